@@ -1,0 +1,29 @@
+# The project's compile policy, carried by one INTERFACE target that every
+# library, executable and test links.
+add_library(velotyp_policy INTERFACE)
+target_compile_features(velotyp_policy INTERFACE cxx_std_20)
+target_compile_options(velotyp_policy INTERFACE -Wall -Wextra -Wpedantic)
+if(VELOTYP_WERROR)
+  target_compile_options(velotyp_policy INTERFACE -Werror)
+endif()
+target_compile_definitions(velotyp_policy INTERFACE
+  QT_NO_CAST_FROM_ASCII
+  QT_DISABLE_DEPRECATED_BEFORE=0x060400)
+if(VELOTYP_SANITIZE)
+  target_compile_options(velotyp_policy INTERFACE
+    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(velotyp_policy INTERFACE -fsanitize=address,undefined)
+endif()
+
+# velotyp_add_test(NAME source... LIBS lib...): one GoogleTest executable per unit,
+# registered with CTest and run on Qt's offscreen platform.
+find_package(GTest QUIET)
+function(velotyp_add_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE velotyp_policy ${T_LIBS} GTest::gtest)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8"
+    TIMEOUT 300)
+endfunction()

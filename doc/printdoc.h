@@ -1,0 +1,87 @@
+#pragma once
+
+// The print document: one print file drawn onto one canvas. It reads the file
+// into lines, interprets the control characters that switch type styles,
+// attributes and line spacing, and draws each line in font mode or graphic mode.
+
+#include "platform/canvas.h"
+#include "platform/files.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// One of the seven type styles: slot 0 PICA, 1 ELITE, 2 CONDENS, 3 NARROW,
+// 4 WIDE, 5 HIGH, 6 BIG.
+struct FontSlot {
+    std::string face;           // font face name
+    int32_t size = 0;           // points
+    std::unique_ptr<Font> font; // made on first use by SelectFont
+    TextMetrics metrics;        // measured when font was made; kept after FreeFonts
+};
+
+inline constexpr int kSlotCount = 7;
+inline constexpr std::size_t kBlockSize = 1024;
+
+// Mode flag bits.
+inline constexpr uint8_t kElite = 0x01;
+inline constexpr uint8_t kCondens = 0x02;
+inline constexpr uint8_t kWide = 0x04;
+inline constexpr uint8_t kHigh = 0x08;
+inline constexpr uint8_t kSizeBits = kWide | kHigh;
+inline constexpr uint8_t kBold = 0x10;
+inline constexpr uint8_t kItalic = 0x20;
+inline constexpr uint8_t kUnderline = 0x40;
+
+class TxtDoc {
+public:
+    TxtDoc();
+    ~TxtDoc();
+    TxtDoc(const TxtDoc &) = delete;
+    TxtDoc &operator=(const TxtDoc &) = delete;
+
+    FontSlot slots[kSlotCount];
+    std::string fileName;     // path of the print file, set before OpenDoc
+    std::string line;         // the current line without its terminator
+    int32_t errorCode = 0;    // outcome of the last OpenDoc or failed read
+    int32_t codePage = 852;   // 895 Kamenicky, 852 Latin 2, 0 Windows-1250
+    int32_t stretch = 0;      // non-zero: graphic mode
+    int32_t offsetX = 0;      // left margin in millimetres
+    int32_t offsetY = 0;      // top margin in millimetres
+    int32_t pageHeight = 0;   // device pixels
+    int32_t lineSize = 80;    // line width in columns, graphic mode
+    int32_t condens17 = 0;    // non-zero: CONDENS at 17 cpi, else 16.6
+    Canvas *canvas = nullptr; // borrowed
+    int32_t leftPx = 0;       // left margin in device pixels
+    int32_t topPx = 0;        // top margin in device pixels
+    int fileHandle = -1;      // the open print file
+    FileIdentity opened;      // what was opened, to tell whether it changed since
+    std::string buffer;       // read but not yet cut into lines
+    uint8_t spacingIndex = 0;
+    uint8_t modeFlags = 0;
+    FontSlot *drawSlot = nullptr;
+    int32_t x = 0;            // pen position from the left margin
+    int32_t y = 0;            // top of the current line from the top margin
+
+    // Copies faces, sizes and options from the settings table; frees the fonts.
+    void LoadFromSettings();
+
+    // Reader.
+    bool OpenDoc();
+    int8_t ReadLine();
+    bool RestIsBlank();
+    void CloseDoc();
+    void FreeFonts();
+
+    // Control codes, font slots and line advance.
+    bool HandleControl(uint8_t c);
+    int SelectFont();
+    bool NextLine(int reset);
+    int BeginDraw(Canvas *target);
+
+    // Draws and consumes line at the current position.
+    bool RenderLine();
+};
+
+// True when c is one of the control characters that change the document state.
+bool IsControl(uint8_t c);

@@ -1,0 +1,83 @@
+#pragma once
+
+// The drawing operations the document engine relies on. The engine sees only
+// these interfaces, so a test can record what was drawn and a printer, a PDF
+// writer or a preview image can receive the same drawing.
+//
+// Text handed to a canvas is code page 852 bytes: one byte is one character
+// cell. The canvas turns it into Unicode just before it draws or measures.
+
+#include <QRect>
+#include <QSize>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+// A font as the engine asks for it: face, size in points and style. The canvas
+// that receives it forms the glyphs at its own resolution.
+struct Font {
+    std::string name;   // face name
+    int size = 0;       // points
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+
+    bool operator==(const Font &) const = default;
+};
+
+// Metrics of the canvas's current font on that canvas, in device pixels.
+struct TextMetrics {
+    int tmHeight = 0;          // ascent + descent
+    int tmAscent = 0;
+    int tmDescent = 0;
+    int tmInternalLeading = 0;
+    int tmExternalLeading = 0;
+    int tmAveCharWidth = 0;
+    int tmMaxCharWidth = 0;
+    int tmDigitizedAspectX = 0; // the device's dots per inch across
+    int tmDigitizedAspectY = 0; // the device's dots per inch down
+
+    bool operator==(const TextMetrics &) const = default;
+};
+
+class Bitmap;
+
+class Canvas {
+public:
+    virtual ~Canvas() = default;
+
+    // Font.Assign followed by Refresh: the next text operation uses this font,
+    // sized in points at this canvas's PixelsPerInch().
+    virtual void SetFont(const Font &font) = 0;
+    // Vertical dots per inch of the canvas: the base of the line pitch.
+    virtual int PixelsPerInch() const = 0;
+    // Metrics of the current font (GetTextMetricsA on the canvas).
+    virtual TextMetrics GetTextMetrics() = 0;
+
+    // Width and height of the text in the current font.
+    virtual QSize TextExtent(std::string_view cp852) = 0;
+    // Draws opaque, black on white; (x, y) is the top left of the first cell.
+    virtual void TextOut(int x, int y, std::string_view cp852) = 0;
+    // Scales the bitmap into rect; the empty rectangle (0, 0, 0, 0) draws nothing.
+    virtual void StretchDraw(const QRect &rect, const Bitmap &bitmap) = 0;
+
+    // A new monochrome bitmap, white and 0 x 0, suited to be drawn onto this
+    // canvas with StretchDraw.
+    virtual std::unique_ptr<Bitmap> CreateBitmap() = 0;
+};
+
+// A monochrome bitmap with its own canvas (TBitmap). It starts white; a resize
+// keeps what is drawn and fills new area white.
+class Bitmap {
+public:
+    virtual ~Bitmap() = default;
+
+    virtual void SetSize(int width, int height) = 0;
+    virtual int Width() const = 0;
+    virtual int Height() const = 0;
+    // Sets the PixelsPerInch of the bitmap canvas's font: fonts assigned
+    // afterwards are formed at that resolution.
+    virtual void SetPixelsPerInch(int dpi) = 0;
+    virtual Canvas &GetCanvas() = 0;
+};

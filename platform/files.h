@@ -1,0 +1,39 @@
+#pragma once
+
+// Thin POSIX file operations with the semantics the print service relies on
+// (CreateFileA without sharing, ReadFile, CloseHandle, DeleteFileA).
+//
+// Error codes follow the program's convention: 2 for a missing file or folder,
+// 5 for access refused or a file still in use, and 1000 + errno for anything
+// else, so that no other failure collides with 0, 1, 2 or 5.
+
+#include <cstddef>
+#include <ctime>
+#include <string>
+#include <sys/types.h>
+
+// What identifies the contents that were opened: a file that differs in any of
+// these when it is about to be deleted has changed since.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+
+    bool operator==(const FileIdentity &other) const;
+};
+
+// The program's error code for an errno value.
+int ErrorFromErrno(int err);
+
+// Opens a regular file read-only, non-blocking and close-on-exec. A file that
+// another process holds open for writing is "in use" (error 5). Returns the
+// descriptor, or -1 with *error set. On success *identity describes the file.
+int OpenPrintFile(const std::string &path, int *error, FileIdentity *identity);
+// Reads up to size bytes; returns the count (0 at the end) or -1 with *error set.
+long ReadFileBytes(int fd, char *data, std::size_t size, int *error);
+void CloseFile(int fd);
+// The identity of the file at path now; false when it cannot be examined.
+bool IdentityOf(const std::string &path, FileIdentity *identity);
+// Deletes the file; returns 0 or the error code.
+int DeleteFileAt(const std::string &path);

@@ -1,0 +1,46 @@
+#pragma once
+
+// The process's printer object (TPrinter): the list of printers, the current
+// one, and one printer document at a time.
+
+#include <QString>
+#include <QStringList>
+
+class Canvas;
+
+class Printer {
+public:
+    virtual ~Printer() = default;
+
+    // Names of the installed printers, as read at first use or after the last
+    // Refresh().
+    virtual QStringList Printers() = 0;
+    // Position of the current printer in Printers(). Raises PlatformError when
+    // no printer is installed.
+    virtual int PrinterIndex() = 0;
+    // -1 selects the default printer. Raises PlatformError for a position out of
+    // range, while a document is open, or when no printer is installed.
+    virtual void SetPrinterIndex(int index) = 0;
+    // Drops the printer list; the position stays.
+    virtual void Refresh() = 0;
+
+    // Name of the next spooled document.
+    virtual void SetTitle(const QString &title) = 0;
+    virtual QString Title() const = 0;
+
+    // Starts the document and its first sheet.
+    virtual void BeginDoc() = 0;
+    // Ends the sheet and starts the next.
+    virtual void NewPage() = 0;
+    // Ends the document; raises PlatformError when the printer did not accept it.
+    virtual void EndDoc() = 0;
+    // Cancels the document unprinted.
+    virtual void Abort() = 0;
+    virtual bool Printing() const = 0;
+
+    // The sheet's canvas; valid between BeginDoc and EndDoc/Abort. Its
+    // PixelsPerInch() is the printer's vertical resolution.
+    virtual Canvas &GetCanvas() = 0;
+    // Printable height of a sheet in device pixels.
+    virtual int PageHeight() = 0;
+};

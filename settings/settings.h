@@ -1,0 +1,62 @@
+#pragma once
+
+// The settings table: 22 fixed entries with built-in default texts, mirrored in
+// an INI file beside the executable. Every other layer reads a setting straight
+// from its entry, for example Setting(Timer).number.
+
+#include <cstdint>
+#include <string>
+
+// One row of the table. Values are bytes, taken as they stand in the file.
+struct SettingEntry {
+    std::string name;   // section "=" key, for example "Font=PICA"; fixed
+    std::string text;   // the text value (at most kValueRoom bytes)
+    std::string text2;  // the second field of a value: a font's size as text
+    int32_t number = 0; // the numeric value
+};
+
+// Room for a text value: the most a read from the INI file returns.
+inline constexpr std::size_t kValueRoom = 255;
+
+// Positions in the table: the font table (slot 0..6), the path table and the
+// system table, in this order.
+enum SettingId : int {
+    PICA, ELITE, CONDENS, NARROW, WIDE, HIGH, BIG,
+    Path1, Path2, Path3, Path4, Path5,
+    Printer, Timer, Minimize, TrayIcon, Codepage, Stretch, OffsetY, OffsetX, LineSize, Condens17,
+};
+inline constexpr int kSettingCount = 22;
+inline constexpr int kFontTable = PICA;
+inline constexpr int kFontCount = 7;
+inline constexpr int kPathTable = Path1;
+inline constexpr int kPathCount = 5;
+inline constexpr int kSystemTable = Printer;
+inline constexpr int kSystemCount = 10;
+
+// The INI path followed by the 22 entries: copied aside and put back whole to
+// undo a cancelled settings dialog.
+struct SettingsBlock {
+    std::string iniPath;
+    SettingEntry entries[kSettingCount];
+};
+
+// The program's settings block, holding the built-in defaults until
+// LoadSettings() runs.
+SettingsBlock &Settings();
+inline SettingEntry &Setting(SettingId id) { return Settings().entries[id]; }
+// Puts the built-in default texts back and every number to 0 (program start).
+void ResetSettings();
+
+// The INI path for an executable: its path with the extension replaced by
+// ".ini" (appended when the file name has none).
+std::string IniPathFor(const std::string &executablePath);
+
+// Field n (from 0) of s split at sep; empty when there is no such field.
+std::string SplitToken(const std::string &s, int n, char sep);
+
+// Read kinds: 0 text only, 1 text and number from text, 2 text and number
+// from text2. Write kinds: 1 text, 2 text "=" text2, anything else number.
+bool ReadEntry(SettingEntry &entry, int kind);
+int WriteEntry(SettingEntry &entry, int kind);
+int LoadSettings();
+int SaveSettings();
