@@ -21,6 +21,7 @@
 #include <QPageLayout>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -29,7 +30,8 @@ class QPainter;
 class QPdfWriter;
 class QSaveFile;
 
-struct ResolvedFont; // a Font formed at one resolution, with its glyph table and metrics
+class FontCache;     // the fonts a canvas and its bitmaps have formed so far
+struct ResolvedFont; // a Font formed at one pixel size, with its glyph table and metrics
 
 // How the bitmaps a canvas creates keep what is drawn on them.
 enum class BitmapKind {
@@ -64,13 +66,21 @@ public:
     void SetResolution(int dpiX, int dpiY);
 
 private:
+    friend class ImageBitmap;
+    // activate: called before drawing; false means there is nothing to draw on.
+    PainterCanvas(QPainter &painter, int dpiX, int dpiY, std::shared_ptr<FontCache> fonts,
+                  std::function<bool()> activate);
+    const ResolvedFont &Current();
+
     QPainter &painter_;
     int dpiX_;
     int dpiY_;
+    std::shared_ptr<FontCache> fonts_;
+    std::function<bool()> activate_;
     BitmapKind bitmapKind_ = BitmapKind::Recorded;
     Font font_;
-    std::shared_ptr<const ResolvedFont> resolved_; // font_ at dpiY_, made on first use
-    const ResolvedFont &Current();
+    int pixelSize_ = 0; // font_'s em height at the resolution it was assigned at
+    std::shared_ptr<const ResolvedFont> resolved_; // made on first use
 };
 
 // A resizable white image with a canvas on it, at a given resolution (the
@@ -87,15 +97,19 @@ public:
     void SetPixelsPerInch(int dpi) override;
     Canvas &GetCanvas() override;
 
-    // What is drawn so far (RGB32, white where nothing is drawn).
+    // What is drawn so far (RGB32, white where nothing is drawn). A copy taken
+    // from it does not change with later drawing.
     const QImage &Image() const;
 
 private:
+    friend class PainterCanvas;
+    ImageBitmap(int dpi, std::shared_ptr<FontCache> fonts);
+    bool Activate();
+    void Finish() const;
+
     QImage image_;
     std::unique_ptr<QPainter> painter_;
     std::unique_ptr<PainterCanvas> canvas_;
-    int dpi_;
-    void Begin();
 };
 
 // A PDF document drawn through a PainterCanvas: a QPdfWriter at one resolution
