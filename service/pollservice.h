@@ -40,10 +40,22 @@ public:
     bool ContextPopupAt(int row);
 
 private:
+    void ScanPattern(const std::string &pattern);
+    void AppendRow(const std::string &name, long long bytes);
+    void RemoveRow(int row);
+    void PrintHead();
+    void SyncIndex();
+    int RowOf(const std::string &name) const;
+
     ServiceHost &host_;
     QueueGrid &grid_;
     TickTimer &timer_;
     Printer &printer_;
     int timerId_ = 0;
     int pollTimerSeconds_ = 0;
+    // The names in rows 1 and on, kept in step with every row added or removed,
+    // so that finding whether a file is queued costs no search of the rows.
+    std::unordered_set<std::string> queued_;
+    // The file the running job prints; it cannot be deleted from the queue.
+    std::string printing_;
 };

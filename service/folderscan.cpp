@@ -1,0 +1,205 @@
+#include "service/folderscan.h"
+
+#include <QFile>
+#include <QString>
+
+#include <algorithm>
+#include <dirent.h>
+
+PathPattern SplitPattern(const std::string &pattern)
+{
+    const std::size_t slash = pattern.rfind('/');
+    if (slash == std::string::npos)
+        return {std::string(), pattern};
+    return {pattern.substr(0, slash + 1), pattern.substr(slash + 1)};
+}
+
+namespace {
+
+using Kind = FileMask::Kind;
+using Token = FileMask::Token;
+
+bool IsAscii(std::string_view s)
+{
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+char32_t FoldAscii(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return (u >= 'A' && u <= 'Z') ? char32_t(u - 'A' + 'a') : char32_t(u);
+}
+
+std::u32string FoldUnicode(std::string_view bytes)
+{
+    const QString decoded = QFile::decodeName(QByteArray(bytes.data(), qsizetype(bytes.size())));
+    const QList<uint> ucs4 = decoded.toCaseFolded().toUcs4();
+    return std::u32string(ucs4.begin(), ucs4.end());
+}
+
+// The wildcard rewriting Windows applies before matching: every "?" may stand
+// for nothing before a dot or at the end, "*" right before a "." stops at the
+// name's last dot, and a "." before a wildcard or at the end may match the end
+// of the name.
+std::vector<Token> Compile(const std::u32string &mask)
+{
+    std::vector<Token> tokens;
+    tokens.reserve(mask.size());
+    for (std::size_t i = 0; i < mask.size(); ++i) {
+        const char32_t c = mask[i];
+        const char32_t next = i + 1 < mask.size() ? mask[i + 1] : 0;
+        if (c == U'*')
+            tokens.push_back({next == U'.' ? Kind::DosStar : Kind::Star, 0});
+        else if (c == U'?')
+            tokens.push_back({Kind::DosQuestion, 0});
+        else if (c == U'.' && (next == U'?' || next == U'*' || next == 0))
+            tokens.push_back({Kind::DosDot, 0});
+        else
+            tokens.push_back({Kind::Literal, c});
+    }
+    return tokens;
+}
+
+// Runs the mask as a set of states over the name, one pass per character, so a
+// mask full of stars costs name length x mask length and never backtracks.
+template <typename Name>
+bool Run(const std::vector<Token> &tokens, const Name &name)
+{
+    const std::size_t m = tokens.size();
+    const std::size_t n = name.size();
+    std::size_t lastDot = std::string::npos;
+    for (std::size_t i = 0; i < n; ++i)
+        if (name[i] == '.')
+            lastDot = i;
+
+    std::vector<char> states(m + 1, 0);
+    std::vector<char> next(m + 1, 0);
+    states[0] = 1;
+
+    auto close = [&](std::size_t i) {
+        const bool atEnd = i == n;
+        const bool atDot = !atEnd && name[i] == '.';
+        for (std::size_t p = 0; p < m; ++p) {
+            if (!states[p])
+                continue;
+            switch (tokens[p].kind) {
+            case Kind::Star:
+            case Kind::DosStar:
+                states[p + 1] = 1;
+                break;
+            case Kind::DosQuestion:
+                if (atEnd || atDot)
+                    states[p + 1] = 1;
+                break;
+            case Kind::DosDot:
+                if (atEnd)
+                    states[p + 1] = 1;
+                break;
+            case Kind::Literal:
+                break;
+            }
+        }
+    };
+
+    for (std::size_t i = 0; i < n; ++i) {
+        close(i);
+        std::fill(next.begin(), next.end(), 0);
+        const char32_t c = name[i];
+        bool any = false;
+        auto mark = [&](std::size_t q) {
+            next[q] = 1;
+            any = true;
+        };
+        for (std::size_t p = 0; p < m; ++p) {
+            if (!states[p])
+                continue;
+            switch (tokens[p].kind) {
+            case Kind::Literal:
+                if (tokens[p].ch == c)
+                    mark(p + 1);
+                break;
+            case Kind::Star:
+                mark(p);
+                break;
+            case Kind::DosStar:
+                if (i != lastDot)
+                    mark(p);
+                break;
+            case Kind::DosQuestion:
+                if (c != U'.')
+                    mark(p + 1);
+                break;
+            case Kind::DosDot:
+                if (c == U'.')
+                    mark(p + 1);
+                break;
+            }
+        }
+        if (!any)
+            return false;
+        states.swap(next);
+    }
+    close(n);
+    return states[m] != 0;
+}
+
+struct FoldedBytes {
+    std::string_view s;
+    std::size_t size() const { return s.size(); }
+    char32_t operator[](std::size_t i) const { return FoldAscii(s[i]); }
+};
+
+bool LessIgnoringCase(const FoundName &a, const FoundName &b)
+{
+    const std::size_t n = std::min(a.name.size(), b.name.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const char32_t x = FoldAscii(a.name[i]);
+        const char32_t y = FoldAscii(b.name[i]);
+        if (x != y)
+            return x < y;
+    }
+    if (a.name.size() != b.name.size())
+        return a.name.size() < b.name.size();
+    return a.name < b.name;
+}
+
+} // namespace
+
+FileMask::FileMask(std::string_view mask) : asciiMask_(IsAscii(mask))
+{
+    if (asciiMask_) {
+        std::u32string folded;
+        for (char c : mask)
+            folded.push_back(FoldAscii(c));
+        bytes_ = Compile(folded);
+    }
+    unicode_ = Compile(FoldUnicode(mask));
+}
+
+bool FileMask::Matches(std::string_view name) const
+{
+    if (asciiMask_ && IsAscii(name))
+        return Run(bytes_, FoldedBytes{name});
+    return Run(unicode_, FoldUnicode(name));
+}
+
+bool ScanFolder(const std::string &folder, const FileMask &mask, std::vector<FoundName> *found)
+{
+    found->clear();
+    DIR *dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return false;
+    while (const dirent *entry = readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name.empty() || name.front() == '.')
+            continue;
+        const unsigned char type = entry->d_type;
+        if (type != DT_REG && type != DT_LNK && type != DT_UNKNOWN)
+            continue;
+        if (mask.Matches(name))
+            found->push_back({std::string(name), type});
+    }
+    closedir(dir);
+    std::sort(found->begin(), found->end(), LessIgnoringCase);
+    return true;
+}

@@ -1,0 +1,145 @@
+#include "service/printjob.h"
+
+#include "doc/printdoc.h"
+#include "platform/canvas.h"
+#include "platform/files.h"
+#include "platform/printer.h"
+#include "service/servicehost.h"
+
+#include <QFile>
+
+#include <exception>
+
+namespace {
+
+// The page caption with the sheet number put in. Only "%i" and "%%" mean
+// anything: the caption carries a file name, and whatever else a percent sign
+// in it is followed by is shown as it stands.
+QString FormatPageCaption(const QString &format, unsigned page)
+{
+    QString caption;
+    caption.reserve(format.size() + 10);
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format.at(i);
+        if (c == u'%' && i + 1 < format.size()) {
+            const QChar next = format.at(i + 1);
+            if (next == u'%') {
+                caption += u'%';
+                ++i;
+                continue;
+            }
+            if (next == u'i') {
+                caption += QString::number(page);
+                ++i;
+                continue;
+            }
+        }
+        caption += c;
+    }
+    return caption;
+}
+
+// Images 2 to 5 are the frames of a running job; each new sheet shows the next.
+void StepTrayImage(ServiceHost &host)
+{
+    int image = host.TrayImage() + 1;
+    if (image < 2 || image > 5)
+        image = 2;
+    host.SetTrayImage(image);
+}
+
+// Cancels the printer document. A failure to cancel changes nothing for the
+// caller: the job has failed already and its file is kept.
+void AbortQuietly(Printer &printer)
+{
+    try {
+        printer.Abort();
+    } catch (const std::exception &) {
+    }
+}
+
+// The line loop. Returns the result code; failures raised while drawing, while
+// starting a sheet or while ending the document escape to the caller.
+int PrintLines(ServiceHost &host, Printer &printer, TxtDoc &doc, const QString &pageCaptionFormat)
+{
+    unsigned pages = 0;
+    bool newPage = true;
+    for (;;) {
+        const int8_t ending = doc.ReadLine();
+        if (ending == 0)
+            // A read that failed after the open leaves errorCode set: the file
+            // was not printed whole.
+            return doc.errorCode == 0 ? kPrinted : kPrintFailed;
+        if (host.Closing())
+            return kAborted;
+        while (host.IsPaused()) {
+            host.Sleep(10);
+            host.ProcessMessages();
+            if (host.Closing())
+                return kAborted;
+        }
+        if (newPage) {
+            newPage = false;
+            StepTrayImage(host);
+            doc.NextLine(1);
+            if (pages != 0)
+                printer.NewPage();
+            ++pages;
+            host.SetStatusCaption(FormatPageCaption(pageCaptionFormat, pages));
+        }
+        doc.RenderLine();
+        if (ending == 10) {
+            if (!doc.NextLine(0))
+                newPage = true;
+        } else if (ending == 12) {
+            // Every form feed ends its sheet; drawing on at the top of the same
+            // sheet would print over what is there.
+            newPage = true;
+            if (doc.RestIsBlank())
+                return kPrinted;
+        }
+        host.ProcessMessages();
+    }
+}
+
+} // namespace
+
+int PrintFile(ServiceHost &host, Printer &printer, const std::string &fileName,
+              const QString &pageCaptionFormat, FileIdentity *printed)
+{
+    TxtDoc doc;
+    printer.Refresh();
+    doc.LoadFromSettings();
+    printer.SetTitle(QFile::decodeName(QByteArray::fromStdString(fileName)));
+    doc.fileName = fileName;
+    if (!doc.OpenDoc())
+        return doc.errorCode;
+    if (printed)
+        *printed = doc.opened;
+
+    try {
+        printer.BeginDoc();
+        doc.BeginDraw(&printer.GetCanvas());
+        doc.pageHeight = printer.PageHeight();
+    } catch (...) {
+        // A document that was begun must not stay open: the next job could not
+        // begin its own.
+        if (printer.Printing())
+            AbortQuietly(printer);
+        throw;
+    }
+
+    int result;
+    try {
+        result = PrintLines(host, printer, doc, pageCaptionFormat);
+        if (result == kPrinted)
+            printer.EndDoc();
+    } catch (const std::exception &) {
+        result = kPrintFailed;
+    }
+    if (result != kPrinted)
+        AbortQuietly(printer);
+
+    host.ShowTrayState();
+    return result;
+}
