@@ -7,6 +7,9 @@
 
 #include <string>
 
+// Most bytes a read returns; longer values are cut.
+inline constexpr std::size_t kIniValueMax = 255;
+
 // The value of key in section, at most 255 bytes; empty for a missing file,
 // section or key.
 std::string IniRead(const std::string &path, const std::string &section, const std::string &key);
@@ -14,3 +17,17 @@ std::string IniRead(const std::string &path, const std::string &section, const s
 // new one is complete. Returns 0 or the errno of the failure.
 int IniWrite(const std::string &path, const std::string &section, const std::string &key,
              const std::string &value);
+
+// The contents of an INI file read once, for many look-ups in a row. A file
+// that cannot be read behaves as an empty one.
+class IniSnapshot {
+public:
+    explicit IniSnapshot(const std::string &path);
+    const std::string &Path() const { return path_; }
+    // As IniRead, from the contents read at construction.
+    std::string Read(const std::string &section, const std::string &key) const;
+
+private:
+    std::string path_;
+    std::string content_;
+};

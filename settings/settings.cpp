@@ -1,0 +1,205 @@
+#include "settings/settings.h"
+
+#include "platform/messages.h"
+#include "settings/inifile.h"
+
+#include <QString>
+
+#include <cctype>
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Section and key names keep the room they always had.
+constexpr std::size_t kNameRoom = 15;
+
+struct DefaultEntry {
+    const char *name;
+    const char *text;
+};
+
+// The built-in defaults, in table order. A font's default carries its size
+// after "=", with the blank the reader skips.
+constexpr DefaultEntry kDefaults[kSettingCount] = {
+        {"Font=PICA", "Courier New= 12"},
+        {"Font=ELITE", "Courier New= 10"},
+        {"Font=CONDENS", "Courier New= 7"},
+        {"Font=NARROW", "Courier New= 6"},
+        {"Font=WIDE", "Courier New= 12"},
+        {"Font=HIGH", "Courier New= 24"},
+        {"Font=BIG", "Courier New= 24"},
+        {"Path=Path1", "*.prn"},
+        {"Path=Path2", ""},
+        {"Path=Path3", ""},
+        {"Path=Path4", ""},
+        {"Path=Path5", ""},
+        {"System=Printer", ""},
+        {"System=Timer", "5"},
+        {"System=Minimize", "1"},
+        {"System=TrayIcon", "1"},
+        {"System=Codepage", "895"},
+        {"System=Stretch", "1"},
+        {"System=OffsetY", "0"},
+        {"System=OffsetX", "0"},
+        {"System=LineSize", "80"},
+        {"System=Condens17", "1"},
+};
+
+SettingsBlock DefaultBlock()
+{
+    SettingsBlock block;
+    for (int i = 0; i < kSettingCount; ++i)
+        block.entries[i] = {kDefaults[i].name, kDefaults[i].text, {}, 0};
+    return block;
+}
+
+// Set while LoadSettings runs, so that its 22 reads parse the file once.
+const IniSnapshot *g_loading = nullptr;
+
+// Optional white space, an optional sign, then decimal digits up to the first
+// other byte; no digits give 0. Values beyond 32 bits stop at the nearest limit.
+int32_t LenientInteger(const std::string &s)
+{
+    std::size_t i = 0;
+    while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i])))
+        ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        negative = s[i++] == '-';
+    const int64_t limit = negative ? -int64_t(std::numeric_limits<int32_t>::min())
+                                   : int64_t(std::numeric_limits<int32_t>::max());
+    int64_t value = 0;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+        value = value * 10 + (s[i] - '0');
+        if (value > limit)
+            value = limit;
+    }
+    return int32_t(negative ? -value : value);
+}
+
+std::string Cut(std::string s, std::size_t room)
+{
+    if (s.size() > room)
+        s.resize(room);
+    return s;
+}
+
+void SkipLeadingBlanks(std::string &s) { s.erase(0, s.find_first_not_of(' ')); }
+
+} // namespace
+
+SettingsBlock &Settings()
+{
+    static SettingsBlock block = DefaultBlock();
+    return block;
+}
+
+void ResetSettings() { Settings() = DefaultBlock(); }
+
+std::string IniPathFor(const std::string &executablePath)
+{
+#ifdef _WIN32
+    std::size_t nameAt = executablePath.find_last_of("/\\:");
+#else
+    std::size_t nameAt = executablePath.rfind('/');
+#endif
+    nameAt = nameAt == std::string::npos ? 0 : nameAt + 1;
+    std::size_t dot = executablePath.rfind('.');
+    if (dot == std::string::npos || dot < nameAt)
+        return executablePath + ".ini";
+    return executablePath.substr(0, dot) + ".ini";
+}
+
+std::string SplitToken(const std::string &s, int n, char sep)
+{
+    if (n < 0)
+        return {};
+    std::size_t pos = 0;
+    for (int i = 0; i < n && pos < s.size(); ++i) {
+        std::size_t next = s.find(sep, pos);
+        pos = next == std::string::npos ? s.size() : next + 1;
+    }
+    std::size_t end = s.find(sep, pos);
+    return s.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+}
+
+bool ReadEntry(SettingEntry &entry, int kind)
+{
+    const std::string section = Cut(SplitToken(entry.name, 0, '='), kNameRoom);
+    const std::string key = Cut(SplitToken(entry.name, 1, '='), kNameRoom);
+    const std::string &path = Settings().iniPath;
+
+    std::string value = g_loading && g_loading->Path() == path ? g_loading->Read(section, key)
+                                                               : IniRead(path, section, key);
+    const bool found = !value.empty();
+    if (!found)
+        value = entry.text;
+    value = Cut(value, kValueRoom);
+
+    entry.text2 = SplitToken(value, 1, '=');
+    // Only a font value is face "=" size; a path or a printer name keeps every
+    // "=" it has, so what is written reads back the same.
+    entry.text = kind == 2 ? SplitToken(value, 0, '=') : value;
+
+    if (kind == 1)
+        entry.number = LenientInteger(entry.text);
+    else if (kind == 2)
+        entry.number = LenientInteger(entry.text2);
+    return found;
+}
+
+int WriteEntry(SettingEntry &entry, int kind)
+{
+    const std::string section = Cut(SplitToken(entry.name, 0, '='), kNameRoom);
+    const std::string key = Cut(SplitToken(entry.name, 1, '='), kNameRoom);
+
+    std::string value;
+    if (kind == 1) {
+        value = entry.text;
+    } else if (kind == 2) {
+        // The size is stored without the blank a built-in default has after "=".
+        std::string size = entry.text2;
+        SkipLeadingBlanks(size);
+        value = entry.text + "=" + size;
+    } else {
+        value = std::to_string(entry.number);
+    }
+
+    const int err = IniWrite(Settings().iniPath, section, key, value);
+    if (err == 0)
+        return 1;
+    const QString text = QString::fromLocal8Bit(key) + u" = "_s + QString::fromLocal8Bit(value) +
+                         u"\n(Číslo chyby: "_s + QString::number(unsigned(err)) + u"l)"_s;
+    Messages().Show(text, u"Chyba pri zápise do .INF súboru"_s, MsgButtons::Ok, MsgIcon::Error);
+    return 0;
+}
+
+int LoadSettings()
+{
+    IniSnapshot file(Settings().iniPath);
+    g_loading = &file;
+    SettingEntry *entries = Settings().entries;
+    for (int i = kFontTable; i < kFontTable + kFontCount; ++i)
+        ReadEntry(entries[i], 2);
+    for (int i = kPathTable; i < kPathTable + kPathCount; ++i)
+        ReadEntry(entries[i], 0);
+    for (int i = kSystemTable; i < kSystemTable + kSystemCount; ++i)
+        ReadEntry(entries[i], 1);
+    g_loading = nullptr;
+    return 1;
+}
+
+int SaveSettings()
+{
+    SettingEntry *entries = Settings().entries;
+    for (int i = kFontTable; i < kFontTable + kFontCount; ++i)
+        WriteEntry(entries[i], 2);
+    for (int i = kPathTable; i < kPathTable + kPathCount; ++i)
+        WriteEntry(entries[i], 1);
+    // Printer is written on its own when another printer is picked.
+    for (int i = Timer; i < kSystemTable + kSystemCount; ++i)
+        WriteEntry(entries[i], 0);
+    return 1;
+}

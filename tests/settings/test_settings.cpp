@@ -1,0 +1,542 @@
+#include "settings/settings.h"
+
+#include "platform/messages.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+
+#include <cerrno>
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sched.h>
+#include <sstream>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Shown {
+    QString text;
+    QString caption;
+    MsgButtons buttons;
+    MsgIcon icon;
+};
+
+class RecordingMessages : public MessageBoxes {
+public:
+    MsgAnswer Show(const QString &text, const QString &caption, MsgButtons buttons,
+                   MsgIcon icon) override
+    {
+        shown.push_back({text, caption, buttons, icon});
+        return MsgAnswer::Ok;
+    }
+    void Beep() override {}
+    std::vector<Shown> shown;
+};
+
+const char kDefaultFile[] = "[Font]\n"
+                            "PICA=Courier New=12\n"
+                            "ELITE=Courier New=10\n"
+                            "CONDENS=Courier New=7\n"
+                            "NARROW=Courier New=6\n"
+                            "WIDE=Courier New=12\n"
+                            "HIGH=Courier New=24\n"
+                            "BIG=Courier New=24\n"
+                            "[Path]\n"
+                            "Path1=*.prn\n"
+                            "Path2=\n"
+                            "Path3=\n"
+                            "Path4=\n"
+                            "Path5=\n"
+                            "[System]\n"
+                            "Timer=5\n"
+                            "Minimize=1\n"
+                            "TrayIcon=1\n"
+                            "Codepage=895\n"
+                            "Stretch=1\n"
+                            "OffsetY=0\n"
+                            "OffsetX=0\n"
+                            "LineSize=80\n"
+                            "Condens17=1\n";
+
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/velotyp-settings-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        ResetSettings();
+        Settings().iniPath = dir + "/velotyp.ini";
+        SetMessages(&messages);
+    }
+    void TearDown() override
+    {
+        SetMessages(nullptr);
+        ResetSettings();
+        ::chmod(dir.c_str(), 0700);
+        fs::remove_all(dir);
+    }
+
+    void PutIni(const std::string &content) const
+    {
+        std::ofstream(Settings().iniPath, std::ios::binary) << content;
+    }
+    std::string GetIni() const
+    {
+        std::ifstream in(Settings().iniPath, std::ios::binary);
+        std::ostringstream out;
+        out << in.rdbuf();
+        return out.str();
+    }
+
+    std::string dir;
+    RecordingMessages messages;
+};
+
+TEST(SplitTokenTest, FieldsAtTheSeparator)
+{
+    struct Case {
+        std::string s;
+        int n;
+        std::string expected;
+    } cases[] = {
+            {"Courier New=12", 0, "Courier New"},
+            {"Courier New=12", 1, "12"},
+            {"Courier New= 12", 1, " 12"},
+            {"a=b=c", 0, "a"},
+            {"a=b=c", 1, "b"},
+            {"a=b=c", 2, "c"},
+            {"a=b=c", 3, ""},
+            {"Arial", 0, "Arial"},
+            {"Arial", 1, ""},
+            {"=10", 0, ""},
+            {"=10", 1, "10"},
+            {"a==c", 1, ""},
+            {"a==c", 2, "c"},
+            {"a=", 1, ""},
+            {"", 0, ""},
+            {"", 2, ""},
+            {"a=b", -1, ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SplitToken(c.s, c.n, '='), c.expected) << '"' << c.s << "\" field " << c.n;
+}
+
+TEST(IniPathForTest, ExtensionReplacedOrAppended)
+{
+    struct Case {
+        std::string exe;
+        std::string ini;
+    } cases[] = {
+            {"/usr/bin/velotyp", "/usr/bin/velotyp.ini"},
+            {"/opt/velotyp/velotyp.exe", "/opt/velotyp/velotyp.ini"},
+            {"/opt/app.d/velotyp", "/opt/app.d/velotyp.ini"},
+            {"/opt/velotyp/velotyp.1.2", "/opt/velotyp/velotyp.1.ini"},
+            {"velotyp", "velotyp.ini"},
+            {"/" + std::string(300, 'a') + "/v.bin", "/" + std::string(300, 'a') + "/v.ini"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(IniPathFor(c.exe), c.ini) << c.exe;
+}
+
+TEST(SettingsTableTest, ProgramStartHoldsBuiltInTexts)
+{
+    ResetSettings();
+    EXPECT_EQ(Settings().iniPath, "");
+    EXPECT_EQ(Setting(PICA).name, "Font=PICA");
+    EXPECT_EQ(Setting(PICA).text, "Courier New= 12");
+    EXPECT_EQ(Setting(Path1).name, "Path=Path1");
+    EXPECT_EQ(Setting(Path1).text, "*.prn");
+    EXPECT_EQ(Setting(Condens17).name, "System=Condens17");
+    EXPECT_EQ(Setting(Codepage).text, "895");
+    for (const SettingEntry &e : Settings().entries)
+        EXPECT_EQ(e.number, 0) << e.name;
+
+    Setting(Timer).text = "9";
+    Setting(Timer).number = 9;
+    ResetSettings();
+    EXPECT_EQ(Setting(Timer).text, "5");
+    EXPECT_EQ(Setting(Timer).number, 0);
+}
+
+struct Expected {
+    SettingId id;
+    std::string text;
+    int32_t number;
+};
+
+void ExpectTable(const std::vector<Expected> &expected)
+{
+    for (const Expected &e : expected) {
+        EXPECT_EQ(Setting(e.id).text, e.text) << Setting(e.id).name;
+        EXPECT_EQ(Setting(e.id).number, e.number) << Setting(e.id).name;
+    }
+}
+
+const std::vector<Expected> kLoadedDefaults = {
+        {PICA, "Courier New", 12},
+        {ELITE, "Courier New", 10},
+        {CONDENS, "Courier New", 7},
+        {NARROW, "Courier New", 6},
+        {WIDE, "Courier New", 12},
+        {HIGH, "Courier New", 24},
+        {BIG, "Courier New", 24},
+        {Path1, "*.prn", 0},
+        {Path2, "", 0},
+        {Path3, "", 0},
+        {Path4, "", 0},
+        {Path5, "", 0},
+        {Printer, "", 0},
+        {Timer, "5", 5},
+        {Minimize, "1", 1},
+        {TrayIcon, "1", 1},
+        {Codepage, "895", 895},
+        {Stretch, "1", 1},
+        {OffsetY, "0", 0},
+        {OffsetX, "0", 0},
+        {LineSize, "80", 80},
+        {Condens17, "1", 1},
+};
+
+TEST_F(SettingsTest, NoFileGivesDefaultsAndCreatesNothing)
+{
+    EXPECT_EQ(LoadSettings(), 1);
+    ExpectTable(kLoadedDefaults);
+    EXPECT_EQ(Setting(PICA).text2, " 12");
+    EXPECT_FALSE(fs::exists(Settings().iniPath));
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(SettingsTest, EmptyOrMissingValuesKeepTheDefaults)
+{
+    PutIni("[Path]\nPath1=\n[System]\nTimer=   \n[Font]\nPICA=\n");
+    LoadSettings();
+    ExpectTable(kLoadedDefaults);
+    EXPECT_FALSE(ReadEntry(Setting(Path1), 0));
+    EXPECT_EQ(Setting(Path1).text, "*.prn");
+}
+
+TEST_F(SettingsTest, FontValueForms)
+{
+    struct Case {
+        std::string value;
+        std::string face;
+        std::string text2;
+        int32_t size;
+    } cases[] = {
+            {"Arial", "Arial", "", 0},
+            {"Arial=10=x", "Arial", "10", 10},
+            {"Arial= 10", "Arial", " 10", 10},
+            {"=10", "", "10", 10},
+            {"Arial=abc", "Arial", "abc", 0},
+            {"Arial=-3", "Arial", "-3", -3},
+            {"Liberation Mono=11pt", "Liberation Mono", "11pt", 11},
+    };
+    for (const Case &c : cases) {
+        ResetSettings();
+        Settings().iniPath = dir + "/velotyp.ini";
+        PutIni("[Font]\nPICA=" + c.value + "\n");
+        EXPECT_TRUE(ReadEntry(Setting(PICA), 2)) << c.value;
+        EXPECT_EQ(Setting(PICA).text, c.face) << c.value;
+        EXPECT_EQ(Setting(PICA).text2, c.text2) << c.value;
+        EXPECT_EQ(Setting(PICA).number, c.size) << c.value;
+    }
+}
+
+TEST_F(SettingsTest, SystemNumbersAreReadLeniently)
+{
+    struct Case {
+        std::string value;
+        int32_t number;
+    } cases[] = {
+            {"12", 12},
+            {"abc", 0},
+            {"12s", 12},
+            {"-7", -7},
+            {"+8", 8},
+            {"1250", 1250},
+            {"\t 3 4", 3},
+            {"- 5", 0},
+            {"2147483647", INT32_MAX},
+            {"99999999999999999999", INT32_MAX},
+            {"-2147483648", INT32_MIN},
+            {"-99999999999999999999", INT32_MIN},
+    };
+    for (const Case &c : cases) {
+        PutIni("[System]\nTimer=" + c.value + "\n");
+        EXPECT_TRUE(ReadEntry(Setting(Timer), 1)) << c.value;
+        EXPECT_EQ(Setting(Timer).number, c.number) << c.value;
+    }
+}
+
+TEST_F(SettingsTest, ValuesAreTakenAsTheyStand)
+{
+    const std::string longPath = "/" + std::string(300, 'p') + "/*.prn";
+    PutIni("[System]\nCodepage=1250\nLineSize=72\nPrinter=Kancel\xE1ria 2\n"
+           "[Path]\nPath1=/srv/a=b/*.prn\nPath2=C:\\OUT\\*.prn\nPath3=" +
+           longPath + "\n");
+    LoadSettings();
+    ExpectTable({{Codepage, "1250", 1250},
+                 {LineSize, "72", 72},
+                 {Printer, "Kancel\xE1ria 2", 0},
+                 {Path1, "/srv/a=b/*.prn", 0},
+                 {Path2, "C:\\OUT\\*.prn", 0},
+                 {Path3, longPath.substr(0, kValueRoom), 0}});
+}
+
+TEST_F(SettingsTest, SaveOfDefaultsWritesTheKnownFile)
+{
+    LoadSettings();
+    EXPECT_EQ(SaveSettings(), 1);
+    EXPECT_EQ(GetIni(), kDefaultFile);
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(SettingsTest, EveryEntryRoundTrips)
+{
+    LoadSettings();
+    const char *faces[kFontCount] = {"Arial",  "DejaVu Sans Mono", "Liberation Mono", "A=B",
+                                     "Tahoma", "Verdana",          "Times New Roman"};
+    for (int i = 0; i < kFontCount; ++i) {
+        Setting(SettingId(i)).text = faces[i];
+        Setting(SettingId(i)).number = 8 + i;
+        Setting(SettingId(i)).text2 = std::to_string(8 + i);
+    }
+    const char *paths[kPathCount] = {"/srv/out/*.prn", "C:\\OUT\\*.TXT", "/a=b/*;x,y.prn",
+                                     "/home/ja/tla\xE8/?.lst", "/x/y z/*"};
+    for (int i = 0; i < kPathCount; ++i)
+        Setting(SettingId(Path1 + i)).text = paths[i];
+    Setting(Printer).text = "Kancel\xE1ria=2";
+    const int32_t numbers[] = {999, 0, 0, 852, 0, 99, 15, 75, 0};
+    for (int i = 0; i < 9; ++i) {
+        Setting(SettingId(Timer + i)).number = numbers[i];
+        Setting(SettingId(Timer + i)).text = std::to_string(numbers[i]);
+    }
+    Setting(OffsetX).number = -4;
+    Setting(OffsetX).text = "-4";
+
+    SaveSettings();
+    EXPECT_EQ(WriteEntry(Setting(Printer), 1), 1);
+    EXPECT_TRUE(messages.shown.empty());
+    const SettingsBlock saved = Settings();
+
+    ResetSettings();
+    Settings().iniPath = saved.iniPath;
+    LoadSettings();
+    for (int i = 0; i < kSettingCount; ++i) {
+        const SettingEntry &now = Settings().entries[i];
+        const SettingEntry &was = saved.entries[i];
+        if (i == 3) {
+            // A face is the text before the first "=", so A=B cannot survive.
+            EXPECT_EQ(now.text, "A");
+            continue;
+        }
+        EXPECT_EQ(now.text, was.text) << was.name;
+        EXPECT_EQ(now.number, i >= kPathTable && i < kPathTable + kPathCount ? 0 : was.number)
+                << was.name;
+    }
+}
+
+TEST_F(SettingsTest, HandEditedFileSurvivesASave)
+{
+    const std::string before = "; written by hand\r\n"
+                               "[system]\r\n"
+                               "TIMER = 5\r\n"
+                               "Extra=keep me\r\n"
+                               "\r\n"
+                               "[Other]\r\n"
+                               "foo=bar\r\n"
+                               "[font]\r\n"
+                               "pica=Courier New=12\r\n";
+    PutIni(before);
+    LoadSettings();
+    Setting(Timer).number = 10;
+    Setting(PICA).text = "Arial";
+    Setting(PICA).text2 = "11";
+    Setting(PICA).number = 11;
+    SaveSettings();
+
+    const std::string after = "; written by hand\r\n"
+                              "[system]\r\n"
+                              "TIMER = 10\r\n"
+                              "Extra=keep me\r\n"
+                              "Minimize=1\r\n"
+                              "TrayIcon=1\r\n"
+                              "Codepage=895\r\n"
+                              "Stretch=1\r\n"
+                              "OffsetY=0\r\n"
+                              "OffsetX=0\r\n"
+                              "LineSize=80\r\n"
+                              "Condens17=1\r\n"
+                              "\r\n"
+                              "[Other]\r\n"
+                              "foo=bar\r\n"
+                              "[font]\r\n"
+                              "pica=Arial=11\r\n"
+                              "ELITE=Courier New=10\r\n"
+                              "CONDENS=Courier New=7\r\n"
+                              "NARROW=Courier New=6\r\n"
+                              "WIDE=Courier New=12\r\n"
+                              "HIGH=Courier New=24\r\n"
+                              "BIG=Courier New=24\r\n"
+                              "[Path]\r\n"
+                              "Path1=*.prn\r\n"
+                              "Path2=\r\n"
+                              "Path3=\r\n"
+                              "Path4=\r\n"
+                              "Path5=\r\n";
+    EXPECT_EQ(GetIni(), after);
+
+    ResetSettings();
+    Settings().iniPath = dir + "/velotyp.ini";
+    LoadSettings();
+    EXPECT_EQ(Setting(Timer).number, 10);
+    EXPECT_EQ(Setting(PICA).text, "Arial");
+    EXPECT_EQ(Setting(PICA).number, 11);
+}
+
+// Runs body in a child process that cannot write into folder, even as root: on
+// a read-only bind mount in a private mount namespace, or as user nobody. The
+// child sends back what body returns; the errno it expects comes first.
+struct NoWriteResult {
+    bool ran = false;
+    std::string why;
+    int expectedErrno = 0;
+    std::vector<std::string> facts;
+};
+
+NoWriteResult RunWithoutWriteAccess(const std::string &folder,
+                                    const std::function<std::vector<std::string>()> &body)
+{
+    int fds[2];
+    NoWriteResult result;
+    if (::pipe(fds) != 0) {
+        result.why = "no pipe";
+        return result;
+    }
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        int expected = 0;
+        if (::geteuid() != 0) {
+            if (::chmod(folder.c_str(), 0555) == 0)
+                expected = EACCES;
+        } else if (::unshare(CLONE_NEWNS) == 0 &&
+                   ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                   ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+                   ::mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY,
+                           nullptr) == 0) {
+            expected = EROFS;
+        } else if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
+            expected = EACCES;
+        }
+        std::string out = std::to_string(expected);
+        out.push_back('\0');
+        if (expected != 0) {
+            for (const std::string &fact : body()) {
+                out += fact;
+                out.push_back('\0');
+            }
+        }
+        std::size_t done = 0;
+        while (done < out.size()) {
+            ssize_t n = ::write(fds[1], out.data() + done, out.size() - done);
+            if (n <= 0)
+                break;
+            done += std::size_t(n);
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string in;
+    char chunk[4096];
+    for (ssize_t n; (n = ::read(fds[0], chunk, sizeof chunk)) > 0;)
+        in.append(chunk, std::size_t(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (child < 0 || in.empty()) {
+        result.why = "the child process did not report";
+        return result;
+    }
+    std::vector<std::string> parts;
+    for (std::size_t at = 0; at < in.size();) {
+        std::size_t end = in.find('\0', at);
+        parts.push_back(in.substr(at, end - at));
+        at = end + 1;
+    }
+    result.expectedErrno = std::stoi(parts[0]);
+    if (result.expectedErrno == 0) {
+        result.why = "neither a private read-only mount nor another user is allowed here";
+        return result;
+    }
+    result.ran = true;
+    result.facts.assign(parts.begin() + 1, parts.end());
+    return result;
+}
+
+TEST_F(SettingsTest, FailedWriteShowsTheErrorAndKeepsTheOldFile)
+{
+    PutIni(kDefaultFile);
+    // As user nobody the folder and the file must still be readable.
+    ::chmod(dir.c_str(), 0755);
+    ::chmod(Settings().iniPath.c_str(), 0644);
+    LoadSettings();
+
+    NoWriteResult r = RunWithoutWriteAccess(dir, [this] {
+        std::vector<std::string> facts;
+        Setting(Timer).number = 10;
+        facts.push_back(std::to_string(WriteEntry(Setting(Timer), 0)));
+        for (const Shown &s : messages.shown) {
+            facts.push_back(s.caption.toStdString());
+            facts.push_back(s.text.toStdString());
+            facts.push_back(s.buttons == MsgButtons::Ok && s.icon == MsgIcon::Error ? "ok+error"
+                                                                                    : "other");
+        }
+        messages.shown.clear();
+        facts.push_back(std::to_string(SaveSettings()));
+        facts.push_back(std::to_string(messages.shown.size()));
+        return facts;
+    });
+    if (!r.ran)
+        GTEST_SKIP() << r.why;
+
+    const std::string code = std::to_string(r.expectedErrno);
+    const std::vector<std::string> expected = {
+            "0",
+            "Chyba pri zápise do .INF súboru",
+            "Timer = 10\n(Číslo chyby: " + code + "l)",
+            "ok+error",
+            "1",
+            "21",
+    };
+    EXPECT_EQ(r.facts, expected);
+    EXPECT_EQ(GetIni(), kDefaultFile);
+    std::vector<std::string> names;
+    for (const auto &e : fs::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"velotyp.ini"});
+}
+
+TEST_F(SettingsTest, PrinterIsWrittenOnItsOwnAndNeverBySave)
+{
+    LoadSettings();
+    SaveSettings();
+    EXPECT_EQ(GetIni().find("Printer"), std::string::npos);
+    Setting(Printer).text = "HP LaserJet";
+    EXPECT_EQ(WriteEntry(Setting(Printer), 1), 1);
+    EXPECT_EQ(GetIni(), std::string(kDefaultFile) + "Printer=HP LaserJet\n");
+    Setting(Printer).text = "Other";
+    SaveSettings();
+    EXPECT_NE(GetIni().find("Printer=HP LaserJet\n"), std::string::npos);
+}
+
+} // namespace
