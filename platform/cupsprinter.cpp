@@ -1,0 +1,565 @@
+#include "platform/cupsprinter.h"
+
+#include "platform/pdfprinter.h"
+#include "platform/platformerror.h"
+#include "platform/qtcanvas.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPageSize>
+#include <QPrintEngine>
+#include <QPrinter>
+#include <QTemporaryDir>
+
+#include <cups/cups.h>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kDefaultDpi = 600;
+// IPP names (the job name) hold at most 255 bytes; the server refuses longer.
+constexpr qsizetype kJobNameBytes = 255;
+// Where QPrintDialog keeps the job options of its own pages (page set, banners,
+// hold, the driver's options) on a QPrinter: name and value in turn.
+constexpr auto kCupsOptionsProperty = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+
+[[noreturn]] void Raise(const QString &message) { throw PlatformError(message.toStdString()); }
+
+QString Quoted(const QString &s) { return u"\u201E"_s + s + u"\u201C"_s; }
+
+QPageLayout BuiltinLayout()
+{
+    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(),
+                       QPageLayout::Millimeter);
+}
+
+// "queue/instance" names an lpoptions instance of a queue.
+std::pair<QByteArray, QByteArray> SplitInstance(const QString &name)
+{
+    const qsizetype slash = name.indexOf(u'/');
+    if (slash < 0)
+        return {name.toUtf8(), {}};
+    return {name.left(slash).toUtf8(), name.mid(slash + 1).toUtf8()};
+}
+
+// The job name as the server accepts it: cut at the front, where a long path
+// says least, keeping whole characters.
+QByteArray JobName(const QString &title)
+{
+    QString name = title.isEmpty() ? u"Velotyp"_s : title;
+    QByteArray bytes = name.toUtf8();
+    if (bytes.size() <= kJobNameBytes)
+        return bytes;
+    const QString ellipsis = u"\u2026"_s;
+    while ((ellipsis + name).toUtf8().size() > kJobNameBytes)
+        name.remove(0, 1);
+    return (ellipsis + name).toUtf8();
+}
+
+// A CUPS destination looked up afresh; freed with the object.
+class NamedDest {
+public:
+    explicit NamedDest(const QString &name)
+    {
+        const auto [queue, instance] = SplitInstance(name);
+        dest_ = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.constData(),
+                                 instance.isEmpty() ? nullptr : instance.constData());
+    }
+    ~NamedDest()
+    {
+        if (dest_)
+            cupsFreeDests(1, dest_);
+    }
+    NamedDest(const NamedDest &) = delete;
+    NamedDest &operator=(const NamedDest &) = delete;
+    cups_dest_t *get() const { return dest_; }
+
+private:
+    cups_dest_t *dest_ = nullptr;
+};
+
+// Resolution and paper of a queue as the server reports them, the defaults
+// where it reports none (a raw queue has no driver to say).
+CupsPrinter::Geometry QueueGeometry(const QString &name)
+{
+    CupsPrinter::Geometry geometry;
+    geometry.dpi = kDefaultDpi;
+    geometry.layout = BuiltinLayout();
+    NamedDest dest(name);
+    if (!dest.get())
+        return geometry;
+    cups_dinfo_t *info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest.get());
+    if (!info)
+        return geometry;
+    cups_size_t size{};
+    if (cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, dest.get(), info, 0, &size) && size.width > 0
+        && size.length > 0) {
+        // CUPS gives sizes and margins in hundredths of millimetres.
+        const QPageSize page(QSizeF(size.width / 100.0, size.length / 100.0), QPageSize::Millimeter,
+                             QString(), QPageSize::FuzzyMatch);
+        const QMarginsF margins(size.left / 100.0, size.top / 100.0, size.right / 100.0,
+                                size.bottom / 100.0);
+        QPageLayout layout(page, QPageLayout::Portrait, QMarginsF(), QPageLayout::Millimeter);
+        if (layout.setMargins(margins))
+            geometry.layout = layout;
+        else
+            geometry.layout = QPageLayout(page, QPageLayout::Portrait, QMarginsF(),
+                                          QPageLayout::Millimeter);
+    }
+    if (ipp_attribute_t *resolution =
+            cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest.get(), info, "printer-resolution")) {
+        ipp_res_t units = IPP_RES_PER_INCH;
+        int down = 0;
+        ippGetResolution(resolution, 0, &down, &units);
+        if (units == IPP_RES_PER_CM)
+            down = int(down * 2.54 + 0.5);
+        if (down > 0)
+            geometry.dpi = down;
+    }
+    cupsFreeDestInfo(info);
+    return geometry;
+}
+
+void AddOption(std::vector<std::pair<std::string, std::string>> &options, const std::string &name,
+               const std::string &value)
+{
+    for (auto &option : options) {
+        if (option.first == name) {
+            option.second = value;
+            return;
+        }
+    }
+    options.emplace_back(name, value);
+}
+
+const char *SidesFor(QPrinter::DuplexMode duplex, QPageLayout::Orientation orientation)
+{
+    switch (duplex) {
+    case QPrinter::DuplexNone:
+        return "one-sided";
+    case QPrinter::DuplexLongSide:
+        return "two-sided-long-edge";
+    case QPrinter::DuplexShortSide:
+        return "two-sided-short-edge";
+    case QPrinter::DuplexAuto:
+        break;
+    }
+    return orientation == QPageLayout::Landscape ? "two-sided-short-edge" : "two-sided-long-edge";
+}
+
+} // namespace
+
+// One printer document: the PDF being drawn and where it goes when it ends.
+class CupsPrinter::Job {
+public:
+    bool builtin = false;
+    QString queue;
+    std::unique_ptr<QTemporaryDir> spoolDir; // private, for a queue's job
+    QFile spoolFile;
+    PdfOutputFile pdfFile;
+    std::unique_ptr<PdfCanvasDevice> device;
+    std::vector<std::pair<std::string, std::string>> options;
+
+    ~Job()
+    {
+        // The device writes into the file, so it goes before the file does.
+        if (device && device->Active())
+            device->Abort();
+        device.reset();
+        spoolFile.close();
+    }
+};
+
+CupsPrinter::CupsPrinter() = default;
+
+CupsPrinter::~CupsPrinter() = default;
+
+QString CupsPrinter::PdfPrinterName() { return u"PDF"_s; }
+
+void CupsPrinter::ReadList()
+{
+    if (listRead_)
+        return;
+    queues_.clear();
+    cups_dest_t *dests = nullptr;
+    const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    for (int i = 0; i < count; ++i) {
+        Queue queue;
+        queue.name = QString::fromUtf8(dests[i].name);
+        if (dests[i].instance)
+            queue.name += u'/' + QString::fromUtf8(dests[i].instance);
+        queue.isDefault = dests[i].is_default != 0;
+        queues_.push_back(queue);
+    }
+    cupsFreeDests(count, dests);
+    listRead_ = true;
+}
+
+QStringList CupsPrinter::Printers()
+{
+    ReadList();
+    QStringList names;
+    names.reserve(qsizetype(queues_.size()) + 1);
+    for (const Queue &queue : queues_)
+        names << queue.name;
+    names << PdfPrinterName();
+    return names;
+}
+
+int CupsPrinter::DefaultIndex()
+{
+    ReadList();
+    for (std::size_t i = 0; i < queues_.size(); ++i) {
+        if (queues_[i].isDefault)
+            return int(i);
+    }
+    return int(queues_.size());
+}
+
+bool CupsPrinter::ResolveChoice(QString *queue)
+{
+    if (choice_ == Choice::Default) {
+        const int index = DefaultIndex();
+        if (index < int(queues_.size())) {
+            choice_ = Choice::Queue;
+            chosenQueue_ = queues_[std::size_t(index)].name;
+        } else {
+            choice_ = Choice::Builtin;
+        }
+    }
+    if (choice_ == Choice::Builtin)
+        return false;
+    *queue = chosenQueue_;
+    return true;
+}
+
+int CupsPrinter::PrinterIndex()
+{
+    ReadList();
+    QString queue;
+    if (!ResolveChoice(&queue))
+        return int(queues_.size());
+    for (std::size_t i = 0; i < queues_.size(); ++i) {
+        if (queues_[i].name == queue)
+            return int(i);
+    }
+    for (std::size_t i = 0; i < queues_.size(); ++i) {
+        if (queues_[i].name.compare(queue, Qt::CaseInsensitive) == 0)
+            return int(i);
+    }
+    return -1;
+}
+
+void CupsPrinter::SetPrinterIndex(int index)
+{
+    if (job_)
+        Raise(u"Počas tlače sa tlačiareň nedá zmeniť."_s);
+    ReadList();
+    if (index == -1)
+        index = DefaultIndex();
+    if (index < 0 || index > int(queues_.size()))
+        Raise(u"Tlačiareň číslo %1 neexistuje."_s.arg(index));
+    if (index == int(queues_.size())) {
+        choice_ = Choice::Builtin;
+        chosenQueue_.clear();
+    } else {
+        choice_ = Choice::Queue;
+        chosenQueue_ = queues_[std::size_t(index)].name;
+    }
+    geometry_.reset();
+}
+
+void CupsPrinter::Refresh()
+{
+    listRead_ = false;
+    queues_.clear();
+    geometry_.reset();
+}
+
+QString CupsPrinter::PrinterName()
+{
+    ReadList();
+    QString queue;
+    return ResolveChoice(&queue) ? queue : PdfPrinterName();
+}
+
+bool CupsPrinter::IsPdfPrinter()
+{
+    ReadList();
+    QString queue;
+    return !ResolveChoice(&queue);
+}
+
+void CupsPrinter::SetTitle(const QString &title) { title_ = title; }
+
+QString CupsPrinter::Title() const { return title_; }
+
+void CupsPrinter::SetPdfOutput(const QString &fileName) { pdfOutput_ = fileName; }
+
+bool CupsPrinter::SetupAppliesToCurrent()
+{
+    if (!setup_)
+        return false;
+    QString queue;
+    if (!ResolveChoice(&queue))
+        return setup_->builtin;
+    return !setup_->builtin && setup_->printer == queue;
+}
+
+CupsPrinter::Geometry CupsPrinter::CurrentGeometry()
+{
+    if (geometry_)
+        return *geometry_;
+    ReadList();
+    Geometry geometry;
+    QString queue;
+    if (ResolveChoice(&queue)) {
+        geometry = QueueGeometry(queue);
+    } else {
+        geometry.dpi = kDefaultDpi;
+        geometry.layout = BuiltinLayout();
+    }
+    if (SetupAppliesToCurrent() && setup_->hasLayout)
+        geometry.layout = setup_->layout;
+    geometry_ = std::make_unique<Geometry>(geometry);
+    return geometry;
+}
+
+void CupsPrinter::BeginDoc()
+{
+    if (job_)
+        Raise(u"Tlačový dokument je už otvorený."_s);
+    const Geometry geometry = CurrentGeometry();
+    auto job = std::make_unique<Job>();
+    QString queue;
+    job->builtin = !ResolveChoice(&queue);
+    job->queue = queue;
+
+    QIODevice *output = nullptr;
+    QString error;
+    if (job->builtin) {
+        const bool toFile = !pdfOutput_.isEmpty();
+        const QString folder = toFile ? QFileInfo(pdfOutput_).absolutePath() : PdfFolder();
+        if (!job->pdfFile.Open(folder, !toFile, &error))
+            Raise(error);
+        output = job->pdfFile.Device();
+    } else {
+        job->spoolDir = std::make_unique<QTemporaryDir>(QDir::tempPath() + u"/velotyp-XXXXXX"_s);
+        if (!job->spoolDir->isValid())
+            Raise(u"Dočasný priečinok pre tlač sa nedá vytvoriť: %1"_s.arg(job->spoolDir->errorString()));
+        job->spoolFile.setFileName(job->spoolDir->filePath(u"job.pdf"_s));
+        if (!job->spoolFile.open(QIODevice::WriteOnly))
+            Raise(u"Dočasný súbor pre tlač sa nedá vytvoriť: %1"_s.arg(job->spoolFile.errorString()));
+        output = &job->spoolFile;
+        if (SetupAppliesToCurrent())
+            job->options = setup_->options;
+    }
+
+    job->device = std::make_unique<PdfCanvasDevice>(output, geometry.dpi, geometry.layout);
+    job->device->SetTitle(title_);
+    job->device->SetCreator(u"Velotyp"_s);
+    if (!job->device->Begin())
+        Raise(u"Tlačový dokument sa nedá začať: %1"_s.arg(job->device->ErrorString()));
+    job_ = std::move(job);
+}
+
+void CupsPrinter::NewPage()
+{
+    if (!job_)
+        Raise(u"Nie je otvorený žiadny tlačový dokument."_s);
+    job_->device->NewPage();
+}
+
+void CupsPrinter::EndDoc()
+{
+    if (!job_)
+        Raise(u"Nie je otvorený žiadny tlačový dokument."_s);
+    // Whatever happens from here, the document is closed.
+    const std::unique_ptr<Job> job = std::move(job_);
+    lastJobId_ = 0;
+    lastPdfFile_.clear();
+    if (!job->device->End())
+        Raise(u"Tlačový dokument sa nepodarilo dokončiť: %1"_s.arg(job->device->ErrorString()));
+    if (job->builtin)
+        EndPdfJob(*job);
+    else
+        EndQueueJob(*job);
+}
+
+void CupsPrinter::EndPdfJob(Job &job)
+{
+    QString error;
+    if (!pdfOutput_.isEmpty()) {
+        if (!job.pdfFile.PublishAs(pdfOutput_, &error))
+            Raise(error);
+        lastPdfFile_ = pdfOutput_;
+        return;
+    }
+    const QString path = job.pdfFile.PublishBeside(PdfNameFor(title_), &error);
+    if (path.isEmpty())
+        Raise(error);
+    lastPdfFile_ = path;
+}
+
+void CupsPrinter::EndQueueJob(Job &job)
+{
+    QFile &spool = job.spoolFile;
+    const bool written = spool.flush() && spool.error() == QFileDevice::NoError;
+    const QString spoolError = spool.errorString();
+    spool.close();
+    if (!written)
+        Raise(u"Dočasný súbor pre tlač sa nepodarilo zapísať: %1"_s.arg(spoolError));
+
+    const auto [queue, instance] = SplitInstance(job.queue);
+    // The options the queue's lpoptions give it, as lp sends them; then the
+    // setup dialog's, which take precedence.
+    cups_option_t *options = nullptr;
+    int count = 0;
+    {
+        NamedDest dest(job.queue);
+        if (dest.get()) {
+            for (int i = 0; i < dest.get()->num_options; ++i)
+                count = cupsAddOption(dest.get()->options[i].name, dest.get()->options[i].value,
+                                      count, &options);
+        }
+    }
+    for (const auto &[name, value] : job.options)
+        count = cupsAddOption(name.c_str(), value.c_str(), count, &options);
+    count = cupsAddOption("document-format", "application/pdf", count, &options);
+
+    const QByteArray path = QFile::encodeName(spool.fileName());
+    const int jobId = cupsPrintFile2(CUPS_HTTP_DEFAULT, queue.constData(), path.constData(),
+                                     JobName(title_).constData(), count, options);
+    cupsFreeOptions(count, options);
+    if (jobId <= 0) {
+        Raise(u"Tlačiareň %1 neprijala úlohu: %2"_s.arg(Quoted(job.queue),
+                                                      QString::fromUtf8(cupsLastErrorString())));
+    }
+    lastJobId_ = jobId;
+}
+
+void CupsPrinter::Abort() { job_.reset(); }
+
+bool CupsPrinter::Printing() const { return job_ != nullptr; }
+
+Canvas &CupsPrinter::GetCanvas()
+{
+    if (!job_)
+        Raise(u"Nie je otvorený žiadny tlačový dokument."_s);
+    return job_->device->GetCanvas();
+}
+
+int CupsPrinter::PageHeight()
+{
+    if (job_)
+        return job_->device->PageHeight();
+    const Geometry geometry = CurrentGeometry();
+    return geometry.layout.paintRectPixels(geometry.dpi).height();
+}
+
+QPrinter &CupsPrinter::SetupPrinter()
+{
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    QString queue;
+    ReadList();
+    if (ResolveChoice(&queue)) {
+        printer->setPrinterName(queue);
+    } else {
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setPageLayout(CurrentGeometry().layout);
+    }
+    if (SetupAppliesToCurrent()) {
+        if (setup_->hasLayout)
+            printer->setPageLayout(setup_->layout);
+        for (const auto &[name, value] : setup_->options) {
+            if (name == "copies")
+                printer->setCopyCount(std::max(1, QByteArray::fromStdString(value).toInt()));
+            else if (name == "multiple-document-handling")
+                printer->setCollateCopies(value == "separate-documents-collated-copies");
+            else if (name == "sides")
+                printer->setDuplex(value == "one-sided"               ? QPrinter::DuplexNone
+                                   : value == "two-sided-short-edge" ? QPrinter::DuplexShortSide
+                                                                     : QPrinter::DuplexLongSide);
+            else if (name == "print-color-mode")
+                printer->setColorMode(value == "monochrome" ? QPrinter::GrayScale : QPrinter::Color);
+        }
+    }
+    setupPrinter_ = std::move(printer);
+    return *setupPrinter_;
+}
+
+void CupsPrinter::ApplySetup(const QPrinter &chosen)
+{
+    if (job_)
+        Raise(u"Počas tlače sa tlačiareň nedá zmeniť."_s);
+    auto setup = std::make_unique<Setup>();
+    if (chosen.outputFormat() == QPrinter::PdfFormat) {
+        // A PDF has no unprintable margins: only paper and orientation count.
+        const QPageLayout layout = chosen.pageLayout();
+        setup->builtin = true;
+        setup->hasLayout = true;
+        setup->layout = QPageLayout(layout.pageSize(), layout.orientation(), QMarginsF(),
+                                    QPageLayout::Millimeter);
+        choice_ = Choice::Builtin;
+        chosenQueue_.clear();
+    } else {
+        Refresh();
+        ReadList();
+        const QString wanted = chosen.printerName();
+        QString found;
+        for (const Queue &queue : queues_) {
+            if (queue.name == wanted) {
+                found = queue.name;
+                break;
+            }
+        }
+        for (const Queue &queue : queues_) {
+            if (found.isEmpty() && queue.name.compare(wanted, Qt::CaseInsensitive) == 0)
+                found = queue.name;
+        }
+        if (found.isEmpty())
+            Raise(u"Tlačiareň %1 nie je v zozname tlačiarní."_s.arg(Quoted(wanted)));
+        setup->printer = found;
+
+        // Only what differs from the printer's own defaults is sent, so the
+        // queue's settings hold for everything the user left alone.
+        QPrinter defaults(QPrinter::HighResolution);
+        defaults.setPrinterName(found);
+        auto &options = setup->options;
+        const QPageLayout layout = chosen.pageLayout();
+        if (!layout.pageSize().isEquivalentTo(defaults.pageLayout().pageSize())
+            || layout.orientation() != defaults.pageLayout().orientation()) {
+            setup->hasLayout = true;
+            setup->layout = layout;
+            const QString key = layout.pageSize().key();
+            const QSizeF mm = layout.pageSize().size(QPageSize::Millimeter);
+            AddOption(options, "media",
+                      layout.pageSize().id() != QPageSize::Custom
+                          ? key.toStdString()
+                          : u"Custom.%1x%2mm"_s.arg(mm.width()).arg(mm.height()).toStdString());
+        }
+        if (chosen.copyCount() > 1) {
+            AddOption(options, "copies", std::to_string(chosen.copyCount()));
+            AddOption(options, "multiple-document-handling",
+                      chosen.collateCopies() ? "separate-documents-collated-copies"
+                                             : "separate-documents-uncollated-copies");
+        }
+        if (chosen.duplex() != defaults.duplex())
+            AddOption(options, "sides", SidesFor(chosen.duplex(), layout.orientation()));
+        if (chosen.colorMode() != defaults.colorMode())
+            AddOption(options, "print-color-mode",
+                      chosen.colorMode() == QPrinter::GrayScale ? "monochrome" : "color");
+        if (QPrintEngine *engine = chosen.printEngine()) {
+            const QStringList more = engine->property(kCupsOptionsProperty).toStringList();
+            for (qsizetype i = 0; i + 1 < more.size(); i += 2)
+                AddOption(options, more[i].toStdString(), more[i + 1].toStdString());
+        }
+        choice_ = Choice::Queue;
+        chosenQueue_ = found;
+    }
+    setup_ = std::move(setup);
+    Refresh();
+}

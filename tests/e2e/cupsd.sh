@@ -1,0 +1,166 @@
+#!/bin/sh
+# A private CUPS server for tests, listening only on a socket file.
+#
+#   cupsd.sh start DIR   starts a cupsd whose configuration, spool, logs and
+#                        socket all live in DIR (created when missing), adds
+#                        the queue "capture" and makes it the default, then
+#                        prints the value to use for CUPS_SERVER (DIR/cups.sock)
+#                        as its only line on standard output. A server left
+#                        running in DIR by an earlier run is stopped first.
+#   cupsd.sh stop DIR    stops the server of DIR (doing nothing when none runs)
+#                        and leaves DIR and the captured jobs in place.
+#
+# The queue "capture" accepts any document unfiltered and stores each job in
+# DIR/jobs as job-ID.pdf, with job-ID.title (the job's title) and job-ID.options
+# ("copies=N" and the job's options) beside it; see capture-backend.sh. The PDF
+# appears under its name only once it is complete.
+#
+# Programs then talk to this server with CUPS_SERVER set to the printed value
+# and PRINTER and LPDEST unset. DIR must be an absolute path (a relative one is
+# made absolute) without blanks. When run as root the server runs its backend
+# as the user lp, so DIR's parent folders must be searchable by everyone.
+# Exit status 0 on success; on failure a message and the server's error log
+# go to standard error.
+
+set -eu
+
+here=$(cd "$(dirname "$0")" && pwd)
+usage() {
+    echo "usage: $0 start DIR | stop DIR" >&2
+    exit 2
+}
+[ $# -eq 2 ] || usage
+action=$1
+case $2 in
+    /*) dir=$2 ;;
+    *) dir=$(pwd)/$2 ;;
+esac
+case $dir in
+    *[[:space:]]*) echo "cupsd.sh: the folder must not contain blanks: $dir" >&2; exit 1 ;;
+esac
+socket=$dir/cups.sock
+pidfile=$dir/cupsd.pid
+
+stop_server() {
+    [ -f "$pidfile" ] || return 0
+    pid=$(cat "$pidfile")
+    rm -f "$pidfile"
+    # Only a cupsd started with this folder's configuration is ours to stop.
+    if [ -n "$pid" ] && tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q -- "-c $dir/cupsd.conf"; then
+        kill "$pid" 2>/dev/null || true
+        i=0
+        while kill -0 "$pid" 2>/dev/null; do
+            i=$((i + 1))
+            if [ $i -gt 100 ]; then
+                kill -9 "$pid" 2>/dev/null || true
+                break
+            fi
+            sleep 0.05
+        done
+    fi
+    rm -f "$socket"
+}
+
+fail() {
+    echo "cupsd.sh: $1" >&2
+    [ -f "$dir/log/error_log" ] && tail -n 20 "$dir/log/error_log" >&2
+    stop_server
+    exit 1
+}
+
+start_server() {
+    # A socket path longer than sun_path (108 bytes) cannot be bound.
+    if [ ${#socket} -gt 100 ]; then
+        echo "cupsd.sh: the folder's path is too long for a socket: $socket" >&2
+        exit 1
+    fi
+    mkdir -p "$dir"
+    stop_server
+    chmod 0755 "$dir"
+    rm -rf "$dir/spool" "$dir/cache" "$dir/state" "$dir/log" "$dir/bin" "$dir/jobs" \
+        "$dir/ppd" "$dir/printers.conf" "$dir/classes.conf"
+    mkdir -p "$dir/spool/tmp" "$dir/cache" "$dir/state" "$dir/log" "$dir/bin/backend" "$dir/ppd"
+    mkdir -m 0777 "$dir/jobs"
+    chmod 0777 "$dir/jobs"
+
+    # The server checks that its programs and their folders belong to the user
+    # it runs as and are writable by nobody else, so they are copies or links
+    # in folders of its own.
+    for entry in /usr/lib/cups/*; do
+        [ "$(basename "$entry")" = backend ] || ln -s "$entry" "$dir/bin/"
+    done
+    for entry in /usr/lib/cups/backend/*; do
+        ln -s "$entry" "$dir/bin/backend/"
+    done
+    cp "$here/capture-backend.sh" "$dir/bin/backend/capture"
+    chmod 0755 "$dir/bin/backend/capture"
+
+    if [ "$(id -u)" -eq 0 ]; then
+        group=root
+    else
+        group=$(id -gn)
+    fi
+    cat >"$dir/cups-files.conf" <<CONF
+ServerRoot $dir
+RequestRoot $dir/spool
+TempDir $dir/spool/tmp
+CacheDir $dir/cache
+StateDir $dir/state
+ServerBin $dir/bin
+AccessLog $dir/log/access_log
+ErrorLog $dir/log/error_log
+PageLog $dir/log/page_log
+SystemGroup $group
+FileDevice No
+CONF
+    cat >"$dir/cupsd.conf" <<CONF
+LogLevel warn
+Listen $socket
+Browsing No
+WebInterface No
+DefaultAuthType None
+ErrorPolicy abort-job
+JobRetryLimit 0
+<Location />
+  Order allow,deny
+  Allow all
+</Location>
+<Policy default>
+  JobPrivateAccess all
+  JobPrivateValues none
+  SubscriptionPrivateAccess all
+  SubscriptionPrivateValues none
+  <Limit All>
+    Order deny,allow
+  </Limit>
+</Policy>
+CONF
+
+    # Its own session, and no inherited descriptors: a test runner waits for
+    # every holder of its output pipes before it carries on.
+    setsid cupsd -f -c "$dir/cupsd.conf" -s "$dir/cups-files.conf" \
+        </dev/null >"$dir/log/cupsd.out" 2>&1 &
+    echo $! >"$pidfile"
+
+    unset PRINTER LPDEST
+    CUPS_SERVER=$socket
+    export CUPS_SERVER
+    i=0
+    until lpstat -r 2>/dev/null | grep -q "is running"; do
+        i=$((i + 1))
+        [ $i -le 200 ] || fail "the server did not start within 10 s"
+        kill -0 "$(cat "$pidfile")" 2>/dev/null || fail "the server ended at start"
+        sleep 0.05
+    done
+    lpadmin -p capture -E -v "capture:$dir/jobs" -m raw >/dev/null 2>"$dir/log/lpadmin.err" ||
+        fail "lpadmin could not add the queue: $(cat "$dir/log/lpadmin.err")"
+    lpadmin -d capture >/dev/null 2>>"$dir/log/lpadmin.err" ||
+        fail "lpadmin could not make the queue the default: $(cat "$dir/log/lpadmin.err")"
+    echo "$socket"
+}
+
+case $action in
+    start) start_server ;;
+    stop) stop_server ;;
+    *) usage ;;
+esac
