@@ -1,0 +1,556 @@
+#include "app/VelotypMain.h"
+
+#include "app/application.h"
+#include "app/trayimages.h"
+#include "platform/printer.h"
+#include "settings/settings.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QSystemTrayIcon>
+#include <QTableWidget>
+#include <QThread>
+#include <QTimer>
+
+#include <array>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Rows of the queue grid, in pixels.
+constexpr int kRowHeight = 16;
+// The tray check repeats this often until a notification area exists.
+constexpr int kTrayCheckMs = 1000;
+const QColor kMaroon(0x80, 0x00, 0x00);
+
+// The about line is kept in the program's data scrambled: 128 bytes, each
+// UTF-8 byte of the text XOR a one-byte key, the rest of the room the key
+// itself (zero once restored).
+constexpr unsigned char kAboutKey = 0xA7;
+constexpr std::size_t kAboutRoom = 128;
+
+template <std::size_t N>
+constexpr std::array<unsigned char, kAboutRoom> Scramble(const char8_t (&text)[N])
+{
+    static_assert(N <= kAboutRoom, "the about text must fit its 128 bytes");
+    std::array<unsigned char, kAboutRoom> out{};
+    for (std::size_t i = 0; i < kAboutRoom; ++i)
+        out[i] = static_cast<unsigned char>((i + 1 < N ? text[i] : 0) ^ kAboutKey);
+    return out;
+}
+
+constexpr auto kAboutScrambled = Scramble(u8"Velotyp " VELOTYP_VERSION " \u00a9 2026 t\u00edm Velotyp");
+
+QFont WindowFont()
+{
+    // "MS Sans Serif" at 11 pixels; Liberation Sans stands in where it is missing.
+    QFont font;
+    font.setFamilies({u"MS Sans Serif"_s, u"Liberation Sans"_s});
+    font.setPixelSize(11);
+    return font;
+}
+
+QFont AboutFont()
+{
+    QFont font;
+    font.setFamilies({u"Arial"_s, u"Liberation Sans"_s});
+    font.setPixelSize(11);
+    return font;
+}
+
+QPushButton *MakeButton(QWidget *parent, const QString &name, const QString &caption,
+                        const QRect &geometry)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setGeometry(geometry);
+    return button;
+}
+
+} // namespace
+
+QString AboutText()
+{
+    std::array<char, kAboutRoom> plain{};
+    for (std::size_t i = 0; i < kAboutRoom; ++i)
+        plain[i] = static_cast<char>(kAboutScrambled[i] ^ kAboutKey);
+    return QString::fromUtf8(plain.data(), qstrnlen(plain.data(), kAboutRoom));
+}
+
+void PrinterComboBox::showPopup()
+{
+    emit dropDown();
+    QComboBox::showPopup();
+}
+
+TfrmMain::TfrmMain(class Printer &printer, PrinterSetupDialog setupDialog)
+    : printer_(printer), setupDialog_(std::move(setupDialog)),
+      service_(*this, *this, *this, printer)
+{
+    Settings().iniPath =
+        IniPathFor(QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString());
+    CreateControls();
+}
+
+TfrmMain::~TfrmMain()
+{
+    service_.StartPollTimer(0);
+    if (icoTray)
+        icoTray->hide();
+}
+
+void TfrmMain::CreateControls()
+{
+    setObjectName(u"frmMain"_s);
+    setWindowTitle(u"Velotyp pre Windows"_s);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(450, 227);
+    setContentsMargins(1, 1, 1, 1);
+    move(192, 107);
+    setFont(WindowFont());
+
+    grpPrinter = new QGroupBox(u"Tlačiareň"_s, this);
+    grpPrinter->setObjectName(u"grpPrinter"_s);
+    grpPrinter->setGeometry(8, 0, 441, 49);
+    cbxPrnList = new PrinterComboBox(grpPrinter);
+    cbxPrnList->setObjectName(u"cbxPrnList"_s);
+    cbxPrnList->setGeometry(8, 16, 321, 21);
+    btnSetupPrn = MakeButton(grpPrinter, u"btnSetupPrn"_s, u"&Vlastnosti"_s, {344, 16, 89, 23});
+
+    grpFiles = new QGroupBox(u"Súbory"_s, this);
+    grpFiles->setObjectName(u"grpFiles"_s);
+    grpFiles->setGeometry(8, 48, 441, 145);
+    tblFiles = new QTableWidget(0, 2, grpFiles);
+    tblFiles->setObjectName(u"tblFiles"_s);
+    tblFiles->setGeometry(8, 16, 425, 121);
+    tblFiles->verticalHeader()->hide();
+    tblFiles->verticalHeader()->setMinimumSectionSize(kRowHeight);
+    tblFiles->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    tblFiles->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    tblFiles->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    tblFiles->horizontalHeader()->setStretchLastSection(false);
+    tblFiles->horizontalHeader()->setHighlightSections(false);
+    tblFiles->horizontalHeader()->setSectionsClickable(false);
+    tblFiles->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    tblFiles->horizontalHeader()->setFixedHeight(kRowHeight + 1);
+    tblFiles->horizontalHeader()->setContextMenuPolicy(Qt::PreventContextMenu);
+    tblFiles->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tblFiles->setSelectionMode(QAbstractItemView::SingleSelection);
+    tblFiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tblFiles->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tblFiles->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    tblFiles->setWordWrap(false);
+    tblFiles->setCornerButtonEnabled(false);
+    tblFiles->setContextMenuPolicy(Qt::CustomContextMenu);
+    tblFiles->installEventFilter(this);
+
+    lblAbout = new QLabel(this);
+    lblAbout->setObjectName(u"lblAbout"_s);
+    lblAbout->setGeometry(9, 211, 161, 13);
+    lblAbout->setFont(AboutFont());
+
+    btnSetup = MakeButton(this, u"btnSetup"_s, u"&Nastavenia"_s, {168, 200, 89, 24});
+    btnPause = MakeButton(this, u"btnPause"_s, u"&Pozastaviť"_s, {265, 200, 89, 24});
+    btnPause->setFont(WindowFont());
+    btnPrintDoc = MakeButton(this, u"btnPrintDoc"_s, u"&Skryť"_s, {360, 200, 89, 24});
+    btnPrintDoc->setDefault(true);
+
+    setTabOrder(tblFiles, btnPrintDoc);
+    setTabOrder(btnPrintDoc, btnPause);
+    setTabOrder(btnPause, btnSetup);
+    setTabOrder(btnSetup, cbxPrnList);
+    setTabOrder(cbxPrnList, btnSetupPrn);
+    tblFiles->setFocus();
+
+    imgTrayIcons = TrayIcons();
+    icoTray = new QSystemTrayIcon(imgTrayIcons.value(trayIconIndex_), this);
+    icoTray->setObjectName(u"icoTray"_s);
+    icoTray->setToolTip(u"Modul Velotyp"_s);
+
+    // Attached to the icon in name only: no mouse action opens it.
+    pmnuTray = new QMenu(this);
+    pmnuTray->setObjectName(u"pmnuTray"_s);
+    pmniRestore = pmnuTray->addAction(u"Zobraziť Velotyp"_s);
+    pmniPause = pmnuTray->addAction(u"Pozastaviť"_s);
+    pmniClose = pmnuTray->addAction(u"Ukončiť"_s);
+
+    pmnuFile = new QMenu(this);
+    pmnuFile->setObjectName(u"pmnuFile"_s);
+    pmniDelete = pmnuFile->addAction(u"Zmazať súbor (Ctrl-Del)"_s);
+    pmniDeleteAll = pmnuFile->addAction(u"Zmazať všetky súbory"_s);
+
+    TimerSysTray = new QTimer(this);
+    TimerSysTray->setObjectName(u"TimerSysTray"_s);
+    TimerSysTray->setInterval(kTrayCheckMs);
+
+    connect(cbxPrnList, &PrinterComboBox::dropDown, this,
+            [this] { Guarded([this] { cbxPrnListDropDown(); }); });
+    connect(cbxPrnList, &QComboBox::activated, this,
+            [this](int index) { Guarded([this, index] { cbxPrnListChange(index); }); });
+    connect(btnSetupPrn, &QPushButton::clicked, this,
+            [this] { Guarded([this] { btnSetupPrnClick(); }); });
+    connect(btnPrintDoc, &QPushButton::clicked, this, [this] { btnHideClick(); });
+    connect(btnSetup, &QPushButton::clicked, this, [this] { Guarded([this] { btnSetupClick(); }); });
+    connect(btnPause, &QPushButton::clicked, this, [this] { btnPauseClick(); });
+    connect(pmniPause, &QAction::triggered, this, [this] { btnPauseClick(); });
+    connect(pmniRestore, &QAction::triggered, this, [this] { pmniRestoreClick(); });
+    connect(pmniClose, &QAction::triggered, this, [this] { pmniCloseClick(); });
+    connect(pmniDelete, &QAction::triggered, this, [this] { Guarded([this] { pmniDeleteClick(); }); });
+    connect(pmniDeleteAll, &QAction::triggered, this,
+            [this] { Guarded([this] { pmniDeleteAllClick(); }); });
+    connect(tblFiles, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { Guarded([this, pos] { tblFilesContextPopup(pos); }); });
+    connect(TimerSysTray, &QTimer::timeout, this, [this] { Guarded([this] { TimerSysTrayTimer(); }); });
+    connect(icoTray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
+        if (why == QSystemTrayIcon::DoubleClick)
+            RestoreFromTray();
+    });
+
+    TimerSysTray->start();
+}
+
+void TfrmMain::FormCreate()
+{
+    FillPrinterList();
+
+    SetRow(0, QFile::encodeName(u"Súbor"_s).toStdString(), u"kB"_s);
+    const int sizeWidth = TextWidth(u"100000"_s);
+    SetColumnWidth(1, sizeWidth);
+    SetColumnWidth(0, tblFiles->width() - sizeWidth);
+    SetRowCount(1);
+
+    LoadSettings();
+    SelectPrinter(QString::fromUtf8(Setting(Printer).text));
+    StartPollTimer(Setting(Timer).number);
+    lblAbout->setText(AboutText());
+    TimerSysTrayTimer();
+}
+
+void TfrmMain::FillPrinterList()
+{
+    const QStringList names = printer_.Printers();
+    cbxPrnList->clear();
+    cbxPrnList->addItems(names);
+    // With no printer at all there is no current one to ask for.
+    if (!names.isEmpty())
+        cbxPrnList->setCurrentIndex(printer_.PrinterIndex());
+    btnSetupPrn->setEnabled(cbxPrnList->count() > 0);
+}
+
+void TfrmMain::SelectPrinter(const QString &name)
+{
+    const QStringList names = printer_.Printers();
+    int found = -1;
+    for (int i = 0; i < names.size() && found < 0; ++i) {
+        if (names[i].compare(name, Qt::CaseInsensitive) == 0)
+            found = i;
+    }
+    QString current = name;
+    if (!names.isEmpty()) {
+        printer_.SetPrinterIndex(found);
+        if (found < 0)
+            current = names.value(printer_.PrinterIndex());
+    }
+    cbxPrnList->setCurrentIndex(cbxPrnList->findText(current, Qt::MatchFixedString));
+    btnSetupPrn->setEnabled(cbxPrnList->count() > 0);
+}
+
+void TfrmMain::cbxPrnListDropDown()
+{
+    const QString remembered = cbxPrnList->currentIndex() >= 0 ? cbxPrnList->currentText() : QString();
+    {
+        const QSignalBlocker blocker(cbxPrnList);
+        cbxPrnList->setUpdatesEnabled(false);
+        cbxPrnList->clear();
+        cbxPrnList->addItems(printer_.Printers());
+        cbxPrnList->setUpdatesEnabled(true);
+    }
+    SelectPrinter(remembered);
+}
+
+void TfrmMain::cbxPrnListChange(int index)
+{
+    const QString picked = cbxPrnList->itemText(index);
+    const std::string bytes = picked.toUtf8().toStdString();
+    SettingEntry &entry = Setting(Printer);
+    if (bytes != entry.text) {
+        entry.text = bytes;
+        WriteEntry(entry, 1);
+    }
+    SelectPrinter(picked);
+}
+
+void TfrmMain::btnSetupPrnClick()
+{
+    if (setupDialog_ && setupDialog_(this))
+        printer_.Refresh();
+}
+
+void TfrmMain::btnHideClick()
+{
+    // Posted, like the title bar's minimise request.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (isVisible())
+                setWindowState(windowState() | Qt::WindowMinimized);
+        },
+        Qt::QueuedConnection);
+}
+
+void TfrmMain::btnSetupClick() { ::btnSetupClick(this, *this); }
+
+void TfrmMain::btnPauseClick() { SetPaused(IsPaused() == 0 ? 1 : 0); }
+
+void TfrmMain::pmniRestoreClick() { RestoreFromTray(); }
+
+void TfrmMain::pmniCloseClick() { close(); }
+
+void TfrmMain::RestoreFromTray()
+{
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void TfrmMain::TimerSysTrayTimer()
+{
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    icoTray->setVisible(true);
+    ShowTrayIcon(Setting(TrayIcon).number != 0);
+    if (PollTimerSeconds() != 0 && Setting(Minimize).number != 0)
+        btnHideClick();
+    TimerSysTray->stop();
+}
+
+void TfrmMain::ShowTrayIcon(bool visible)
+{
+    if (icoTray->isVisible() != visible)
+        icoTray->setVisible(visible);
+}
+
+bool TfrmMain::TrayIconVisible() const { return icoTray->isVisible(); }
+
+void TfrmMain::SetPaused(int paused)
+{
+    if (paused != pauseState_) {
+        pauseState_ = paused;
+        QPalette palette = btnPause->palette();
+        palette.setColor(QPalette::ButtonText,
+                         paused ? kMaroon : QGuiApplication::palette().color(QPalette::WindowText));
+        btnPause->setPalette(palette);
+        btnPause->setText(paused ? u"&Pokračovať"_s : u"&Pozastaviť"_s);
+        pmniPause->setText(btnPause->text());
+    }
+    ShowTrayState();
+}
+
+void TfrmMain::SetTrayImage(int index)
+{
+    trayIconIndex_ = index;
+    if (index >= 0 && index < imgTrayIcons.size())
+        icoTray->setIcon(imgTrayIcons[index]);
+}
+
+void TfrmMain::ShowTrayState() { SetTrayImage(IsPaused() != 0 ? 1 : 0); }
+
+void TfrmMain::SetStatusCaption(const QString &caption)
+{
+    // A group box takes '&' as an access key; file names in the status line
+    // must show it as it is.
+    grpFiles->setTitle(QString(caption).replace(u'&', u"&&"_s));
+}
+
+void TfrmMain::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void TfrmMain::Sleep(int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }
+
+void TfrmMain::StartPollTimer(int seconds) { service_.StartPollTimer(seconds); }
+
+void TfrmMain::ScanAndPrint() { service_.ScanAndPrint(); }
+
+int TfrmMain::Start(int intervalMs) { return startTimer(intervalMs); }
+
+void TfrmMain::Stop(int id) { killTimer(id); }
+
+void TfrmMain::timerEvent(QTimerEvent *)
+{
+    Guarded([this] { ScanAndPrint(); });
+    if (quitPending_ && !g_busy)
+        QCoreApplication::quit();
+}
+
+// Queue grid: row 0 is the table's header, row r > 0 its row r - 1.
+
+int TfrmMain::RowCount() const { return tblFiles->rowCount() + 1; }
+
+void TfrmMain::SetRowCount(int rows) { tblFiles->setRowCount(rows > 1 ? rows - 1 : 0); }
+
+std::string TfrmMain::Name(int row) const
+{
+    const QTableWidgetItem *item =
+        row == 0 ? tblFiles->horizontalHeaderItem(0) : tblFiles->item(row - 1, 0);
+    if (!item)
+        return {};
+    if (row == 0)
+        return QFile::encodeName(item->text()).toStdString();
+    return item->data(Qt::UserRole).toByteArray().toStdString();
+}
+
+QString TfrmMain::Size(int row) const
+{
+    const QTableWidgetItem *item =
+        row == 0 ? tblFiles->horizontalHeaderItem(1) : tblFiles->item(row - 1, 1);
+    return item ? item->text() : QString();
+}
+
+void TfrmMain::SetRow(int row, const std::string &name, const QString &size)
+{
+    const QByteArray bytes(name.data(), static_cast<qsizetype>(name.size()));
+    if (row == 0) {
+        tblFiles->setHorizontalHeaderItem(0, new QTableWidgetItem(QFile::decodeName(bytes)));
+        tblFiles->setHorizontalHeaderItem(1, new QTableWidgetItem(size));
+        return;
+    }
+    if (row < 1 || row >= RowCount())
+        return;
+    auto *nameItem = new QTableWidgetItem(QFile::decodeName(bytes));
+    // The file system's bytes, which a decoded name may not give back.
+    nameItem->setData(Qt::UserRole, bytes);
+    tblFiles->setItem(row - 1, 0, nameItem);
+    tblFiles->setItem(row - 1, 1, new QTableWidgetItem(size));
+}
+
+int TfrmMain::SelectedRow() const
+{
+    const QModelIndexList rows = tblFiles->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row() + 1;
+}
+
+void TfrmMain::SetSelectedRow(int row)
+{
+    if (row >= 1 && row < RowCount())
+        tblFiles->selectRow(row - 1);
+    else
+        tblFiles->clearSelection();
+}
+
+int TfrmMain::TextWidth(const QString &text) const
+{
+    return tblFiles->fontMetrics().horizontalAdvance(text);
+}
+
+int TfrmMain::ClientWidth() const
+{
+    // Computed rather than read from the viewport, which a hidden window has
+    // not laid out yet.
+    const QRect contents = tblFiles->contentsRect();
+    const int rowsHeight = tblFiles->rowCount() * kRowHeight;
+    const int room = contents.height() - tblFiles->horizontalHeader()->height();
+    int width = contents.width();
+    if (rowsHeight > room)
+        width -= tblFiles->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tblFiles);
+    return width;
+}
+
+void TfrmMain::SetColumnWidth(int column, int width) { tblFiles->setColumnWidth(column, width); }
+
+bool TfrmMain::tblFilesKeyDown(int key, Qt::KeyboardModifiers modifiers)
+{
+    if (key == Qt::Key_Delete && modifiers.testFlag(Qt::ControlModifier)) {
+        pmniDeleteClick();
+        return true;
+    }
+    return false;
+}
+
+void TfrmMain::pmniDeleteClick() { service_.DeleteSelected(); }
+
+void TfrmMain::pmniDeleteAllClick() { service_.DeleteAll(); }
+
+void TfrmMain::tblFilesContextPopup(const QPoint &pos)
+{
+    const int row = tblFiles->rowAt(pos.y());
+    const int column = tblFiles->columnAt(pos.x());
+    const int gridRow = row >= 0 && column >= 0 ? row + 1 : -1;
+    if (service_.ContextPopupAt(gridRow))
+        pmnuFile->popup(tblFiles->viewport()->mapToGlobal(pos));
+}
+
+bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == tblFiles && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        bool handled = false;
+        Guarded([&] { handled = tblFilesKeyDown(key->key(), key->modifiers()); });
+        if (handled)
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TfrmMain::keyPressEvent(QKeyEvent *event)
+{
+    // The default button: Enter presses the focused button, else "Skryť".
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        auto *focused = qobject_cast<QPushButton *>(focusWidget());
+        (focused ? focused : btnPrintDoc)->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TfrmMain::FormClose()
+{
+    StartPollTimer(0);
+    closing_ = 1;
+}
+
+void TfrmMain::closeEvent(QCloseEvent *event)
+{
+    FormClose();
+    event->accept();
+    QuitWhenIdle();
+}
+
+void TfrmMain::QuitWhenIdle()
+{
+    // A close during a tick runs nested inside it: the event loop may end
+    // only once that tick (and the job it runs) has returned.
+    if (g_busy)
+        quitPending_ = true;
+    else
+        QCoreApplication::quit();
+}
+
+void TfrmMain::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized) &&
+        icoTray->isVisible()) {
+        // Only the icon remains: no taskbar entry while minimised.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if ((windowState() & Qt::WindowMinimized) && icoTray->isVisible())
+                    hide();
+            },
+            Qt::QueuedConnection);
+    }
+}
