@@ -55,7 +55,10 @@ std::string IniPathFor(const std::string &executablePath);
 std::string SplitToken(const std::string &s, int n, char sep);
 
 // Read kinds: 0 text only, 1 text and number from text, 2 text and number
-// from text2. Write kinds: 1 text, 2 text "=" text2, anything else number.
+// from text2. Only a kind 2 value is split into face "=" size; the others keep
+// every "=" in text. Write kinds: 1 text, 2 text "=" text2 (blanks before the
+// size dropped), anything else number. WriteEntry returns 1, or 0 after a
+// failure has been shown.
 bool ReadEntry(SettingEntry &entry, int kind);
 int WriteEntry(SettingEntry &entry, int kind);
 int LoadSettings();
