@@ -321,7 +321,7 @@ private:
 class RecordedBitmap : public Bitmap {
 public:
     RecordedBitmap(std::shared_ptr<FontCache> fonts, int dpi)
-        : canvas_(std::move(fonts), dpi, recording_, QSize())
+        : canvas_(std::move(fonts), dpi, recording_, QSize(0, 0))
     {
     }
 
@@ -346,7 +346,7 @@ public:
 
 private:
     Recording recording_;
-    QSize size_;
+    QSize size_{0, 0};
     RecordCanvas canvas_;
 };
 
