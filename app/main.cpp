@@ -1,0 +1,80 @@
+// The entry point: one instance per user, the application object, the main
+// window and its message loop.
+
+#include "app/VelotypMain.h"
+#include "app/application.h"
+#include "app/singleinstance.h"
+#include "app/trayimages.h"
+#include "platform/cupsprinter.h"
+
+#include <QIcon>
+#include <QPixmap>
+#include <QPrintDialog>
+#include <QPrinter>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool RunPrinterSetup(CupsPrinter &printer, QWidget *parent)
+{
+    QPrinter &setup = printer.SetupPrinter();
+    QPrintDialog dlgPrinterSetup(&setup, parent);
+    dlgPrinterSetup.setObjectName(u"dlgPrinterSetup"_s);
+    dlgPrinterSetup.setOption(QAbstractPrintDialog::PrintSelection, false);
+    dlgPrinterSetup.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    dlgPrinterSetup.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    if (dlgPrinterSetup.exec() != QDialog::Accepted)
+        return false;
+    printer.ApplySetup(setup);
+    return true;
+}
+
+QIcon ProgramIcon()
+{
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128})
+        icon.addPixmap(QPixmap::fromImage(ProgramImage(size)));
+    return icon;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // Taken before the display is opened, so a second instance costs nothing.
+    std::unique_ptr<QLockFile> lock;
+    if (AcquireSingleInstance(&lock) == InstanceLock::HeldElsewhere)
+        return 0;
+
+    // Without a display the program still polls and prints.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    VelotypApplication app(argc, argv);
+    QCoreApplication::setApplicationName(u"Velotyp"_s);
+    QGuiApplication::setDesktopFileName(u"velotyp"_s);
+    QGuiApplication::setWindowIcon(ProgramIcon());
+    // Hidden in the notification area the window is not visible; the program
+    // ends when the window closes, not when no window is visible.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+
+    QtMessageBoxes boxes;
+    SetMessages(&boxes);
+    try {
+        CupsPrinter printer;
+        TfrmMain frmMain(printer, [&printer](QWidget *parent) {
+            return RunPrinterSetup(printer, parent);
+        });
+        frmMain.FormCreate();
+        frmMain.show();
+        QApplication::exec();
+    } catch (const std::exception &error) {
+        ReportError(error);
+    }
+    SetMessages(nullptr);
+    return 0;
+}
