@@ -241,6 +241,13 @@ TxtDoc &PreviewDoc()
     return doc;
 }
 
+std::string PreviewSampleLine(const TxtDoc &doc, int style)
+{
+    const FontSlot &slot = doc.slots[style];
+    return std::string(kStylePrefix[style]) + StyleName(style) + ": " + slot.face + ", "
+        + std::to_string(slot.size) + " [" + kSampleLetters + "]";
+}
+
 void btnSetupClick(QWidget *owner, SetupHost &host)
 {
     // Taken before the dialog loads, so that Zrušiť also undoes what loading
@@ -544,9 +551,7 @@ void TfrmSetup::DrawPreview()
     // The first pass finds the size, the second draws onto the sized bitmap.
     for (int pass = 0; pass < 2; ++pass) {
         for (int j = 0; j < kSlotCount; ++j) {
-            const FontSlot &slot = doc.slots[j];
-            doc.line = std::string(kStylePrefix[j]) + StyleName(j) + ": " + slot.face + ", "
-                + std::to_string(slot.size) + " [" + kSampleLetters + "]";
+            doc.line = PreviewSampleLine(doc, j);
             if (j == HIGH || j == BIG)
                 doc.NextLine(0);
             doc.RenderLine();

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 class QCheckBox;
 class QComboBox;
@@ -59,6 +60,11 @@ void SetSetupDialogs(SetupDialogs *dialogs);
 // The preview document: made on first use, kept until the program ends. Its
 // font slots are the dialog's working copy of the font table.
 TxtDoc &PreviewDoc();
+
+// The preview's sample line for a style (0 PICA ... 6 BIG), in Windows-1250:
+// the style's control characters, its name, and the face and size of the
+// preview document's slot.
+std::string PreviewSampleLine(const TxtDoc &doc, int style);
 
 // Results the dialog closes with.
 inline constexpr int kSetupSave = 1;   // Uložiť

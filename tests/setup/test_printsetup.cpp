@@ -1,0 +1,814 @@
+#include "setup/PrintSetup.h"
+
+#include "doc/printdoc.h"
+#include "platform/messages.h"
+#include "platform/qtcanvas.h"
+#include "service/pollservice.h"
+#include "settings/settings.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class FakeDialogs : public SetupDialogs {
+public:
+    std::deque<std::optional<QFont>> fontAnswers; // nullopt: cancelled
+    std::vector<QFont> fontRequests;
+    std::deque<std::optional<QString>> pathAnswers;
+    std::vector<std::pair<QString, QString>> pathRequests; // folder, file name
+
+    bool SelectFont(QWidget *, const QFont &initial, QFont *chosen) override
+    {
+        fontRequests.push_back(initial);
+        if (fontAnswers.empty())
+            return false;
+        const std::optional<QFont> answer = fontAnswers.front();
+        fontAnswers.pop_front();
+        if (answer)
+            *chosen = *answer;
+        return answer.has_value();
+    }
+
+    bool SelectPath(QWidget *, const QString &folder, const QString &fileName,
+                    QString *chosen) override
+    {
+        pathRequests.emplace_back(folder, fileName);
+        if (pathAnswers.empty())
+            return false;
+        const std::optional<QString> answer = pathAnswers.front();
+        pathAnswers.pop_front();
+        if (answer)
+            *chosen = *answer;
+        return answer.has_value();
+    }
+};
+
+class FakeMessages : public MessageBoxes {
+public:
+    struct Box {
+        QString text;
+        QString caption;
+    };
+    std::vector<Box> shown;
+
+    MsgAnswer Show(const QString &text, const QString &caption, MsgButtons, MsgIcon) override
+    {
+        shown.push_back({text, caption});
+        return MsgAnswer::Ok;
+    }
+    void Beep() override {}
+};
+
+class FakeHost : public SetupHost {
+public:
+    std::vector<int> timers;
+    std::vector<bool> icons;
+
+    void StartPollTimer(int seconds) override { timers.push_back(seconds); }
+    void ShowTrayIcon(bool visible) override { icons.push_back(visible); }
+};
+
+void ExpectSameBlock(const SettingsBlock &actual, const SettingsBlock &expected)
+{
+    EXPECT_EQ(actual.iniPath, expected.iniPath);
+    for (int i = 0; i < kSettingCount; ++i) {
+        SCOPED_TRACE(expected.entries[i].name);
+        EXPECT_EQ(actual.entries[i].text, expected.entries[i].text);
+        EXPECT_EQ(actual.entries[i].text2, expected.entries[i].text2);
+        EXPECT_EQ(actual.entries[i].number, expected.entries[i].number);
+    }
+}
+
+QString Cell(const QTableWidget *grid, int row, int column)
+{
+    const QTableWidgetItem *item = grid->item(row, column);
+    return item ? item->text() : QString();
+}
+
+std::vector<QString> PathRows(const TfrmSetup &dialog)
+{
+    std::vector<QString> rows;
+    for (int r = 0; r < dialog.sagridPath->rowCount(); ++r)
+        rows.push_back(Cell(dialog.sagridPath, r, 0));
+    return rows;
+}
+
+std::vector<std::string> PathEntries()
+{
+    std::vector<std::string> entries;
+    for (int i = 0; i < kPathCount; ++i)
+        entries.push_back(Setting(SettingId(Path1 + i)).text);
+    return entries;
+}
+
+void ChooseFromList(QComboBox *list, int index)
+{
+    list->setCurrentIndex(index);
+    emit list->activated(index);
+}
+
+void DoubleClickRow(QTableWidget *grid, int row)
+{
+    grid->setCurrentCell(row, 0);
+    const QRect cell = grid->visualRect(grid->model()->index(row, 0));
+    // A view takes a double click only on the cell its first click pressed.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+QByteArray ReadFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class SetupTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        ResetSettings();
+        Settings().iniPath = QFile::encodeName(IniFile()).toStdString();
+        LoadSettings();
+        SetSetupDialogs(&dialogs);
+        SetMessages(&messages);
+    }
+
+    void TearDown() override
+    {
+        SetSetupDialogs(nullptr);
+        SetMessages(nullptr);
+    }
+
+    QString IniFile() const { return dir_.filePath(u"velotyp.ini"_s); }
+
+    // Opens the dialog through the main window's handler, lets act work on it
+    // while it is shown, and returns once the handler has returned.
+    void RunDialog(const std::function<void(TfrmSetup &)> &act)
+    {
+        bool acted = false;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<TfrmSetup *>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            acted = true;
+            setupOpenWhileShown = g_setupOpen;
+            act(*dialog);
+            // A test that leaves the dialog open must not hang the run.
+            if (dialog->isVisible()) {
+                ADD_FAILURE() << "the dialog was left open";
+                dialog->done(0);
+            }
+        });
+        btnSetupClick(nullptr, host);
+        EXPECT_TRUE(acted);
+    }
+
+    FakeDialogs dialogs;
+    FakeMessages messages;
+    FakeHost host;
+    bool setupOpenWhileShown = false;
+
+private:
+    QTemporaryDir dir_;
+};
+
+// Closing the dialog -----------------------------------------------------------
+
+enum class CloseBy { CancelButton, EscapeKey, CloseBox };
+
+class CancelTest : public SetupTest, public ::testing::WithParamInterface<CloseBy> {};
+
+TEST_P(CancelTest, PutsTheSettingsBackExactlyAsTheyWere)
+{
+    Setting(Path2).text = "/b/*.prn";
+    Setting(Path3).text = "/c/*.txt";
+    const SettingsBlock before = Settings();
+    dialogs.pathAnswers = {u"/new/*.lst"_s};
+    dialogs.fontAnswers = {QFont(u"DejaVu Sans"_s, 20)};
+
+    RunDialog([&](TfrmSetup &dialog) {
+        dialog.rbModeFont->click();
+        ChooseFromList(dialog.cblLineSize, 3);
+        ChooseFromList(dialog.cblCondens17, 0);
+        dialog.sagridPath->setCurrentCell(1, 0);
+        dialog.btnRemove->click();
+        dialog.btnAdd->click();
+        DoubleClickRow(dialog.sagridFont, 0);
+        // These act on the table at once.
+        EXPECT_EQ(Setting(Stretch).number, 0);
+        EXPECT_EQ(Setting(LineSize).number, 77);
+        EXPECT_EQ(Setting(Condens17).number, 0);
+        EXPECT_EQ(PathEntries(), (std::vector<std::string>{"*.prn", "/c/*.txt", "/new/*.lst", "", ""}));
+
+        switch (GetParam()) {
+        case CloseBy::CancelButton: dialog.btnCancel->click(); break;
+        case CloseBy::EscapeKey: QTest::keyClick(&dialog, Qt::Key_Escape); break;
+        case CloseBy::CloseBox: dialog.close(); break;
+        }
+    });
+
+    ExpectSameBlock(Settings(), before);
+    EXPECT_TRUE(host.timers.empty());
+    EXPECT_TRUE(host.icons.empty());
+    EXPECT_FALSE(QFile::exists(IniFile()));
+    EXPECT_TRUE(setupOpenWhileShown);
+    EXPECT_FALSE(g_setupOpen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Closing, CancelTest,
+                         ::testing::Values(CloseBy::CancelButton, CloseBy::EscapeKey,
+                                           CloseBy::CloseBox));
+
+TEST_F(SetupTest, CancelAlsoUndoesTheCompactedPathEntries)
+{
+    Setting(Path1).text = "";
+    Setting(Path3).text = "/c/*.prn";
+    const SettingsBlock before = Settings();
+
+    RunDialog([](TfrmSetup &dialog) { dialog.btnCancel->click(); });
+
+    ExpectSameBlock(Settings(), before);
+}
+
+TEST_F(SetupTest, ApplyRestartsTheTimerAndSetsTheIconButWritesNothing)
+{
+    SaveSettings();
+    const QByteArray fileBefore = ReadFile(IniFile());
+    ASSERT_FALSE(fileBefore.isEmpty());
+
+    RunDialog([](TfrmSetup &dialog) {
+        dialog.edInterval->setText(u"12"_s);
+        dialog.cbtTrayIcon->setChecked(false);
+        dialog.rbCPAnsi->setChecked(true);
+        dialog.btnApply->click();
+    });
+
+    EXPECT_EQ(host.timers, std::vector<int>{12});
+    EXPECT_EQ(host.icons, std::vector<bool>{false});
+    EXPECT_EQ(Setting(Timer).number, 12);
+    EXPECT_EQ(Setting(TrayIcon).number, 0);
+    EXPECT_EQ(Setting(Codepage).number, 0);
+    EXPECT_EQ(ReadFile(IniFile()), fileBefore);
+    EXPECT_TRUE(setupOpenWhileShown);
+    EXPECT_FALSE(g_setupOpen);
+}
+
+TEST_F(SetupTest, SaveWritesEverySettingToTheFile)
+{
+    dialogs.fontAnswers = {QFont(u"DejaVu Sans"_s, 14)};
+    dialogs.pathAnswers = {u"/spool/tlač/*.prn"_s};
+
+    RunDialog([](TfrmSetup &dialog) {
+        dialog.rbModeFont->click();
+        DoubleClickRow(dialog.sagridFont, 0);
+        dialog.btnAdd->click();
+        dialog.rbCPLatin2->setChecked(true);
+        dialog.cbtMinimize->setChecked(false);
+        dialog.edOffsetY->setText(u"1,5"_s);
+        dialog.edOffsetX->setText(u"2"_s);
+        dialog.edInterval->setText(u"30"_s);
+        QTest::keyClick(dialog.edInterval, Qt::Key_Return); // the default button
+    });
+
+    EXPECT_EQ(host.timers, std::vector<int>{30});
+    EXPECT_EQ(host.icons, std::vector<bool>{true});
+    // What a fresh start reads back.
+    ResetSettings();
+    Settings().iniPath = QFile::encodeName(IniFile()).toStdString();
+    LoadSettings();
+    EXPECT_EQ(Setting(PICA).text, "DejaVu Sans");
+    EXPECT_EQ(Setting(PICA).number, 14);
+    EXPECT_EQ(Setting(ELITE).number, 10);
+    EXPECT_EQ(Setting(Path2).text, "/spool/tlač/*.prn");
+    EXPECT_EQ(Setting(Codepage).number, 852);
+    EXPECT_EQ(Setting(Stretch).number, 0);
+    EXPECT_EQ(Setting(Minimize).number, 0);
+    EXPECT_EQ(Setting(OffsetY).number, 15);
+    EXPECT_EQ(Setting(OffsetX).number, 20);
+    EXPECT_EQ(Setting(Timer).number, 30);
+    EXPECT_TRUE(ReadFile(IniFile()).contains("PICA=DejaVu Sans=14\n"));
+}
+
+// Storing stops at a box that holds no number; the dialog still closes with
+// its button's result, so Uložiť still saves what was stored.
+struct BadMarginCase {
+    const char *top;
+    const char *left;
+    int32_t offsetY;
+    int32_t offsetX;
+    const char *shownText;
+};
+
+class BadMarginTest : public SetupTest, public ::testing::WithParamInterface<BadMarginCase> {};
+
+TEST_P(BadMarginTest, StopsStoringThereAndStillSaves)
+{
+    const BadMarginCase &c = GetParam();
+    Setting(OffsetY).number = 5;
+    Setting(OffsetX).number = 7;
+
+    RunDialog([&](TfrmSetup &dialog) {
+        dialog.rbCPLatin2->setChecked(true);
+        dialog.cbtTrayIcon->setChecked(false);
+        dialog.edOffsetY->setText(QString::fromUtf8(c.top));
+        dialog.edOffsetX->setText(QString::fromUtf8(c.left));
+        dialog.edInterval->setText(u"40"_s);
+        dialog.btnSave->click();
+        EXPECT_FALSE(dialog.isVisible());
+    });
+
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].caption, u"Velotyp"_s);
+    EXPECT_EQ(messages.shown[0].text, QString::fromUtf8(c.shownText));
+    EXPECT_EQ(Setting(Codepage).number, 852);
+    EXPECT_EQ(Setting(TrayIcon).number, 0);
+    EXPECT_EQ(Setting(OffsetY).number, c.offsetY);
+    EXPECT_EQ(Setting(OffsetX).number, c.offsetX);
+    EXPECT_EQ(Setting(Timer).number, 5);
+    EXPECT_EQ(host.timers, std::vector<int>{5});
+    EXPECT_EQ(host.icons, std::vector<bool>{false});
+    EXPECT_TRUE(ReadFile(IniFile()).contains("Codepage=852\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Margins, BadMarginTest,
+    ::testing::Values(BadMarginCase{"abc", "2,0", 5, 7, "„abc“ nie je platné číslo."},
+                      BadMarginCase{"1,0", "", 10, 7, "„“ nie je platné číslo."},
+                      BadMarginCase{"1.5", "2,0", 5, 7, "„1.5“ nie je platné číslo."}));
+
+TEST_F(SetupTest, ListValuesTheListsDoNotOffer)
+{
+    Setting(LineSize).number = 72;
+    Setting(Condens17).number = 5;
+    TfrmSetup dialog;
+    EXPECT_EQ(dialog.cblLineSize->currentIndex(), -1);
+    EXPECT_EQ(dialog.cblCondens17->currentIndex(), -1);
+
+    dialog.edInterval->setText(u"9"_s);
+    dialog.btnSaveClick();
+
+    // Storing fails at the line width, after the interval; the pitch is not reached.
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].caption, u"Velotyp"_s);
+    EXPECT_EQ(Setting(Timer).number, 9);
+    EXPECT_EQ(Setting(LineSize).number, 72);
+    EXPECT_EQ(Setting(Condens17).number, 5);
+
+    ChooseFromList(dialog.cblLineSize, 0);
+    dialog.btnSaveClick();
+    EXPECT_EQ(Setting(LineSize).number, 80);
+    EXPECT_EQ(Setting(Condens17).number, -1);
+}
+
+// Loading ------------------------------------------------------------------------
+
+struct LoadCase {
+    int32_t codePage;
+    int32_t stretch;
+    int32_t offsetY;
+    int32_t timer;
+    const char *checkedCodePage;
+    const char *offsetText;
+};
+
+class LoadTest : public SetupTest, public ::testing::WithParamInterface<LoadCase> {};
+
+TEST_P(LoadTest, ShowsTheSettings)
+{
+    const LoadCase &c = GetParam();
+    Setting(Codepage).number = c.codePage;
+    Setting(Stretch).number = c.stretch;
+    Setting(OffsetY).number = c.offsetY;
+    Setting(Timer).number = c.timer;
+    TfrmSetup dialog;
+
+    const bool graphic = c.stretch != 0;
+    EXPECT_EQ(dialog.rbModeStretch->isChecked(), graphic);
+    EXPECT_EQ(dialog.rbModeFont->isChecked(), !graphic);
+    // The graphic-mode lists are usable in graphic mode only, from the start.
+    for (QWidget *widget : {static_cast<QWidget *>(dialog.lblLineSize),
+                            static_cast<QWidget *>(dialog.cblLineSize),
+                            static_cast<QWidget *>(dialog.lblCondens17),
+                            static_cast<QWidget *>(dialog.cblCondens17)})
+        EXPECT_EQ(widget->isEnabled(), graphic);
+    EXPECT_EQ(dialog.sagridFont->rowCount(), graphic ? 2 : 7);
+
+    const QRadioButton *checked = dialog.rbCPAnsi->isChecked() ? dialog.rbCPAnsi
+        : dialog.rbCPLatin2->isChecked()                        ? dialog.rbCPLatin2
+                                                                : dialog.rbCPKamen;
+    EXPECT_EQ(checked->text(), QString::fromUtf8(c.checkedCodePage));
+    EXPECT_EQ(dialog.edOffsetY->text(), QString::fromUtf8(c.offsetText));
+    EXPECT_EQ(dialog.edOffsetX->text(), u"0,0"_s);
+    EXPECT_EQ(dialog.edInterval->text(), QString::number(c.timer));
+    EXPECT_EQ(dialog.cblLineSize->currentText(), u"80"_s);
+    EXPECT_EQ(dialog.cblCondens17->currentText(), u"17cpi"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, LoadTest,
+                         ::testing::Values(LoadCase{895, 1, 0, 5, "&Kamenických", "0,0"},
+                                           LoadCase{852, 0, 15, 12, "&Latin2", "1,5"},
+                                           LoadCase{0, 3, 99, 999, "&Ansi", "9,9"},
+                                           LoadCase{1250, 0, 100, 1, "&Ansi", "10,0"}));
+
+TEST_F(SetupTest, DialogFrameAndTabOrder)
+{
+    TfrmSetup dialog;
+    EXPECT_EQ(dialog.windowTitle(), u"Velotyp - nastavenie parametrov"_s);
+    EXPECT_EQ(dialog.size(), QSize(516, 416));
+    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
+    EXPECT_TRUE(dialog.btnSave->isDefault());
+
+    const std::vector<QWidget *> expected = {
+        dialog.grpCP,       dialog.rbCPAnsi,     dialog.rbCPLatin2,   dialog.rbCPKamen,
+        dialog.grpFont,     dialog.sagridFont,   dialog.scrlBox,      dialog.grpMode,
+        dialog.rbModeFont,  dialog.rbModeStretch, dialog.cblLineSize, dialog.cblCondens17,
+        dialog.edOffsetY,   dialog.edOffsetX,    dialog.edInterval,   dialog.grpPath,
+        dialog.sagridPath,  dialog.btnEdit,      dialog.btnAdd,       dialog.btnRemove,
+        dialog.cbtMinimize, dialog.cbtTrayIcon,  dialog.btnCancel,    dialog.btnApply,
+        dialog.btnSave,
+    };
+    std::vector<QWidget *> chain;
+    QWidget *widget = dialog.grpCP;
+    do {
+        if (std::find(expected.begin(), expected.end(), widget) != expected.end())
+            chain.push_back(widget);
+        widget = widget->nextInFocusChain();
+    } while (widget != dialog.grpCP && chain.size() <= expected.size());
+    EXPECT_EQ(chain, expected);
+    for (QWidget *w : expected)
+        EXPECT_TRUE(w->focusPolicy() & Qt::TabFocus) << w->metaObject()->className();
+}
+
+// Numbers typed into the boxes ----------------------------------------------------
+
+struct NumberCase {
+    const char *text;
+    std::optional<int32_t> stored;
+};
+
+class IntervalTest : public SetupTest, public ::testing::WithParamInterface<NumberCase> {};
+
+TEST_P(IntervalTest, IsReadLenientlyWithin1To999)
+{
+    TfrmSetup dialog;
+    dialog.edInterval->setText(QString::fromUtf8(GetParam().text));
+    EXPECT_EQ(dialog.ReadClampedNumber(dialog.edInterval, 1, 999, 1), GetParam().stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, IntervalTest,
+                         ::testing::Values(NumberCase{"0", 1}, NumberCase{"abc", 1},
+                                           NumberCase{"", 1}, NumberCase{"2000", 999},
+                                           NumberCase{" 12", 12}, NumberCase{"12s", 12},
+                                           NumberCase{"+7", 7}, NumberCase{"-5", 1},
+                                           NumberCase{"99999999999999999999", 999}));
+
+class MarginTest : public SetupTest, public ::testing::WithParamInterface<NumberCase> {};
+
+TEST_P(MarginTest, IsReadInCentimetresWithTheDecimalComma)
+{
+    ASSERT_EQ(QLocale::system().decimalPoint(), u","_s);
+    TfrmSetup dialog;
+    dialog.edOffsetY->setText(QString::fromUtf8(GetParam().text));
+    EXPECT_EQ(dialog.ReadClampedNumber(dialog.edOffsetY, 0, 99, 10), GetParam().stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, MarginTest,
+    ::testing::Values(NumberCase{"1,5", 15}, NumberCase{"9,99", 99}, NumberCase{"10", 99},
+                      NumberCase{"-1", 0}, NumberCase{"0,05", 0}, NumberCase{" 2,3 ", 23},
+                      NumberCase{"1e300", 99}, NumberCase{"abc", std::nullopt},
+                      NumberCase{"", std::nullopt}, NumberCase{"1.5", std::nullopt},
+                      NumberCase{"1,5cm", std::nullopt}));
+
+TEST_F(SetupTest, EveryTenthOfACentimetreComesBackAsTyped)
+{
+    TfrmSetup dialog;
+    for (int tenths = 0; tenths <= 99; ++tenths) {
+        const QString text = u"%1,%2"_s.arg(tenths / 10).arg(tenths % 10);
+        dialog.edOffsetX->setText(text);
+        EXPECT_EQ(dialog.ReadClampedNumber(dialog.edOffsetX, 0, 99, 10), tenths) << text.toStdString();
+    }
+}
+
+// Fonts ------------------------------------------------------------------------------
+
+TEST_F(SetupTest, GraphicModeListsPicaAndBigAndItsSecondRowEditsBig)
+{
+    Setting(Stretch).number = 1;
+    TfrmSetup dialog;
+    dialog.show();
+    ASSERT_EQ(dialog.sagridFont->rowCount(), 2);
+    EXPECT_EQ(dialog.sagridFont->horizontalHeaderItem(0)->text(), u"Štýl písma"_s);
+    EXPECT_EQ(dialog.sagridFont->horizontalHeaderItem(1)->text(), u"Font"_s);
+    EXPECT_EQ(Cell(dialog.sagridFont, 0, 0), u"PICA"_s);
+    EXPECT_EQ(Cell(dialog.sagridFont, 0, 1), u"Courier New, 12"_s);
+    EXPECT_EQ(Cell(dialog.sagridFont, 1, 0), u"BIG"_s);
+    EXPECT_EQ(Cell(dialog.sagridFont, 1, 1), u"Courier New, 24"_s);
+
+    dialogs.fontAnswers = {QFont(u"DejaVu Sans Mono"_s, 30)};
+    DoubleClickRow(dialog.sagridFont, 1);
+
+    ASSERT_EQ(dialogs.fontRequests.size(), 1u);
+    EXPECT_EQ(dialogs.fontRequests[0].family(), u"Courier New"_s);
+    EXPECT_EQ(dialogs.fontRequests[0].pointSize(), 24);
+    EXPECT_EQ(PreviewDoc().slots[BIG].face, "DejaVu Sans Mono");
+    EXPECT_EQ(PreviewDoc().slots[BIG].size, 30);
+    EXPECT_EQ(Cell(dialog.sagridFont, 1, 1), u"DejaVu Sans Mono, 30"_s);
+    // The table changes only when the user stores.
+    EXPECT_EQ(Setting(BIG).number, 24);
+
+    // ELITE to HIGH keep their fonts and show again in font mode.
+    dialog.rbModeFont->click();
+    ASSERT_EQ(dialog.sagridFont->rowCount(), 7);
+    EXPECT_EQ(Cell(dialog.sagridFont, 5, 0), u"HIGH"_s);
+    EXPECT_EQ(Cell(dialog.sagridFont, 5, 1), u"Courier New, 24"_s);
+    EXPECT_EQ(Cell(dialog.sagridFont, 6, 1), u"DejaVu Sans Mono, 30"_s);
+}
+
+TEST_F(SetupTest, FontModeEditsTheSlotOfTheRowAndCancellingChangesNothing)
+{
+    Setting(Stretch).number = 0;
+    TfrmSetup dialog;
+    dialog.show();
+
+    dialogs.fontAnswers = {std::nullopt, QFont(u"Liberation Serif"_s, 9)};
+    DoubleClickRow(dialog.sagridFont, 2);
+    EXPECT_EQ(PreviewDoc().slots[CONDENS].face, "Courier New");
+    EXPECT_EQ(Cell(dialog.sagridFont, 2, 1), u"Courier New, 7"_s);
+
+    DoubleClickRow(dialog.sagridFont, 2);
+    ASSERT_EQ(dialogs.fontRequests.size(), 2u);
+    EXPECT_EQ(dialogs.fontRequests[1].pointSize(), 7);
+    EXPECT_EQ(PreviewDoc().slots[CONDENS].face, "Liberation Serif");
+    EXPECT_EQ(PreviewDoc().slots[CONDENS].size, 9);
+    EXPECT_EQ(Cell(dialog.sagridFont, 2, 1), u"Liberation Serif, 9"_s);
+
+    dialog.btnSaveClick();
+    EXPECT_EQ(Setting(CONDENS).text, "Liberation Serif");
+    EXPECT_EQ(Setting(CONDENS).text2, "9");
+    EXPECT_EQ(Setting(CONDENS).number, 9);
+}
+
+TEST_F(SetupTest, EachOpeningStartsFromTheFontTable)
+{
+    {
+        TfrmSetup dialog;
+        dialog.StoreFontChoice(PICA, QFont(u"DejaVu Sans"_s, 20));
+    }
+    TfrmSetup dialog;
+    EXPECT_EQ(PreviewDoc().slots[PICA].face, "Courier New");
+    EXPECT_EQ(Cell(dialog.sagridFont, 0, 1), u"Courier New, 12"_s);
+}
+
+// Preview ----------------------------------------------------------------------------
+
+TEST(PreviewSampleLineTest, CarriesTheStylePrefixNameFontAndSlovakLetters)
+{
+    ResetSettings();
+    LoadSettings();
+    TxtDoc doc;
+    doc.LoadFromSettings();
+    const std::string letters = " [\xe8\x9a\x9d\xfd\x9e]";
+    const std::pair<int, std::string> cases[] = {
+        {PICA, "\x0e\x0e\x0ePICA: Courier New, 12" + letters},
+        {ELITE, "\x0e\x0e\x01" "ELITE: Courier New, 10" + letters},
+        {CONDENS, "\x0e\x0e\x03" "CONDENS: Courier New, 7" + letters},
+        {NARROW, "\x0e\x01\x03NARROW: Courier New, 6" + letters},
+        {WIDE, "\x0e\x0e\x0fWIDE: Courier New, 12" + letters},
+        {HIGH, "\x0e\x0e\x10HIGH: Courier New, 24" + letters},
+        {BIG, "\x0e\x10\x0f" "BIG: Courier New, 24" + letters},
+    };
+    for (const auto &[style, expected] : cases)
+        EXPECT_EQ(PreviewSampleLine(doc, style), expected) << style;
+}
+
+int InkedRows(const QImage &image, int top, int bottom)
+{
+    int rows = 0;
+    for (int y = std::max(top, 0); y < std::min(bottom, image.height()); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) < 128) {
+                ++rows;
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
+class PreviewTest : public SetupTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PreviewTest, IsTenLineStepsHighAndNeverNarrower)
+{
+    Setting(Stretch).number = GetParam();
+    TfrmSetup dialog;
+    ASSERT_EQ(dialog.logicalDpiY(), 96);
+    const ImageBitmap &bitmap = dialog.PreviewBitmap();
+    // Seven lines, the extra lines above HIGH and BIG and the closing step, 16
+    // pixels each at 6 lines per inch.
+    EXPECT_EQ(bitmap.Height(), 160);
+    const int width = bitmap.Width();
+    EXPECT_GT(width, 305); // the WIDE and BIG lines are wider than the image's first size
+    EXPECT_EQ(dialog.imgShow->size(), QSize(width, 160));
+    // Every line is drawn: ink in the bands of PICA ... WIDE.
+    const QImage image = bitmap.Image();
+    for (int line = 0; line < 5; ++line)
+        EXPECT_GT(InkedRows(image, line * 16, line * 16 + 16), 3) << line;
+
+    dialog.StoreFontChoice(PICA, QFont(u"Liberation Mono"_s, 36));
+    dialog.DrawPreview();
+    const int wider = bitmap.Width();
+    EXPECT_GT(wider, width);
+    EXPECT_EQ(bitmap.Height(), 160);
+
+    dialog.StoreFontChoice(PICA, QFont(u"Liberation Mono"_s, 6));
+    ChooseFromList(dialog.cblLineSize, 5);
+    EXPECT_EQ(bitmap.Width(), wider);
+    EXPECT_EQ(dialog.imgShow->width(), wider);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, PreviewTest, ::testing::Values(0, 1));
+
+TEST_F(SetupTest, PreviewFollowsLineWidthAndCondensPitch)
+{
+    Setting(Stretch).number = 1;
+    Setting(LineSize).number = 80;
+    Setting(Condens17).number = 0;
+    TfrmSetup dialog;
+    const QImage atStart = dialog.PreviewBitmap().Image().copy();
+
+    ChooseFromList(dialog.cblCondens17, 1);
+    EXPECT_EQ(Setting(Condens17).number, 1);
+    EXPECT_EQ(PreviewDoc().condens17, 1);
+    const QImage seventeen = dialog.PreviewBitmap().Image().copy();
+    EXPECT_NE(seventeen, atStart);
+
+    ChooseFromList(dialog.cblLineSize, 5);
+    EXPECT_EQ(Setting(LineSize).number, 75);
+    EXPECT_EQ(PreviewDoc().lineSize, 75);
+    EXPECT_NE(dialog.PreviewBitmap().Image(), seventeen);
+    // The preview is drawn without margins and in Windows-1250 whatever is set.
+    EXPECT_EQ(PreviewDoc().leftPx, 0);
+    EXPECT_EQ(PreviewDoc().codePage, 0);
+}
+
+// Path list ---------------------------------------------------------------------------
+
+void SetPaths(std::initializer_list<const char *> paths)
+{
+    int i = 0;
+    for (const char *path : paths)
+        Setting(SettingId(Path1 + i++)).text = path;
+    for (; i < kPathCount; ++i)
+        Setting(SettingId(Path1 + i)).text.clear();
+}
+
+TEST_F(SetupTest, RemovingTheMiddleOfThreeLeavesTheOtherTwoAndClearsTheThird)
+{
+    SetPaths({"/a/*", "/b/*", "/c/*"});
+    TfrmSetup dialog;
+    dialog.sagridPath->setCurrentCell(1, 0);
+    dialog.btnRemove->click();
+    EXPECT_EQ(PathRows(dialog), (std::vector<QString>{u"/a/*"_s, u"/c/*"_s}));
+    EXPECT_EQ(PathEntries(), (std::vector<std::string>{"/a/*", "/c/*", "", "", ""}));
+
+    // The last row goes, then the one row left stays.
+    dialog.btnRemove->click();
+    dialog.btnRemove->click();
+    EXPECT_EQ(PathRows(dialog), std::vector<QString>{u"/a/*"_s});
+    EXPECT_EQ(PathEntries(), (std::vector<std::string>{"/a/*", "", "", "", ""}));
+}
+
+TEST_F(SetupTest, AddingToFiveRowsAndRemovingTheOnlyRowDoNothing)
+{
+    SetPaths({"/1/*", "/2/*", "/3/*", "/4/*", "/5/*"});
+    {
+        TfrmSetup dialog;
+        dialogs.pathAnswers = {u"/6/*"_s};
+        dialog.btnAdd->click();
+        EXPECT_TRUE(dialogs.pathRequests.empty());
+        EXPECT_EQ(dialog.sagridPath->rowCount(), 5);
+    }
+    SetPaths({"/only/*"});
+    TfrmSetup dialog;
+    dialog.btnRemove->click();
+    EXPECT_EQ(PathRows(dialog), std::vector<QString>{u"/only/*"_s});
+    EXPECT_EQ(PathEntries(), (std::vector<std::string>{"/only/*", "", "", "", ""}));
+}
+
+TEST_F(SetupTest, RowsAndEntriesStayInStep)
+{
+    // A hand-edited file with gaps: the entries move up when the dialog loads.
+    SetPaths({"", "/b/*", "", "/d/*"});
+    TfrmSetup dialog;
+    EXPECT_EQ(PathRows(dialog), (std::vector<QString>{u"/b/*"_s, u"/d/*"_s}));
+    EXPECT_EQ(PathEntries(), (std::vector<std::string>{"/b/*", "/d/*", "", "", ""}));
+
+    dialogs.pathAnswers = {u"/e/*.prn"_s, u"/d2/*"_s};
+    dialog.btnAdd->click();
+    EXPECT_EQ(PathEntries(), (std::vector<std::string>{"/b/*", "/d/*", "/e/*.prn", "", ""}));
+    dialog.sagridPath->setCurrentCell(1, 0);
+    dialog.btnEdit->click();
+    EXPECT_EQ(PathRows(dialog), (std::vector<QString>{u"/b/*"_s, u"/d2/*"_s, u"/e/*.prn"_s}));
+    EXPECT_EQ(PathEntries(), (std::vector<std::string>{"/b/*", "/d2/*", "/e/*.prn", "", ""}));
+}
+
+TEST_F(SetupTest, AddingToAnEmptyListFillsTheFirstEntry)
+{
+    SetPaths({});
+    TfrmSetup dialog;
+    EXPECT_EQ(PathRows(dialog), std::vector<QString>{QString()});
+
+    dialogs.pathAnswers = {u"/x/*.prn"_s, u"/y/*.prn"_s};
+    dialog.btnAdd->click();
+    EXPECT_EQ(PathRows(dialog), std::vector<QString>{u"/x/*.prn"_s});
+    dialog.btnAdd->click();
+    EXPECT_EQ(PathRows(dialog), (std::vector<QString>{u"/x/*.prn"_s, u"/y/*.prn"_s}));
+    EXPECT_EQ(PathEntries(), (std::vector<std::string>{"/x/*.prn", "/y/*.prn", "", "", ""}));
+}
+
+TEST_F(SetupTest, CancelledOrTooLongChoiceLeavesTheEntry)
+{
+    SetPaths({"/a/*.prn"});
+    TfrmSetup dialog;
+    const QString tooLong = u"/"_s + QString(300, u'x') + u"/*.prn"_s;
+    dialogs.pathAnswers = {std::nullopt, tooLong};
+    dialog.btnEdit->click();
+    EXPECT_TRUE(messages.shown.empty());
+    dialog.btnEdit->click();
+
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].caption, u"Velotyp"_s);
+    EXPECT_TRUE(messages.shown[0].text.contains(u"255"_s)) << messages.shown[0].text.toStdString();
+    EXPECT_EQ(PathRows(dialog), std::vector<QString>{u"/a/*.prn"_s});
+    EXPECT_EQ(PathEntries()[0], "/a/*.prn");
+    // Pridať refuses it the same way.
+    dialogs.pathAnswers = {tooLong};
+    dialog.btnAdd->click();
+    EXPECT_EQ(PathRows(dialog).size(), 1u);
+    EXPECT_EQ(PathEntries()[1], "");
+}
+
+struct BrowseCase {
+    const char *entry;
+    const char *folder;
+    const char *fileName;
+};
+
+class BrowseTest : public SetupTest, public ::testing::WithParamInterface<BrowseCase> {};
+
+TEST_P(BrowseTest, OpensInTheEntrysFolderWithItsName)
+{
+    TfrmSetup dialog;
+    SettingEntry entry;
+    entry.text = GetParam().entry;
+    EXPECT_FALSE(dialog.BrowsePath(entry));
+    ASSERT_EQ(dialogs.pathRequests.size(), 1u);
+    EXPECT_EQ(dialogs.pathRequests[0].first, QString::fromUtf8(GetParam().folder));
+    EXPECT_EQ(dialogs.pathRequests[0].second, QString::fromUtf8(GetParam().fileName));
+    EXPECT_EQ(entry.text, GetParam().entry);
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, BrowseTest,
+                         ::testing::Values(BrowseCase{"/out/*.prn", "/out/", "*.prn"},
+                                           BrowseCase{"", "", "*.*"},
+                                           BrowseCase{"*.prn", "", "*.prn"},
+                                           BrowseCase{"/out/", "/", "*.*"},
+                                           BrowseCase{"/tlač/zostavy/LIST?.PRN", "/tlač/zostavy/",
+                                                      "LIST?.PRN"}));
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Margins are typed with the user's decimal separator; here the Slovak comma.
+    qputenv("LC_ALL", "sk_SK.UTF-8");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
