@@ -26,8 +26,6 @@ constexpr qsizetype kJobNameBytes = 255;
 // hold, the driver's options) on a QPrinter: name and value in turn.
 constexpr auto kCupsOptionsProperty = QPrintEngine::PrintEnginePropertyKey(0xfe00);
 
-[[noreturn]] void Raise(const QString &message) { throw PlatformError(message.toStdString()); }
-
 QString Quoted(const QString &s) { return u"\u201E"_s + s + u"\u201C"_s; }
 
 QPageLayout BuiltinLayout()
@@ -179,6 +177,12 @@ CupsPrinter::~CupsPrinter() = default;
 
 QString CupsPrinter::PdfPrinterName() { return u"PDF"_s; }
 
+void CupsPrinter::Fail(const QString &message)
+{
+    lastError_ = message;
+    throw PlatformError(message.toStdString());
+}
+
 void CupsPrinter::ReadList()
 {
     if (listRead_)
@@ -256,12 +260,12 @@ int CupsPrinter::PrinterIndex()
 void CupsPrinter::SetPrinterIndex(int index)
 {
     if (job_)
-        Raise(u"Počas tlače sa tlačiareň nedá zmeniť."_s);
+        Fail(u"Počas tlače sa tlačiareň nedá zmeniť."_s);
     ReadList();
     if (index == -1)
         index = DefaultIndex();
     if (index < 0 || index > int(queues_.size()))
-        Raise(u"Tlačiareň číslo %1 neexistuje."_s.arg(index));
+        Fail(u"Tlačiareň číslo %1 neexistuje."_s.arg(index));
     if (index == int(queues_.size())) {
         choice_ = Choice::Builtin;
         chosenQueue_.clear();
@@ -331,7 +335,8 @@ CupsPrinter::Geometry CupsPrinter::CurrentGeometry()
 void CupsPrinter::BeginDoc()
 {
     if (job_)
-        Raise(u"Tlačový dokument je už otvorený."_s);
+        Fail(u"Tlačový dokument je už otvorený."_s);
+    lastError_.clear();
     const Geometry geometry = CurrentGeometry();
     auto job = std::make_unique<Job>();
     QString queue;
@@ -344,15 +349,16 @@ void CupsPrinter::BeginDoc()
         const bool toFile = !pdfOutput_.isEmpty();
         const QString folder = toFile ? QFileInfo(pdfOutput_).absolutePath() : PdfFolder();
         if (!job->pdfFile.Open(folder, !toFile, &error))
-            Raise(error);
+            Fail(error);
         output = job->pdfFile.Device();
     } else {
         job->spoolDir = std::make_unique<QTemporaryDir>(QDir::tempPath() + u"/velotyp-XXXXXX"_s);
         if (!job->spoolDir->isValid())
-            Raise(u"Dočasný priečinok pre tlač sa nedá vytvoriť: %1"_s.arg(job->spoolDir->errorString()));
-        job->spoolFile.setFileName(job->spoolDir->filePath(u"job.pdf"_s));
+            Fail(u"Dočasný priečinok pre tlač sa nedá vytvoriť: %1"_s.arg(job->spoolDir->errorString()));
+        // The file name is what CUPS shows as the document name.
+        job->spoolFile.setFileName(job->spoolDir->filePath(PdfNameFor(title_)));
         if (!job->spoolFile.open(QIODevice::WriteOnly))
-            Raise(u"Dočasný súbor pre tlač sa nedá vytvoriť: %1"_s.arg(job->spoolFile.errorString()));
+            Fail(u"Dočasný súbor pre tlač sa nedá vytvoriť: %1"_s.arg(job->spoolFile.errorString()));
         output = &job->spoolFile;
         if (SetupAppliesToCurrent())
             job->options = setup_->options;
@@ -362,27 +368,27 @@ void CupsPrinter::BeginDoc()
     job->device->SetTitle(title_);
     job->device->SetCreator(u"Velotyp"_s);
     if (!job->device->Begin())
-        Raise(u"Tlačový dokument sa nedá začať: %1"_s.arg(job->device->ErrorString()));
+        Fail(u"Tlačový dokument sa nedá začať: %1"_s.arg(job->device->ErrorString()));
     job_ = std::move(job);
 }
 
 void CupsPrinter::NewPage()
 {
     if (!job_)
-        Raise(u"Nie je otvorený žiadny tlačový dokument."_s);
+        Fail(u"Nie je otvorený žiadny tlačový dokument."_s);
     job_->device->NewPage();
 }
 
 void CupsPrinter::EndDoc()
 {
     if (!job_)
-        Raise(u"Nie je otvorený žiadny tlačový dokument."_s);
+        Fail(u"Nie je otvorený žiadny tlačový dokument."_s);
     // Whatever happens from here, the document is closed.
     const std::unique_ptr<Job> job = std::move(job_);
     lastJobId_ = 0;
     lastPdfFile_.clear();
     if (!job->device->End())
-        Raise(u"Tlačový dokument sa nepodarilo dokončiť: %1"_s.arg(job->device->ErrorString()));
+        Fail(u"Tlačový dokument sa nepodarilo dokončiť: %1"_s.arg(job->device->ErrorString()));
     if (job->builtin)
         EndPdfJob(*job);
     else
@@ -394,13 +400,13 @@ void CupsPrinter::EndPdfJob(Job &job)
     QString error;
     if (!pdfOutput_.isEmpty()) {
         if (!job.pdfFile.PublishAs(pdfOutput_, &error))
-            Raise(error);
+            Fail(error);
         lastPdfFile_ = pdfOutput_;
         return;
     }
     const QString path = job.pdfFile.PublishBeside(PdfNameFor(title_), &error);
     if (path.isEmpty())
-        Raise(error);
+        Fail(error);
     lastPdfFile_ = path;
 }
 
@@ -411,7 +417,7 @@ void CupsPrinter::EndQueueJob(Job &job)
     const QString spoolError = spool.errorString();
     spool.close();
     if (!written)
-        Raise(u"Dočasný súbor pre tlač sa nepodarilo zapísať: %1"_s.arg(spoolError));
+        Fail(u"Dočasný súbor pre tlač sa nepodarilo zapísať: %1"_s.arg(spoolError));
 
     const auto [queue, instance] = SplitInstance(job.queue);
     // The options the queue's lpoptions give it, as lp sends them; then the
@@ -435,7 +441,7 @@ void CupsPrinter::EndQueueJob(Job &job)
                                      JobName(title_).constData(), count, options);
     cupsFreeOptions(count, options);
     if (jobId <= 0) {
-        Raise(u"Tlačiareň %1 neprijala úlohu: %2"_s.arg(Quoted(job.queue),
+        Fail(u"Tlačiareň %1 neprijala úlohu: %2"_s.arg(Quoted(job.queue),
                                                       QString::fromUtf8(cupsLastErrorString())));
     }
     lastJobId_ = jobId;
@@ -448,7 +454,7 @@ bool CupsPrinter::Printing() const { return job_ != nullptr; }
 Canvas &CupsPrinter::GetCanvas()
 {
     if (!job_)
-        Raise(u"Nie je otvorený žiadny tlačový dokument."_s);
+        Fail(u"Nie je otvorený žiadny tlačový dokument."_s);
     return job_->device->GetCanvas();
 }
 
@@ -494,7 +500,7 @@ QPrinter &CupsPrinter::SetupPrinter()
 void CupsPrinter::ApplySetup(const QPrinter &chosen)
 {
     if (job_)
-        Raise(u"Počas tlače sa tlačiareň nedá zmeniť."_s);
+        Fail(u"Počas tlače sa tlačiareň nedá zmeniť."_s);
     auto setup = std::make_unique<Setup>();
     if (chosen.outputFormat() == QPrinter::PdfFormat) {
         // A PDF has no unprintable margins: only paper and orientation count.
@@ -521,7 +527,7 @@ void CupsPrinter::ApplySetup(const QPrinter &chosen)
                 found = queue.name;
         }
         if (found.isEmpty())
-            Raise(u"Tlačiareň %1 nie je v zozname tlačiarní."_s.arg(Quoted(wanted)));
+            Fail(u"Tlačiareň %1 nie je v zozname tlačiarní."_s.arg(Quoted(wanted)));
         setup->printer = found;
 
         // Only what differs from the printer's own defaults is sent, so the

@@ -90,6 +90,9 @@ public:
     // "PDF", the file written.
     int LastJobId() const { return lastJobId_; }
     QString LastPdfFile() const { return lastPdfFile_; }
+    // The message of the last failure raised, kept for a caller that only
+    // learns that the job failed.
+    QString LastError() const { return lastError_; }
 
     // Resolution and page layout of the current printer's sheets.
     struct Geometry {
@@ -127,7 +130,9 @@ private:
     std::unique_ptr<Job> job_;
     int lastJobId_ = 0;
     QString lastPdfFile_;
+    QString lastError_;
 
+    [[noreturn]] void Fail(const QString &message);
     void ReadList();
     // The printer jobs go to now: the queue's name, or empty for "PDF".
     bool ResolveChoice(QString *queue);

@@ -1,0 +1,265 @@
+// velotyp-print: prints print files through the same print job as the main
+// program, without a window, and deletes nothing. It is also the way to turn
+// printouts into PDF files in scripts.
+
+#include "consolehost.h"
+
+#include "platform/cupsprinter.h"
+#include "platform/platformerror.h"
+#include "service/printjob.h"
+#include "settings/settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Exit statuses. A print result that is none of 0, 1, 2 or 5 (an error code of
+// the system, possibly above 255) becomes kExitOther, never a wrapped value.
+constexpr int kExitPrinted = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitMissing = 2;
+constexpr int kExitOther = 3;
+constexpr int kExitInUse = 5;
+
+const char kUsage[] =
+    "Použitie: velotyp-print [--ini SÚBOR] [--printer NÁZOV | --pdf VÝSTUP.pdf] SÚBOR...\n"
+    "\n"
+    "Vytlačí tlačové súbory tak ako Velotyp a žiadny z nich nevymaže.\n"
+    "\n"
+    "  --ini SÚBOR        nastavenia z tohto súboru INI (inak velotyp.ini vedľa programu)\n"
+    "  --printer NÁZOV    tlač na túto tlačiareň (inak na tú z nastavení, alebo predvolenú);\n"
+    "                     PDF je zabudovaná tlačiareň, ktorá zapisuje súbory PDF\n"
+    "  --pdf VÝSTUP.pdf   zapíše jeden tlačový súbor do súboru PDF VÝSTUP.pdf (prepíše ho)\n"
+    "  --help             zobrazí tento text\n"
+    "\n"
+    "Návratový kód: 0, keď sa vytlačili všetky súbory, inak podľa prvého nevytlačeného:\n"
+    "1 tlač zlyhala, 2 súbor neexistuje, 5 súbor sa používa alebo je prístup odmietnutý,\n"
+    "3 iná chyba.\n";
+
+struct Options {
+    std::string ini;
+    std::string printer;
+    std::string pdf;
+    bool help = false;
+    std::vector<std::string> files;
+};
+
+void Complain(const QString &text)
+{
+    std::fprintf(stderr, "velotyp-print: %s\n", text.toLocal8Bit().constData());
+}
+
+QString Decoded(const std::string &bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
+
+// Arguments are taken as bytes: file names need not be valid text.
+bool ParseArguments(int argc, char **argv, Options *options, QString *error)
+{
+    bool onlyFiles = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (onlyFiles || arg.empty() || arg[0] != '-' || arg == "-") {
+            options->files.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            onlyFiles = true;
+            continue;
+        }
+        if (arg == "--help" || arg == "-h") {
+            options->help = true;
+            continue;
+        }
+        std::string *value = nullptr;
+        std::string name = arg;
+        const std::size_t equals = arg.find('=');
+        if (equals != std::string::npos)
+            name = arg.substr(0, equals);
+        if (name == "--ini")
+            value = &options->ini;
+        else if (name == "--printer")
+            value = &options->printer;
+        else if (name == "--pdf")
+            value = &options->pdf;
+        if (!value) {
+            *error = u"neznáma voľba %1"_s.arg(Decoded(arg));
+            return false;
+        }
+        if (equals != std::string::npos) {
+            *value = arg.substr(equals + 1);
+        } else if (i + 1 < argc) {
+            *value = argv[++i];
+        } else {
+            *error = u"voľba %1 potrebuje hodnotu"_s.arg(Decoded(name));
+            return false;
+        }
+        if (value->empty()) {
+            *error = u"voľba %1 potrebuje hodnotu"_s.arg(Decoded(name));
+            return false;
+        }
+    }
+    if (options->help)
+        return true;
+    if (!options->printer.empty() && !options->pdf.empty()) {
+        *error = u"--printer a --pdf sa nedajú použiť spolu"_s;
+        return false;
+    }
+    if (options->files.empty()) {
+        *error = u"chýba tlačový súbor"_s;
+        return false;
+    }
+    // One output file cannot hold several printouts, and overwriting it with
+    // each in turn would keep only the last.
+    if (!options->pdf.empty() && options->files.size() > 1) {
+        *error = u"s voľbou --pdf sa dá vytlačiť len jeden súbor"_s;
+        return false;
+    }
+    return true;
+}
+
+// A name as the printer list has it: exactly, else without regard to case.
+int IndexOfPrinter(const QStringList &printers, const QString &name)
+{
+    const int exact = int(printers.indexOf(name));
+    if (exact >= 0)
+        return exact;
+    for (qsizetype i = 0; i < printers.size(); ++i) {
+        if (printers[i].compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    }
+    return -1;
+}
+
+// Chooses the printer; false with a message when the one asked for is missing.
+bool SelectPrinter(CupsPrinter &printer, const Options &options)
+{
+    const QStringList printers = printer.Printers();
+    if (!options.pdf.empty()) {
+        printer.SetPrinterIndex(int(printers.size()) - 1);
+        printer.SetPdfOutput(QFileInfo(Decoded(options.pdf)).absoluteFilePath());
+        return true;
+    }
+    if (!options.printer.empty()) {
+        const int index = IndexOfPrinter(printers, Decoded(options.printer));
+        if (index < 0) {
+            Complain(u"tlačiareň %1 neexistuje; tlačiarne: %2"_s.arg(Decoded(options.printer),
+                                                                     printers.join(u", "_s)));
+            return false;
+        }
+        printer.SetPrinterIndex(index);
+        return true;
+    }
+    // As the main program does: the stored printer, else the default one.
+    printer.SetPrinterIndex(IndexOfPrinter(printers, Decoded(Setting(Printer).text)));
+    return true;
+}
+
+QString OpenErrorText(int result)
+{
+    if (result >= 1000)
+        return QString::fromLocal8Bit(std::strerror(result - 1000));
+    return u"chyba %1"_s.arg(result);
+}
+
+// Prints one file; returns the exit status it stands for.
+int PrintOne(ConsoleHost &host, CupsPrinter &printer, const std::string &file)
+{
+    const QString name = Decoded(file);
+    int result;
+    try {
+        result = PrintFile(host, printer, file, u"strana %i"_s);
+    } catch (const std::exception &e) {
+        // Raised while the document was being begun: nothing was printed.
+        Complain(u"%1: tlač zlyhala: %2"_s.arg(name, QString::fromUtf8(e.what())));
+        return kExitFailed;
+    }
+    if (ConsoleHost::Interrupted() && result != kPrinted) {
+        Complain(u"%1: tlač prerušená"_s.arg(name));
+        return kExitOther;
+    }
+    switch (result) {
+    case kPrinted:
+        return kExitPrinted;
+    case kPrintFailed:
+        Complain(printer.LastError().isEmpty()
+                     ? u"%1: tlač zlyhala"_s.arg(name)
+                     : u"%1: tlač zlyhala: %2"_s.arg(name, printer.LastError()));
+        return kExitFailed;
+    case kAborted:
+        Complain(u"%1: súbor neexistuje"_s.arg(name));
+        return kExitMissing;
+    case kLocked:
+        Complain(u"%1: súbor sa používa alebo je prístup k nemu odmietnutý"_s.arg(name));
+        return kExitInUse;
+    default:
+        Complain(u"%1: súbor sa nedá otvoriť: %2"_s.arg(name, OpenErrorText(result)));
+        return kExitOther;
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // No window is ever shown, so no display is needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    Options options;
+    QString error;
+    if (!ParseArguments(argc, argv, &options, &error)) {
+        Complain(error);
+        std::fputs(kUsage, stderr);
+        return kExitOther;
+    }
+    if (options.help) {
+        std::fputs(kUsage, stdout);
+        return kExitPrinted;
+    }
+
+    QGuiApplication app(argc, argv);
+    ConsoleHost::CatchSignals();
+
+    if (options.ini.empty()) {
+        Settings().iniPath = QFile::encodeName(
+            QDir(QCoreApplication::applicationDirPath()).filePath(u"velotyp.ini"_s)).toStdString();
+    } else {
+        if (!QFileInfo(Decoded(options.ini)).isFile()) {
+            Complain(u"súbor nastavení %1 neexistuje"_s.arg(Decoded(options.ini)));
+            return kExitOther;
+        }
+        Settings().iniPath = QFile::encodeName(
+            QFileInfo(Decoded(options.ini)).absoluteFilePath()).toStdString();
+    }
+    LoadSettings();
+
+    CupsPrinter printer;
+    try {
+        if (!SelectPrinter(printer, options))
+            return kExitOther;
+    } catch (const PlatformError &e) {
+        Complain(QString::fromUtf8(e.what()));
+        return kExitOther;
+    }
+
+    ConsoleHost host;
+    int status = kExitPrinted;
+    for (const std::string &file : options.files) {
+        const int fileStatus = PrintOne(host, printer, file);
+        if (status == kExitPrinted)
+            status = fileStatus;
+        if (ConsoleHost::Interrupted())
+            break;
+    }
+    return status;
+}
