@@ -1,0 +1,599 @@
+// The poll tick, the poll timer and queue editing, on real temporary folders
+// with a recording printer, a fake window, grid, timer and message boxes.
+
+#include "servicefakes.h"
+
+#include "platform/platformerror.h"
+#include "service/pollservice.h"
+#include "settings/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <linux/fs.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+// Makes a file impossible to delete even for root: the immutable attribute
+// where the file system has it, else a read-only bind mount of its folder in a
+// mount namespace of this process's own.
+class Undeletable {
+public:
+    Undeletable(const std::string &file, const std::string &folder) : file_(file), folder_(folder)
+    {
+        if (SetImmutable(true)) {
+            how_ = Immutable;
+            return;
+        }
+        if (unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+            && mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0) {
+            if (mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0)
+                how_ = ReadOnlyMount;
+            else
+                umount(folder.c_str());
+        }
+    }
+    ~Undeletable() { Undo(); }
+    bool Works() const { return how_ != None; }
+    void Undo()
+    {
+        if (how_ == Immutable)
+            SetImmutable(false);
+        else if (how_ == ReadOnlyMount)
+            umount(folder_.c_str());
+        how_ = None;
+    }
+
+private:
+    bool SetImmutable(bool on)
+    {
+        const int fd = open(file_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (done) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            done = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        close(fd);
+        return done;
+    }
+
+    enum { None, Immutable, ReadOnlyMount } how_ = None;
+    std::string file_;
+    std::string folder_;
+};
+
+class PollServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetSettings();
+        Setting(PICA).text = "Courier New";
+        Setting(PICA).number = 12;
+        Setting(Codepage).number = 852;
+        Setting(Stretch).number = 0;
+        Setting(LineSize).number = 80;
+        Setting(Timer).number = 5;
+        Patterns({dir / "*.prn"});
+        g_busy = false;
+        g_setupOpen = false;
+    }
+
+    void TearDown() override { EXPECT_FALSE(g_busy); }
+
+    static void Patterns(const std::vector<std::string> &patterns)
+    {
+        for (int i = 0; i < 5; ++i)
+            Setting(SettingId(Path1 + i)).text = i < int(patterns.size()) ? patterns[i] : std::string();
+    }
+
+    // One tick with printing paused: only the scan runs.
+    void Scan()
+    {
+        const int was = host.paused;
+        host.paused = 1;
+        service.ScanAndPrint();
+        host.paused = was;
+    }
+
+    // The closing caption, with the time checked and cut off.
+    QString Closing() const
+    {
+        static const QRegularExpression time(u" o \\d{1,2}:\\d{2}:\\d{2} hod\\.$"_s);
+        QString caption = host.Caption();
+        EXPECT_TRUE(time.match(caption).hasMatch()) << caption.toStdString();
+        return caption.remove(time);
+    }
+
+    TempDir dir;
+    FakeHost host;
+    FakeGrid grid;
+    FakeTimer timer;
+    FakePrinter printer;
+    FakeMessages boxes;
+    PollService service{host, grid, timer, printer};
+};
+
+TEST_F(PollServiceTest, QueuesNewFilesOnceInScanOrder)
+{
+    std::filesystem::create_directory(dir / "two");
+    for (const char *name : {"b.prn", "a.prn", "c.txt", "two/x.PRN", "two/y.prn"})
+        WriteFile(dir / name, "x");
+    Patterns({dir / "two/*.prn", "", dir / "*.prn", dir / "*.prn"});
+
+    Scan();
+    const Names expected{dir / "two/x.PRN", dir / "two/y.prn", dir / "a.prn", dir / "b.prn"};
+    EXPECT_EQ(grid.Names(), expected);
+    EXPECT_EQ(Closing(), u"Súbory: 4, +4"_s);
+    EXPECT_EQ(grid.fixedRows, 1);
+    EXPECT_EQ(grid.widths, (std::vector<int>{421 - 35, 35}));
+    // Each found file, queued before or not, lets the window work.
+    EXPECT_EQ(host.processed, 6);
+    const std::vector<QString> scanning(host.captions.begin(), host.captions.end() - 1);
+    EXPECT_EQ(scanning, (std::vector<QString>{u"Prehľadávam "_s + QString::fromStdString(dir / "two/*.prn") + u"..."_s,
+                                              u"Prehľadávam "_s + QString::fromStdString(dir / "*.prn") + u"..."_s,
+                                              u"Prehľadávam "_s + QString::fromStdString(dir / "*.prn") + u"..."_s}));
+
+    WriteFile(dir / "0.prn", "x");
+    Scan();
+    EXPECT_EQ(grid.Names().size(), 5u);
+    EXPECT_EQ(grid.Names().back(), dir / "0.prn");
+    EXPECT_EQ(Closing(), u"Súbory: 5, +1"_s);
+}
+
+TEST_F(PollServiceTest, FolderSpelledDifferentlyQueuesTheFileAgain)
+{
+    WriteFile(dir / "a.prn", "x");
+    Patterns({dir / "*.prn", dir.Path() + "/./*.prn", dir / "*.PRN"});
+    Scan();
+    EXPECT_EQ(grid.Names(), (Names{dir / "a.prn", dir.Path() + "/./a.prn"}));
+}
+
+TEST_F(PollServiceTest, SizeIsWholeKilobytes)
+{
+    const std::pair<int, const char *> cases[] = {{0, "0"}, {1023, "0"}, {1024, "1"}, {2047, "1"}, {5000, "4"}};
+    for (const auto &[bytes, kb] : cases)
+        WriteFile(dir / (std::to_string(bytes) + ".prn"), std::string(std::size_t(bytes), 'x'));
+    Scan();
+    ASSERT_EQ(grid.RowCount(), 6);
+    for (int row = 1; row < grid.RowCount(); ++row) {
+        const std::string name = std::filesystem::path(grid.Name(row)).stem().string();
+        const auto it = std::find_if(std::begin(cases), std::end(cases),
+                                     [&](const auto &c) { return std::to_string(c.first) == name; });
+        ASSERT_NE(it, std::end(cases));
+        EXPECT_EQ(grid.Size(row), QString::fromLatin1(it->second)) << name;
+    }
+}
+
+TEST_F(PollServiceTest, OnlyVisibleRegularFilesAreQueued)
+{
+    WriteFile(dir / "LIST1.PRN", "x");
+    WriteFile(dir / ".hidden.prn", "x");
+    WriteFile(dir / "target.txt", "x");
+    std::filesystem::create_directory(dir / "folder.prn");
+    ASSERT_EQ(mkfifo((dir / "fifo.prn").c_str(), 0644), 0);
+    std::filesystem::create_symlink(dir / "target.txt", dir / "link.prn");
+    std::filesystem::create_symlink(dir / "folder.prn", dir / "folderlink.prn");
+    std::filesystem::create_symlink(dir / "nothing", dir / "dangling.prn");
+
+    Scan();
+    EXPECT_EQ(grid.Names(), (Names{dir / "link.prn", dir / "LIST1.PRN"}));
+}
+
+TEST_F(PollServiceTest, BareMaskUsesTheCurrentFolder)
+{
+    WriteFile(dir / "here.prn", "text\n");
+    Patterns({"*.prn"});
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    service.ScanAndPrint();
+    std::filesystem::current_path(previous);
+
+    EXPECT_EQ(printer.Title(), u"here.prn"_s);
+    EXPECT_EQ(printer.Sheets(), (std::vector<std::vector<std::string>>{{"text"}}));
+    EXPECT_FALSE(Exists(dir / "here.prn"));
+    EXPECT_EQ(grid.RowCount(), 1);
+}
+
+TEST_F(PollServiceTest, NameThatIsNotUtf8IsQueuedPrintedAndDeletedByItsBytes)
+{
+    const std::string name = dir / "\xe9t\xe9.prn";
+    WriteFile(name, "text\n");
+    service.ScanAndPrint();
+    EXPECT_EQ(printer.calls.back(), "EndDoc");
+    EXPECT_FALSE(Exists(name));
+    EXPECT_EQ(printer.Title(), QFile::decodeName(QByteArray::fromStdString(name)));
+    EXPECT_EQ(Closing(), u"Súbory: 0, +0"_s);
+}
+
+TEST_F(PollServiceTest, PrintedFileIsDeletedAndItsRowRemoved)
+{
+    WriteFile(dir / "a%s.prn", "text\n");
+    WriteFile(dir / "b.prn", "more\n");
+    service.ScanAndPrint();
+
+    const QString shown = QString::fromStdString(dir / "a%s.prn");
+    EXPECT_EQ(printer.Title(), shown);
+    EXPECT_TRUE(std::find(host.captions.begin(), host.captions.end(), u"Tlačím \""_s + shown + u'"')
+                != host.captions.end());
+    EXPECT_TRUE(std::find(host.captions.begin(), host.captions.end(),
+                          u"Tlačím \""_s + shown + u"\", strana 1..."_s)
+                != host.captions.end());
+    EXPECT_FALSE(Exists(dir / "a%s.prn"));
+    EXPECT_EQ(grid.Names(), Names{dir / "b.prn"});
+    EXPECT_EQ(grid.selected, 1);
+    EXPECT_EQ(Closing(), u"Súbory: 1, +1"_s);
+    EXPECT_TRUE(boxes.shown.empty());
+
+    service.ScanAndPrint();
+    EXPECT_EQ(grid.RowCount(), 1);
+    EXPECT_EQ(grid.fixedRows, 0);
+    EXPECT_EQ(Closing(), u"Súbory: 0,  -1"_s);
+}
+
+TEST_F(PollServiceTest, EmptyQueueReportsNoChange)
+{
+    service.ScanAndPrint();
+    EXPECT_EQ(Closing(), u"Súbory: 0, +0"_s);
+    EXPECT_TRUE(printer.calls.empty());
+}
+
+TEST_F(PollServiceTest, PausedTickQueuesButDoesNotPrint)
+{
+    WriteFile(dir / "a.prn", "text\n");
+    host.paused = 1;
+    service.ScanAndPrint();
+    EXPECT_TRUE(printer.calls.empty());
+    EXPECT_EQ(grid.Names(), Names{dir / "a.prn"});
+    EXPECT_EQ(Closing(), u"Súbory: 1, +1"_s);
+}
+
+TEST_F(PollServiceTest, RecentlyModifiedFileWaitsAtTheHead)
+{
+    // Seconds since the last change; negative: dated in the future.
+    const std::pair<int, bool> cases[] = {{0, false}, {1, false}, {-1, false}, {3, true}, {-3600, true}};
+    for (const auto &[age, prints] : cases) {
+        WriteFile(dir / "a.prn", "text\n");
+        WriteFile(dir / "b.prn", "next\n");
+        AgeFile(dir / "a.prn", age);
+        printer.calls.clear();
+        service.ScanAndPrint();
+        EXPECT_EQ(!printer.calls.empty(), prints) << age;
+        EXPECT_EQ(Exists(dir / "a.prn"), !prints) << age;
+        EXPECT_EQ(grid.Names().front(), prints ? dir / "b.prn" : dir / "a.prn") << age;
+        // Empty the queue for the next case.
+        grid.rows.resize(1);
+        std::filesystem::remove(dir / "a.prn");
+        std::filesystem::remove(dir / "b.prn");
+    }
+}
+
+TEST_F(PollServiceTest, FileHeldOpenForWritingStaysAtTheHeadUntilClosed)
+{
+    WriteFile(dir / "a.prn", "text\n");
+    WriteFile(dir / "b.prn", "next\n");
+    {
+        Writer writer(dir / "a.prn");
+        service.ScanAndPrint();
+        EXPECT_EQ(grid.Names(), (Names{dir / "a.prn", dir / "b.prn"}));
+        EXPECT_EQ(std::count(printer.calls.begin(), printer.calls.end(), "BeginDoc"), 0);
+        EXPECT_TRUE(boxes.shown.empty());
+        service.ScanAndPrint();
+        EXPECT_EQ(grid.Names().front(), dir / "a.prn");
+    }
+    service.ScanAndPrint();
+    EXPECT_FALSE(Exists(dir / "a.prn"));
+    EXPECT_EQ(grid.Names(), Names{dir / "b.prn"});
+}
+
+struct FailedCase {
+    const char *what;
+    MsgAnswer answer;
+    bool kept;
+};
+
+class PollServiceFailed : public PollServiceTest, public ::testing::WithParamInterface<FailedCase> {};
+
+TEST_P(PollServiceFailed, AsksWhetherToTryAgain)
+{
+    WriteFile(dir / "a.prn", "text\n");
+    printer.failEndDoc = true;
+    boxes.answers = {GetParam().answer};
+    service.ScanAndPrint();
+
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text,
+              u"Chyba pri tlači súboru \""_s + QString::fromStdString(dir / "a.prn") + u"\". \nZopakovať tlač?"_s);
+    EXPECT_EQ(boxes.shown[0].caption, u"Chyba tlače"_s);
+    EXPECT_EQ(boxes.shown[0].buttons, MsgButtons::YesNo);
+    EXPECT_EQ(boxes.shown[0].icon, MsgIcon::None);
+    EXPECT_EQ(Exists(dir / "a.prn"), GetParam().kept);
+    EXPECT_EQ(grid.RowCount(), GetParam().kept ? 2 : 1);
+}
+
+const FailedCase kFailedCases[] = {
+    {"YesKeepsTheFile", MsgAnswer::Yes, true},
+    {"NoTreatsItAsPrinted", MsgAnswer::No, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Answers, PollServiceFailed, ::testing::ValuesIn(kFailedCases),
+                         [](const auto &info) { return std::string(info.param.what); });
+
+TEST_F(PollServiceTest, AbortedOrVanishedFileLeavesTheQueueOnly)
+{
+    WriteFile(dir / "a-gone.prn", "text\n");
+    WriteFile(dir / "b-closing.prn", "l1\nl2\n");
+    Scan();
+    std::filesystem::remove(dir / "a-gone.prn");
+    service.ScanAndPrint();
+    EXPECT_EQ(grid.Names(), Names{dir / "b-closing.prn"});
+    EXPECT_TRUE(boxes.shown.empty());
+
+    host.onProcess = [this](int) { host.closing = true; };
+    service.ScanAndPrint();
+    EXPECT_EQ(printer.calls.back(), "Abort");
+    EXPECT_EQ(grid.RowCount(), 1);
+    EXPECT_TRUE(Exists(dir / "b-closing.prn"));
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(PollServiceTest, PrintedFileThatCannotBeDeletedPausesPrinting)
+{
+    WriteFile(dir / "a.prn", "text\n");
+    WriteFile(dir / "b.prn", "next\n");
+    Scan();
+    Undeletable lock(dir / "a.prn", dir.Path());
+    if (!lock.Works())
+        GTEST_SKIP() << "neither the immutable attribute nor a read-only bind mount is available";
+
+    service.ScanAndPrint();
+    lock.Undo();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, u"Vytlačený súbor \""_s + QString::fromStdString(dir / "a.prn")
+                                       + u"\" sa nepodarilo vymazať. \nPravdepodobne je len na čítanie. Vymažte ho ručne."_s);
+    EXPECT_EQ(boxes.shown[0].caption, u"Chyba pri odstraňovaní súboru"_s);
+    EXPECT_EQ(boxes.shown[0].buttons, MsgButtons::Ok);
+    EXPECT_EQ(boxes.shown[0].icon, MsgIcon::None);
+    EXPECT_EQ(host.paused, 1);
+    EXPECT_TRUE(Exists(dir / "a.prn"));
+    EXPECT_EQ(grid.Names(), Names{dir / "b.prn"});
+
+    // Scans go on while paused and find it again, at the end of the queue.
+    printer.calls.clear();
+    service.ScanAndPrint();
+    EXPECT_TRUE(printer.calls.empty());
+    EXPECT_EQ(grid.Names(), (Names{dir / "b.prn", dir / "a.prn"}));
+}
+
+TEST_F(PollServiceTest, FileThatGrewWhilePrintingIsKeptAndPrintedAgain)
+{
+    const std::string path = dir / "a.prn";
+    WriteFile(path, "first\n");
+    bool appended = false;
+    printer.canvas.beforeDraw = [&] {
+        if (!appended) {
+            appended = true;
+            const int fd = open(path.c_str(), O_WRONLY | O_APPEND);
+            ASSERT_EQ(write(fd, "second\n", 7), 7);
+            close(fd);
+        }
+    };
+    service.ScanAndPrint();
+    EXPECT_EQ(printer.calls.back(), "EndDoc");
+    EXPECT_EQ(ReadWholeFile(path), "first\nsecond\n");
+    EXPECT_EQ(grid.Names(), Names{path});
+    EXPECT_TRUE(boxes.shown.empty());
+
+    AgeFile(path);
+    service.ScanAndPrint();
+    EXPECT_EQ(printer.Sheets(), (std::vector<std::vector<std::string>>{{"first", "second"}}));
+    EXPECT_FALSE(Exists(path));
+    EXPECT_EQ(grid.RowCount(), 1);
+}
+
+TEST_F(PollServiceTest, FailureToBeginPrintingEndsTheTickWithTheQueueUnchanged)
+{
+    WriteFile(dir / "a.prn", "text\n");
+    printer.failBeginDoc = true;
+    EXPECT_THROW(service.ScanAndPrint(), PlatformError);
+    EXPECT_FALSE(g_busy);
+    EXPECT_EQ(grid.Names(), Names{dir / "a.prn"});
+    EXPECT_TRUE(Exists(dir / "a.prn"));
+
+    printer.failBeginDoc = false;
+    service.ScanAndPrint();
+    EXPECT_FALSE(Exists(dir / "a.prn"));
+}
+
+TEST_F(PollServiceTest, TickWhileBusyOrWhileTheDialogIsOpenChangesNothing)
+{
+    WriteFile(dir / "a.prn", "text\n");
+    for (bool *flag : {&g_busy, &g_setupOpen}) {
+        *flag = true;
+        service.ScanAndPrint();
+        *flag = false;
+        EXPECT_TRUE(host.captions.empty());
+        EXPECT_EQ(grid.RowCount(), 1);
+        EXPECT_TRUE(printer.calls.empty());
+    }
+}
+
+TEST_F(PollServiceTest, NestedTickDuringAJobReturnsAtOnce)
+{
+    WriteFile(dir / "a.prn", "l1\nl2\n");
+    WriteFile(dir / "b.prn", "x\n");
+    std::size_t captionsBefore = 0;
+    std::size_t captionsAfter = 0;
+    host.onProcess = [&](int) {
+        if (printer.Printing() && captionsBefore == 0) {
+            captionsBefore = host.captions.size();
+            service.ScanAndPrint();
+            captionsAfter = host.captions.size();
+        }
+    };
+    service.ScanAndPrint();
+    EXPECT_NE(captionsBefore, 0u);
+    EXPECT_EQ(captionsAfter, captionsBefore);
+    EXPECT_EQ(std::count(printer.calls.begin(), printer.calls.end(), "BeginDoc"), 1);
+    EXPECT_EQ(grid.Names(), Names{dir / "b.prn"});
+}
+
+TEST_F(PollServiceTest, ChangeCountsDeletionsDuringTheTick)
+{
+    for (const char *name : {"a.prn", "b.prn", "c.prn", "d.prn"})
+        WriteFile(dir / name, "x\n");
+    Scan();
+    WriteFile(dir / "e.prn", "x\n");
+    // While the scan runs the user deletes the last two queued files.
+    bool deleted = false;
+    host.onProcess = [&](int) {
+        if (!deleted) {
+            deleted = true;
+            grid.selected = 4;
+            service.DeleteSelected();
+            grid.selected = 3;
+            service.DeleteSelected();
+        }
+    };
+    service.ScanAndPrint();
+    // + e.prn, - d.prn, - c.prn, - a.prn printed.
+    EXPECT_EQ(grid.Names(), (Names{dir / "b.prn", dir / "e.prn"}));
+    EXPECT_EQ(Closing(), u"Súbory: 2,  -2"_s);
+}
+
+TEST_F(PollServiceTest, DeleteSelectedRemovesTheFileAndItsRow)
+{
+    for (const char *name : {"a.prn", "b.prn", "c.prn"})
+        WriteFile(dir / name, std::string(std::size_t(name[0] - 'a') * 1024, 'x'));
+    Scan();
+
+    for (int row : {-1, 0, 4}) {
+        grid.selected = row;
+        service.DeleteSelected();
+    }
+    EXPECT_EQ(grid.RowCount(), 4);
+    EXPECT_EQ(boxes.beeps, 0);
+
+    grid.selected = 2;
+    service.DeleteSelected();
+    EXPECT_FALSE(Exists(dir / "b.prn"));
+    EXPECT_EQ(grid.Names(), (Names{dir / "a.prn", dir / "c.prn"}));
+    EXPECT_EQ(grid.Size(1), u"0"_s);
+    EXPECT_EQ(grid.Size(2), u"2"_s);
+
+    // A file that cannot be deleted beeps and keeps its row.
+    std::filesystem::remove(dir / "c.prn");
+    grid.selected = 2;
+    service.DeleteSelected();
+    EXPECT_EQ(boxes.beeps, 1);
+    EXPECT_EQ(grid.RowCount(), 3);
+
+    // A deleted file that comes back is queued again.
+    grid.selected = 1;
+    service.DeleteSelected();
+    WriteFile(dir / "a.prn", "again");
+    Scan();
+    EXPECT_EQ(grid.Names(), (Names{dir / "c.prn", dir / "a.prn"}));
+}
+
+TEST_F(PollServiceTest, DeleteAllGoesPastAFileThatCannotBeDeleted)
+{
+    for (const char *name : {"a.prn", "b.prn", "c.prn"})
+        WriteFile(dir / name, "x");
+    Scan();
+    std::filesystem::remove(dir / "b.prn");
+    service.DeleteAll();
+    EXPECT_EQ(boxes.beeps, 1);
+    EXPECT_EQ(grid.Names(), Names{dir / "b.prn"});
+    EXPECT_FALSE(Exists(dir / "a.prn"));
+    EXPECT_FALSE(Exists(dir / "c.prn"));
+
+    grid.rows.resize(1);
+    service.DeleteAll();
+    EXPECT_EQ(boxes.beeps, 1);
+}
+
+TEST_F(PollServiceTest, FileBeingPrintedCannotBeDeletedFromTheQueue)
+{
+    for (const char *name : {"a.prn", "b.prn", "c.prn"})
+        WriteFile(dir / name, "l1\nl2\n");
+    Scan();
+    bool done = false;
+    host.onProcess = [&](int) {
+        if (printer.Printing() && !done) {
+            done = true;
+            grid.selected = 1;
+            service.DeleteSelected();
+            service.DeleteAll();
+        }
+    };
+    service.ScanAndPrint();
+    EXPECT_EQ(boxes.beeps, 2);
+    EXPECT_EQ(printer.Sheets(), (std::vector<std::vector<std::string>>{{"l1", "l2"}}));
+    EXPECT_FALSE(Exists(dir / "a.prn"));
+    EXPECT_FALSE(Exists(dir / "b.prn"));
+    EXPECT_FALSE(Exists(dir / "c.prn"));
+    EXPECT_EQ(grid.RowCount(), 1);
+    EXPECT_EQ(Closing(), u"Súbory: 0,  -3"_s);
+}
+
+TEST_F(PollServiceTest, ContextMenuOpensOnDataRowsOnly)
+{
+    for (const char *name : {"a.prn", "b.prn"})
+        WriteFile(dir / name, "x");
+    Scan();
+    const std::pair<int, bool> cases[] = {{-1, false}, {0, false}, {1, true}, {2, true}, {3, false}};
+    for (const auto &[row, opens] : cases) {
+        grid.selected = 0;
+        EXPECT_EQ(service.ContextPopupAt(row), opens) << row;
+        EXPECT_EQ(grid.selected, opens ? row : 0) << row;
+    }
+}
+
+TEST_F(PollServiceTest, PollTimerRunsOnTheTimerSetting)
+{
+    Setting(Timer).number = 7;
+    service.StartPollTimer(5);
+    EXPECT_EQ(timer.intervals, std::vector<int>{7000});
+    EXPECT_EQ(service.PollTimerSeconds(), 5);
+    EXPECT_TRUE(service.PollTimerRunning());
+
+    service.StartPollTimer(9);
+    EXPECT_EQ(timer.stopped, std::vector<int>{7});
+    EXPECT_EQ(timer.intervals, (std::vector<int>{7000, 7000}));
+
+    for (int stop : {0, -3}) {
+        service.StartPollTimer(stop);
+        EXPECT_FALSE(service.PollTimerRunning());
+        EXPECT_EQ(service.PollTimerSeconds(), 9);
+    }
+    EXPECT_EQ(timer.stopped, (std::vector<int>{7, 8}));
+
+    // Refused by the system, or a setting of 0: no ticks, nothing to stop later.
+    timer.refuse = true;
+    service.StartPollTimer(5);
+    EXPECT_FALSE(service.PollTimerRunning());
+    timer.refuse = false;
+    Setting(Timer).number = 0;
+    service.StartPollTimer(5);
+    EXPECT_FALSE(service.PollTimerRunning());
+    EXPECT_EQ(timer.intervals.size(), 3u);
+    EXPECT_EQ(timer.stopped.size(), 2u);
+}
+
+} // namespace

@@ -1,0 +1,341 @@
+// The print job on real files, with a recording printer and a fake window.
+
+#include "servicefakes.h"
+
+#include "platform/files.h"
+#include "platform/platformerror.h"
+#include "service/printjob.h"
+#include "settings/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+using Sheets = std::vector<std::vector<std::string>>;
+
+const QString kFormat = u"Tlačím \"job\", strana %i..."_s;
+
+// Nine lines of text, "l1" to "l9": at 600 dpi a line at 6 lines per inch is
+// 100 pixels, so they fill a sheet 1000 pixels high exactly.
+std::string NineLines()
+{
+    std::string s;
+    for (int i = 1; i <= 9; ++i)
+        s += "l" + std::to_string(i) + "\n";
+    return s;
+}
+
+std::vector<std::string> NineTexts()
+{
+    std::vector<std::string> texts;
+    for (int i = 1; i <= 9; ++i)
+        texts.push_back("l" + std::to_string(i));
+    return texts;
+}
+
+// Whether this process still holds path open.
+bool HeldOpen(const std::string &path)
+{
+    const std::string wanted = std::filesystem::canonical(path).string();
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path(), error).string() == wanted)
+            return true;
+    }
+    return false;
+}
+
+class PrintJobTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetSettings();
+        Setting(PICA).text = "Courier New";
+        Setting(PICA).number = 12;
+        Setting(Codepage).number = 852; // drawn as the bytes stand
+        Setting(Stretch).number = 0;
+        Setting(LineSize).number = 80;
+    }
+
+    int Print(const std::string &path, const QString &format = kFormat, FileIdentity *printed = nullptr)
+    {
+        return PrintFile(host, printer, path, format, printed);
+    }
+
+    TempDir dir;
+    FakeHost host;
+    FakePrinter printer;
+};
+
+struct LayoutCase {
+    const char *what;
+    std::string contents;
+    Sheets sheets;
+};
+
+class PrintJobLayout : public PrintJobTest, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(PrintJobLayout, DrawsEachLineOnItsSheet)
+{
+    const LayoutCase &c = GetParam();
+    const std::string path = dir / "job.prn";
+    WriteFile(path, c.contents);
+
+    EXPECT_EQ(Print(path), kPrinted);
+    EXPECT_EQ(printer.Sheets(), c.sheets);
+    std::vector<std::string> calls{"Refresh", "BeginDoc"};
+    calls.insert(calls.end(), c.sheets.size() - 1, "NewPage");
+    calls.push_back("EndDoc");
+    EXPECT_EQ(printer.calls, calls);
+    EXPECT_EQ(printer.Title(), QString::fromStdString(path));
+    EXPECT_FALSE(printer.Printing());
+
+    // The caption names each sheet as it starts; an empty document names none.
+    if (c.sheets.front().empty() && c.sheets.size() == 1)
+        EXPECT_TRUE(host.captions.empty());
+    else
+        EXPECT_EQ(host.Caption(), u"Tlačím \"job\", strana "_s + QString::number(c.sheets.size()) + u"..."_s);
+    EXPECT_FALSE(HeldOpen(path));
+}
+
+const LayoutCase kLayoutCases[] = {
+    {"EmptyFile", "", {{}}},
+    {"LastPieceWithoutTerminator", "one\nabc", {{"one", "abc"}}},
+    {"PiecesOfOneLineContinue", "ab\x1a" "cd", {{"ab", "cd"}}},
+    {"ExactSheetNoExtraSheet", NineLines(), {NineTexts()}},
+    {"TenthLineStartsSheetTwo", NineLines() + "x\n", {NineTexts(), {"x"}}},
+    {"FormFeedInTheMiddle", "a\nb\fc\n", {{"a", "b"}, {"c"}}},
+    {"FormFeedAtTheStartLeavesSheetOneEmpty", "\ftext", {{}, {"text"}}},
+    {"FormFeedOnALaterSheet", NineLines() + "x\fy\fz", {NineTexts(), {"x"}, {"y"}, {"z"}}},
+    {"FormFeedBeforeBlanksOnlyEndsTheJob", "a\f\r\n\x1a\r\n\f", {{"a"}}},
+    {"FormFeedBeforeASpaceGoesOn", "a\f \n", {{"a"}, {" "}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, PrintJobLayout, ::testing::ValuesIn(kLayoutCases),
+                         [](const auto &info) { return std::string(info.param.what); });
+
+TEST_F(PrintJobTest, ReturnsTheIdentityOfTheFileAsOpened)
+{
+    const std::string path = dir / "job.prn";
+    WriteFile(path, "text\n");
+    FileIdentity printed;
+    ASSERT_EQ(Print(path, kFormat, &printed), kPrinted);
+    FileIdentity now;
+    ASSERT_TRUE(IdentityOf(path, &now));
+    EXPECT_TRUE(printed == now);
+}
+
+struct OpenCase {
+    const char *what;
+    int result; // -1: an error code other than 0, 1, 2 and 5
+};
+
+class PrintJobOpen : public PrintJobTest, public ::testing::WithParamInterface<OpenCase> {};
+
+TEST_P(PrintJobOpen, FailureToOpenReturnsTheCodeAndTouchesNothing)
+{
+    const std::string what = GetParam().what;
+    std::string path = dir / "job.prn";
+    std::unique_ptr<Writer> writer;
+    if (what == "InUse") {
+        WriteFile(path, "text\n");
+        writer = std::make_unique<Writer>(path);
+    } else if (what == "MissingFolder") {
+        path = dir / "gone/job.prn";
+    } else if (what == "Folder") {
+        std::filesystem::create_directory(path);
+    }
+
+    const int result = Print(path);
+    if (GetParam().result >= 0) {
+        EXPECT_EQ(result, GetParam().result);
+    } else {
+        EXPECT_NE(result, kPrinted);
+        EXPECT_NE(result, kPrintFailed);
+        EXPECT_NE(result, kAborted);
+        EXPECT_NE(result, kLocked);
+    }
+    EXPECT_EQ(printer.calls, std::vector<std::string>{"Refresh"});
+    EXPECT_TRUE(host.captions.empty());
+    EXPECT_TRUE(host.trayImages.empty());
+}
+
+const OpenCase kOpenCases[] = {
+    {"Missing", kAborted},
+    {"MissingFolder", kAborted},
+    {"InUse", kLocked},
+    {"Folder", -1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, PrintJobOpen, ::testing::ValuesIn(kOpenCases),
+                         [](const auto &info) { return std::string(info.param.what); });
+
+TEST_F(PrintJobTest, FileInUsePrintsOnceTheWriterHasClosedIt)
+{
+    const std::string path = dir / "job.prn";
+    WriteFile(path, "text\n");
+    {
+        Writer writer(path);
+        ASSERT_EQ(Print(path), kLocked);
+    }
+    EXPECT_EQ(Print(path), kPrinted);
+    EXPECT_EQ(printer.Sheets(), (Sheets{{"text"}}));
+}
+
+TEST_F(PrintJobTest, TrayStepsThroughTheJobImagesOncePerSheet)
+{
+    const std::string path = dir / "job.prn";
+    WriteFile(path, "1\f2\f3\f4\f5\f6\n");
+    ASSERT_EQ(Print(path), kPrinted);
+    EXPECT_EQ(host.trayImages, (std::vector<int>{2, 3, 4, 5, 2, 3, 0}));
+
+    // Paused after the last line: the job ends showing the paused image.
+    host.trayImages.clear();
+    WriteFile(path, "only\n");
+    host.onProcess = [this](int) { host.paused = 1; };
+    ASSERT_EQ(Print(path), kPrinted);
+    EXPECT_EQ(host.trayImages, (std::vector<int>{2, 1}));
+}
+
+TEST_F(PrintJobTest, PageCaptionInterpretsOnlyTheSheetNumberAndPercentPairs)
+{
+    const std::string path = dir / "job.prn";
+    WriteFile(path, "a\fb\n");
+    const struct {
+        QString format;
+        QString sheetTwo;
+    } cases[] = {
+        {u"Tlačím \"50%%.prn\", strana %i..."_s, u"Tlačím \"50%.prn\", strana 2..."_s},
+        {u"Tlačím \"%%s%%d%%n%%i\", strana %i..."_s, u"Tlačím \"%s%d%n%i\", strana 2..."_s},
+        // Not doubled: whatever follows a single percent sign stays as it is.
+        {u"%s %d %n %x %"_s, u"%s %d %n %x %"_s},
+        {u"%i%i%%%i"_s, u"22%2"_s},
+    };
+    for (const auto &c : cases) {
+        host.captions.clear();
+        ASSERT_EQ(Print(path, c.format), kPrinted);
+        ASSERT_EQ(host.captions.size(), 2u);
+        EXPECT_EQ(host.captions[1], c.sheetTwo) << c.format.toStdString();
+    }
+}
+
+TEST_F(PrintJobTest, PauseHoldsTheLineAndGoesOnWhereItStopped)
+{
+    const std::string path = dir / "job.prn";
+    WriteFile(path, "l1\nl2\nl3\n");
+    std::size_t drawnWhilePaused = 99;
+    host.onProcess = [&](int n) {
+        if (n == 1)
+            host.paused = 1; // after the first line
+        if (n == 4) {
+            drawnWhilePaused = printer.canvas.ops.size();
+            host.paused = 0; // the third pass of the wait
+        }
+    };
+    ASSERT_EQ(Print(path), kPrinted);
+    EXPECT_EQ(drawnWhilePaused, 1u);
+    EXPECT_EQ(printer.Sheets(), (Sheets{{"l1", "l2", "l3"}}));
+    EXPECT_EQ(printer.SheetRows(), (std::vector<std::vector<int>>{{0, 100, 200}}));
+    EXPECT_EQ(host.sleeps, (std::vector<int>{10, 10, 10}));
+}
+
+struct ClosingCase {
+    const char *what;
+    int closeAt;       // the ProcessMessages call that raises the closing flag
+    bool pauseFirst;   // pause after the first line
+};
+
+class PrintJobClosing : public PrintJobTest, public ::testing::WithParamInterface<ClosingCase> {};
+
+TEST_P(PrintJobClosing, AbortsTheDocument)
+{
+    const std::string path = dir / "job.prn";
+    WriteFile(path, "l1\nl2\nl3\n");
+    const ClosingCase c = GetParam();
+    host.onProcess = [&](int n) {
+        if (n == 1 && c.pauseFirst)
+            host.paused = 1;
+        if (n == c.closeAt)
+            host.closing = true;
+    };
+    EXPECT_EQ(Print(path), kAborted);
+    EXPECT_EQ(printer.calls, (std::vector<std::string>{"Refresh", "BeginDoc", "Abort"}));
+    EXPECT_EQ(printer.Sheets(), (Sheets{{"l1"}}));
+    EXPECT_EQ(host.trayImages.back(), c.pauseFirst ? 1 : 0);
+    EXPECT_TRUE(Exists(path));
+}
+
+const ClosingCase kClosingCases[] = {
+    {"DuringTheJob", 1, false},
+    {"WhilePaused", 3, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Jobs, PrintJobClosing, ::testing::ValuesIn(kClosingCases),
+                         [](const auto &info) { return std::string(info.param.what); });
+
+struct FailureCase {
+    const char *what;
+    std::function<void(FakePrinter &)> arrange;
+};
+
+class PrintJobFailure : public PrintJobTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(PrintJobFailure, AbortsTheDocumentAndReportsFailure)
+{
+    const std::string path = dir / "job.prn";
+    WriteFile(path, "l1\nl2\fl3\n");
+    GetParam().arrange(printer);
+    EXPECT_EQ(Print(path), kPrintFailed);
+    EXPECT_EQ(printer.calls.back(), "Abort");
+    EXPECT_FALSE(printer.Printing());
+    EXPECT_EQ(host.trayImages.back(), 0);
+    EXPECT_FALSE(HeldOpen(path));
+}
+
+const FailureCase kFailureCases[] = {
+    {"PlatformErrorWhileDrawing",
+     [](FakePrinter &p) {
+         int drawn = 0;
+         p.canvas.beforeDraw = [drawn]() mutable {
+             if (++drawn == 2)
+                 throw PlatformError("the printer went away");
+         };
+     }},
+    {"OtherErrorWhileDrawing",
+     [](FakePrinter &p) { p.canvas.beforeDraw = [] { throw std::runtime_error("out of paper"); }; }},
+    {"ErrorAtTheNextSheet", [](FakePrinter &p) { p.failNewPage = true; }},
+    {"ErrorWhileEndingTheDocument", [](FakePrinter &p) { p.failEndDoc = true; }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Jobs, PrintJobFailure, ::testing::ValuesIn(kFailureCases),
+                         [](const auto &info) { return std::string(info.param.what); });
+
+TEST_F(PrintJobTest, FailureToBeginTheDocumentReachesTheCallerWithTheFileClosed)
+{
+    const std::string path = dir / "job.prn";
+    WriteFile(path, "text\n");
+
+    printer.failBeginDoc = true;
+    EXPECT_THROW(Print(path), PlatformError);
+    EXPECT_FALSE(HeldOpen(path));
+
+    // A document begun but not set up is not left open: the next job can begin.
+    printer.failBeginDoc = false;
+    printer.failPageHeight = true;
+    EXPECT_THROW(Print(path), PlatformError);
+    EXPECT_EQ(printer.calls.back(), "Abort");
+    EXPECT_FALSE(printer.Printing());
+    EXPECT_FALSE(HeldOpen(path));
+    printer.failPageHeight = false;
+    EXPECT_EQ(Print(path), kPrinted);
+    EXPECT_EQ(printer.Sheets(), (Sheets{{"text"}}));
+}
+
+} // namespace
