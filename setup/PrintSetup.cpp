@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -50,11 +51,23 @@ class QtSetupDialogs : public SetupDialogs {
 public:
     bool SelectFont(QWidget *parent, const QFont &initial, QFont *chosen) override
     {
+        // A face the system only substitutes (Courier New drawn by its metric
+        // twin) is not in the dialog's list, which would then start on its
+        // first face and hand that back unless the user picked the face again.
+        // Start on the face that really draws it, and keep the name the
+        // settings carry when the user keeps that face.
+        const QString requested = initial.family();
+        QFont start = initial;
+        if (!QFontDatabase::hasFamily(requested))
+            start.setFamily(QFontInfo(initial).family());
         bool ok = false;
-        const QFont font = QFontDialog::getFont(&ok, initial, parent);
-        if (ok)
-            *chosen = font;
-        return ok;
+        QFont font = QFontDialog::getFont(&ok, start, parent);
+        if (!ok)
+            return false;
+        if (font.family() == start.family())
+            font.setFamily(requested);
+        *chosen = font;
+        return true;
     }
 
     bool SelectPath(QWidget *parent, const QString &folder, const QString &fileName,
@@ -332,6 +345,7 @@ void TfrmSetup::CreateControls()
     sagridFont = MakeGrid(grpFont, 2);
     sagridFont->setGeometry(8, 16, 313, 73);
     sagridFont->horizontalHeader()->setFixedHeight(kRowHeight);
+    sagridFont->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     edInterval = new QLineEdit(u"5"_s, grpMode);
     edInterval->setGeometry(120, 143, 41, 21);

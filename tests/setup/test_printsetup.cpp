@@ -10,6 +10,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -583,6 +586,81 @@ TEST_F(SetupTest, EachOpeningStartsFromTheFontTable)
     TfrmSetup dialog;
     EXPECT_EQ(PreviewDoc().slots[PICA].face, "Courier New");
     EXPECT_EQ(Cell(dialog.sagridFont, 0, 1), u"Courier New, 12"_s);
+}
+
+// The Qt dialogs behind the seam.
+template <typename Dialog>
+void WhenShown(const std::function<void(Dialog &)> &act)
+{
+    QTimer::singleShot(0, [act] {
+        auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        act(*dialog);
+    });
+}
+
+TEST_F(SetupTest, TheFontDialogKeepsTheFaceNameWhenOnlyTheSizeChanges)
+{
+    SetSetupDialogs(nullptr);
+    Setting(Stretch).number = 0;
+    TfrmSetup dialog;
+    dialog.show();
+
+    QString shownFamily;
+    WhenShown<QFontDialog>([&](QFontDialog &fonts) {
+        shownFamily = fonts.currentFont().family();
+        QFont font = fonts.currentFont();
+        font.setPointSize(14);
+        fonts.setCurrentFont(font);
+        QMetaObject::invokeMethod(&fonts, "accept");
+    });
+    DoubleClickRow(dialog.sagridFont, 0);
+    // Courier New is drawn by a face of another name here; the dialog shows that face.
+    EXPECT_EQ(shownFamily, QFontInfo(QFont(u"Courier New"_s)).family());
+    EXPECT_EQ(PreviewDoc().slots[PICA].face, "Courier New");
+    EXPECT_EQ(PreviewDoc().slots[PICA].size, 14);
+
+    WhenShown<QFontDialog>([](QFontDialog &fonts) {
+        fonts.setCurrentFont(QFont(u"DejaVu Serif"_s, 10));
+        QMetaObject::invokeMethod(&fonts, "accept");
+    });
+    DoubleClickRow(dialog.sagridFont, 1);
+    EXPECT_EQ(PreviewDoc().slots[ELITE].face, "DejaVu Serif");
+    EXPECT_EQ(PreviewDoc().slots[ELITE].size, 10);
+    EXPECT_EQ(Cell(dialog.sagridFont, 1, 1), u"DejaVu Serif, 10"_s);
+
+    WhenShown<QFontDialog>([](QFontDialog &fonts) { QMetaObject::invokeMethod(&fonts, "reject"); });
+    DoubleClickRow(dialog.sagridFont, 1);
+    EXPECT_EQ(PreviewDoc().slots[ELITE].face, "DejaVu Serif");
+}
+
+TEST_F(SetupTest, TheOpenDialogStartsInTheEntrysFolderAndTakesAMask)
+{
+    SetSetupDialogs(nullptr);
+    QTemporaryDir spool;
+    ASSERT_TRUE(spool.isValid());
+    const std::string start = QFile::encodeName(spool.path() + u"/*.prn"_s).toStdString();
+    SettingEntry entry;
+    entry.text = start;
+    TfrmSetup dialog;
+
+    QString shownFolder;
+    QStringList shownSelection;
+    WhenShown<QFileDialog>([&](QFileDialog &files) {
+        shownFolder = files.directory().absolutePath();
+        shownSelection = files.selectedFiles();
+        files.selectFile(u"LIST?.PRN"_s);
+        QMetaObject::invokeMethod(&files, "accept");
+    });
+    EXPECT_TRUE(dialog.BrowsePath(entry));
+    EXPECT_EQ(shownFolder, spool.path());
+    EXPECT_EQ(shownSelection, QStringList{spool.path() + u"/*.prn"_s});
+    EXPECT_EQ(entry.text, QFile::encodeName(spool.path() + u"/LIST?.PRN"_s).toStdString());
+
+    entry.text = start;
+    WhenShown<QFileDialog>([](QFileDialog &files) { QMetaObject::invokeMethod(&files, "reject"); });
+    EXPECT_FALSE(dialog.BrowsePath(entry));
+    EXPECT_EQ(entry.text, start);
 }
 
 // Preview ----------------------------------------------------------------------------
