@@ -1,0 +1,478 @@
+// The main window on the offscreen platform: pause, printer choice, the queue
+// grid, keyboard handling, closing during a tick and the error report.
+
+#include "app/VelotypMain.h"
+#include "app/application.h"
+#include "app/trayimages.h"
+#include "platform/messages.h"
+#include "platform/platformerror.h"
+#include "platform/printer.h"
+#include "service/pollservice.h"
+#include "settings/inifile.h"
+#include "settings/settings.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <ostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+// Readable texts in failure messages.
+void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
+
+namespace {
+
+// A printer list with a current printer; refuses to change printer while a
+// document is open, as the real printer object does.
+class ListPrinter : public Printer {
+public:
+    QStringList names{u"Kancelária"_s, u"capture"_s, u"PDF"_s};
+    int defaultIndex = 1;
+    int index = -1;
+    bool documentOpen = false;
+
+    QStringList Printers() override { return names; }
+    int PrinterIndex() override
+    {
+        if (names.isEmpty())
+            throw PlatformError("no printer");
+        return index < 0 ? defaultIndex : index;
+    }
+    void SetPrinterIndex(int i) override
+    {
+        if (documentOpen)
+            throw PlatformError("Počas tlače nemožno zmeniť tlačiareň.");
+        if (names.isEmpty() || i >= names.size())
+            throw PlatformError("no such printer");
+        index = i;
+    }
+    void Refresh() override {}
+    void SetTitle(const QString &) override {}
+    QString Title() const override { return {}; }
+    void BeginDoc() override {}
+    void NewPage() override {}
+    void EndDoc() override {}
+    void Abort() override {}
+    bool Printing() const override { return documentOpen; }
+    Canvas &GetCanvas() override { throw PlatformError("no canvas"); }
+    int PageHeight() override { return 0; }
+};
+
+struct Shown {
+    QString text;
+    QString caption;
+};
+
+class RecordingMessages : public MessageBoxes {
+public:
+    std::vector<Shown> shown;
+    int beeps = 0;
+    MsgAnswer Show(const QString &text, const QString &caption, MsgButtons, MsgIcon) override
+    {
+        shown.push_back({text, caption});
+        return MsgAnswer::Ok;
+    }
+    void Beep() override { ++beeps; }
+};
+
+void WriteFile(const std::string &path, const std::string &bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string ReadFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ResetSettings();
+        SetMessages(&messages);
+        g_busy = false;
+        g_setupOpen = false;
+    }
+    void TearDown() override
+    {
+        window.reset();
+        SetMessages(nullptr);
+        ResetSettings();
+    }
+
+    std::string Path(const char *name) const { return (dir.path() + u'/').toStdString() + name; }
+
+    // The window over an INI file in the temporary folder holding ini.
+    TfrmMain &Create(const std::string &ini = "[System]\nTimer=0\n")
+    {
+        iniPath = Path("velotyp.ini");
+        WriteFile(iniPath, ini);
+        window = std::make_unique<TfrmMain>(printer);
+        Settings().iniPath = iniPath;
+        window->FormCreate();
+        return *window;
+    }
+
+    QTemporaryDir dir;
+    std::string iniPath;
+    ListPrinter printer;
+    RecordingMessages messages;
+    std::unique_ptr<TfrmMain> window;
+};
+
+TEST_F(MainWindowTest, ControlsStandWhereTheFormPutsThem)
+{
+    TfrmMain &w = Create();
+    EXPECT_EQ(w.windowTitle(), u"Velotyp pre Windows"_s);
+    EXPECT_EQ(w.size(), QSize(450, 227));
+    EXPECT_EQ(w.minimumSize(), w.maximumSize());
+
+    struct Placed {
+        QWidget *control;
+        QWidget *parent;
+        QRect geometry;
+    };
+    const Placed table[] = {
+        {w.grpPrinter, &w, {8, 0, 441, 49}},
+        {w.cbxPrnList, w.grpPrinter, {8, 16, 321, 21}},
+        {w.btnSetupPrn, w.grpPrinter, {344, 16, 89, 23}},
+        {w.grpFiles, &w, {8, 48, 441, 145}},
+        {w.tblFiles, w.grpFiles, {8, 16, 425, 121}},
+        {w.lblAbout, &w, {9, 211, 161, 13}},
+        {w.btnSetup, &w, {168, 200, 89, 24}},
+        {w.btnPause, &w, {265, 200, 89, 24}},
+        {w.btnPrintDoc, &w, {360, 200, 89, 24}},
+    };
+    for (const Placed &p : table) {
+        SCOPED_TRACE(p.control->objectName().toStdString());
+        EXPECT_EQ(p.control->parentWidget(), p.parent);
+        EXPECT_EQ(p.control->geometry(), p.geometry);
+    }
+
+    EXPECT_EQ(w.grpPrinter->title(), u"Tlačiareň"_s);
+    EXPECT_EQ(w.btnSetupPrn->text(), u"&Vlastnosti"_s);
+    EXPECT_EQ(w.btnSetup->text(), u"&Nastavenia"_s);
+    EXPECT_EQ(w.btnPrintDoc->text(), u"&Skryť"_s);
+    EXPECT_TRUE(w.btnPrintDoc->isDefault());
+
+    const QList<QAction *> tray = w.pmnuTray->actions();
+    ASSERT_EQ(tray.size(), 3);
+    EXPECT_EQ(tray[0]->text(), u"Zobraziť Velotyp"_s);
+    EXPECT_EQ(tray[1]->text(), u"Pozastaviť"_s);
+    EXPECT_EQ(tray[2]->text(), u"Ukončiť"_s);
+    EXPECT_EQ(w.pmniDelete->text(), u"Zmazať súbor (Ctrl-Del)"_s);
+    EXPECT_EQ(w.pmniDeleteAll->text(), u"Zmazať všetky súbory"_s);
+    EXPECT_EQ(w.icoTray->toolTip(), u"Modul Velotyp"_s);
+    EXPECT_EQ(w.icoTray->contextMenu(), nullptr);
+
+    // Tab order, from the queue grid round to it again.
+    const std::vector<QWidget *> order = {w.tblFiles, w.btnPrintDoc, w.btnPause,
+                                          w.btnSetup, w.cbxPrnList, w.btnSetupPrn};
+    for (std::size_t i = 0; i + 1 < order.size(); ++i) {
+        QWidget *next = order[i]->nextInFocusChain();
+        while (next->focusPolicy() == Qt::NoFocus || !next->isEnabled())
+            next = next->nextInFocusChain();
+        EXPECT_EQ(next, order[i + 1]) << "after " << order[i]->objectName().toStdString();
+    }
+}
+
+TEST_F(MainWindowTest, AboutTextIsRestoredIntoItsLabel)
+{
+    TfrmMain &w = Create();
+    EXPECT_TRUE(w.lblAbout->text().startsWith(u"Velotyp "_s));
+    EXPECT_EQ(w.lblAbout->text(), AboutText());
+    EXPECT_LE(w.lblAbout->text().toUtf8().size(), 127);
+}
+
+TEST_F(MainWindowTest, PauseSwitchesCaptionColourMenuAndTrayImage)
+{
+    TfrmMain &w = Create();
+    const QColor windowText = QGuiApplication::palette().color(QPalette::WindowText);
+    const QColor kMaroon(0x80, 0, 0);
+    // From start-up the icon shows the paused image although printing runs.
+    EXPECT_EQ(w.IsPaused(), 0);
+    EXPECT_EQ(w.TrayImage(), 1);
+
+    struct Step {
+        const char *what;
+        std::function<void()> act;
+        int paused;
+        QString caption;
+        QString menuCaption;
+        QColor colour;
+        int image;
+    };
+    const Step steps[] = {
+        // An unchanged state only shows it in the tray.
+        {"set running again", [&] { w.SetPaused(0); }, 0, u"&Pozastaviť"_s, u"Pozastaviť"_s,
+         windowText, 0},
+        {"click pauses", [&] { QTest::mouseClick(w.btnPause, Qt::LeftButton); }, 1,
+         u"&Pokračovať"_s, u"&Pokračovať"_s, kMaroon, 1},
+        {"a job's frame", [&] { w.SetTrayImage(4); }, 1, u"&Pokračovať"_s, u"&Pokračovať"_s,
+         kMaroon, 4},
+        {"paused again", [&] { w.SetPaused(1); }, 1, u"&Pokračovať"_s, u"&Pokračovať"_s, kMaroon, 1},
+        {"click resumes", [&] { QTest::mouseClick(w.btnPause, Qt::LeftButton); }, 0,
+         u"&Pozastaviť"_s, u"&Pozastaviť"_s, windowText, 0},
+        {"tray menu pauses", [&] { w.pmniPause->trigger(); }, 1, u"&Pokračovať"_s,
+         u"&Pokračovať"_s, kMaroon, 1},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        EXPECT_EQ(w.IsPaused(), s.paused);
+        EXPECT_EQ(w.btnPause->text(), s.caption);
+        EXPECT_EQ(w.pmniPause->text(), s.menuCaption);
+        EXPECT_EQ(w.btnPause->palette().color(QPalette::ButtonText), s.colour);
+        EXPECT_EQ(w.TrayImage(), s.image);
+        EXPECT_EQ(w.icoTray->icon().pixmap(16).toImage().convertToFormat(QImage::Format_ARGB32),
+                  TrayImage(s.image).convertToFormat(QImage::Format_ARGB32));
+    }
+}
+
+TEST_F(MainWindowTest, StoredPrinterIsSelectedIgnoringLetterCase)
+{
+    TfrmMain &w = Create("[System]\nPrinter=kancelária\nTimer=0\n");
+    EXPECT_EQ(w.cbxPrnList->count(), 3);
+    EXPECT_EQ(w.cbxPrnList->currentText(), u"Kancelária"_s);
+    EXPECT_EQ(printer.index, 0);
+    EXPECT_TRUE(w.btnSetupPrn->isEnabled());
+}
+
+TEST_F(MainWindowTest, MissingStoredPrinterShowsTheDefaultAndKeepsTheIniName)
+{
+    const std::string ini = "[System]\nPrinter=Zmizla\nTimer=0\n";
+    TfrmMain &w = Create(ini);
+    EXPECT_EQ(w.cbxPrnList->currentText(), u"capture"_s);
+    EXPECT_EQ(printer.PrinterIndex(), 1);
+    EXPECT_EQ(Setting(Printer).text, "Zmizla");
+    EXPECT_EQ(ReadFile(iniPath), ini);
+}
+
+TEST_F(MainWindowTest, PickingAPrinterWritesTheIniOnlyWhenTheNameChanges)
+{
+    const std::string ini = "[System]\nPrinter=capture\nTimer=0\n";
+    TfrmMain &w = Create(ini);
+
+    emit w.cbxPrnList->activated(1); // the stored one again
+    EXPECT_EQ(ReadFile(iniPath), ini);
+
+    w.cbxPrnList->setCurrentIndex(2);
+    emit w.cbxPrnList->activated(2);
+    EXPECT_EQ(IniRead(iniPath, "System", "Printer"), "PDF");
+    EXPECT_EQ(Setting(Printer).text, "PDF");
+    EXPECT_EQ(printer.index, 2);
+    EXPECT_EQ(w.cbxPrnList->currentText(), u"PDF"_s);
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(MainWindowTest, OpeningTheListRereadsItAndFollowsTheName)
+{
+    TfrmMain &w = Create("[System]\nPrinter=PDF\nTimer=0\n");
+    printer.names.prepend(u"Nová"_s);
+    printer.index = 3; // "PDF" moved down one place
+    w.cbxPrnListDropDown();
+    EXPECT_EQ(w.cbxPrnList->count(), 4);
+    EXPECT_EQ(w.cbxPrnList->itemText(0), u"Nová"_s);
+    EXPECT_EQ(w.cbxPrnList->currentText(), u"PDF"_s);
+    EXPECT_EQ(printer.index, 3);
+}
+
+TEST_F(MainWindowTest, ChoosingAPrinterDuringAJobShowsTheErrorAndGoesOn)
+{
+    TfrmMain &w = Create("[System]\nPrinter=capture\nTimer=0\n");
+    printer.documentOpen = true;
+    emit w.cbxPrnList->activated(0);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].caption, u"Velotyp"_s);
+    EXPECT_EQ(messages.shown[0].text, u"Počas tlače nemožno zmeniť tlačiareň."_s);
+    // The name was stored before the printer object refused.
+    EXPECT_EQ(IniRead(iniPath, "System", "Printer"), "Kancelária");
+    EXPECT_EQ(printer.index, 1);
+}
+
+TEST_F(MainWindowTest, NoPrinterAtAllLeavesTheSetupButtonDisabled)
+{
+    printer.names.clear();
+    TfrmMain &w = Create("[System]\nPrinter=capture\nTimer=0\n");
+    EXPECT_EQ(w.cbxPrnList->count(), 0);
+    EXPECT_FALSE(w.btnSetupPrn->isEnabled());
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(MainWindowTest, QueueGridHeaderWidthsAndRows)
+{
+    TfrmMain &w = Create();
+    QTableWidget *grid = w.tblFiles;
+    EXPECT_EQ(w.RowCount(), 1);
+    EXPECT_EQ(w.Name(0), "Súbor");
+    EXPECT_EQ(w.Size(0), u"kB"_s);
+    EXPECT_EQ(grid->horizontalHeaderItem(0)->text(), u"Súbor"_s);
+    EXPECT_EQ(grid->horizontalHeaderItem(1)->text(), u"kB"_s);
+    const int sizeWidth = grid->fontMetrics().horizontalAdvance(u"100000"_s);
+    EXPECT_EQ(grid->columnWidth(1), sizeWidth);
+    EXPECT_EQ(grid->columnWidth(0), 425 - sizeWidth);
+    EXPECT_EQ(grid->verticalHeader()->defaultSectionSize(), 16);
+    EXPECT_EQ(grid->selectionBehavior(), QAbstractItemView::SelectRows);
+
+    // Names are the file system's bytes, also where they are not UTF-8.
+    const std::string latin2 = Path("\xe8\x61\x6a.prn");
+    w.SetRowCount(3);
+    w.SetRow(1, latin2, u"7"_s);
+    w.SetRow(2, Path("b.prn"), u"0"_s);
+    EXPECT_EQ(w.Name(1), latin2);
+    EXPECT_EQ(w.Size(1), u"7"_s);
+    EXPECT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(grid->rowHeight(0), 16);
+
+    EXPECT_EQ(w.SelectedRow(), -1);
+    w.SetSelectedRow(2);
+    EXPECT_EQ(w.SelectedRow(), 2);
+    w.SetSelectedRow(0);
+    EXPECT_EQ(w.SelectedRow(), -1);
+
+    // Without a scroll bar the client is the grid's inside; with one, less.
+    const int inside = grid->contentsRect().width();
+    EXPECT_EQ(w.ClientWidth(), inside);
+    w.SetRowCount(40);
+    EXPECT_LT(w.ClientWidth(), inside);
+}
+
+TEST_F(MainWindowTest, CtrlDelDeletesTheSelectedQueuedFile)
+{
+    for (const char *name : {"a.prn", "b.prn", "c.prn"})
+        WriteFile(Path(name), "text\n");
+    TfrmMain &w = Create("[Path]\nPath1=" + Path("*.prn") + "\n[System]\nTimer=0\n");
+    w.SetPaused(1);
+    w.ScanAndPrint();
+    ASSERT_EQ(w.RowCount(), 4);
+    const std::string second = w.Name(2);
+
+    struct Key {
+        const char *what;
+        int row;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int rowsAfter;
+    };
+    const Key keys[] = {
+        {"Del alone keeps the file", 2, Qt::Key_Delete, Qt::NoModifier, 4},
+        {"Ctrl+Del with nothing selected", 0, Qt::Key_Delete, Qt::ControlModifier, 4},
+        {"Ctrl+Del deletes", 2, Qt::Key_Delete, Qt::ControlModifier, 3},
+        {"Ctrl+Shift+Del deletes too", 2, Qt::Key_Delete, Qt::ControlModifier | Qt::ShiftModifier, 2},
+    };
+    for (const Key &k : keys) {
+        SCOPED_TRACE(k.what);
+        w.SetSelectedRow(k.row);
+        QTest::keyClick(w.tblFiles, k.key, k.modifiers);
+        EXPECT_EQ(w.RowCount(), k.rowsAfter);
+    }
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(second)));
+    ASSERT_EQ(w.RowCount(), 2);
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(w.Name(1))));
+    EXPECT_EQ(messages.beeps, 0);
+}
+
+TEST_F(MainWindowTest, EnterPressesTheFocusedButtonElseHides)
+{
+    TfrmMain &w = Create();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.btnPause->setFocus();
+    QTest::keyClick(&w, Qt::Key_Return);
+    EXPECT_EQ(w.IsPaused(), 1);
+
+    w.tblFiles->setFocus();
+    QTest::keyClick(w.tblFiles, Qt::Key_Return);
+    QTRY_VERIFY(w.windowState() & Qt::WindowMinimized);
+    // Without a tray icon the minimised window stays where it is.
+    EXPECT_FALSE(w.TrayIconVisible());
+    QTest::qWait(50);
+    EXPECT_TRUE(w.isVisible());
+}
+
+TEST_F(MainWindowTest, StartUpWithoutANotificationAreaKeepsChecking)
+{
+    // The offscreen platform has no notification area.
+    TfrmMain &w = Create("[System]\nTimer=3\nMinimize=1\nTrayIcon=1\n");
+    EXPECT_EQ(w.PollTimerSeconds(), 3);
+    EXPECT_FALSE(w.TrayIconVisible());
+    EXPECT_TRUE(w.TimerSysTray->isActive());
+    EXPECT_EQ(w.TimerSysTray->interval(), 1000);
+}
+
+TEST_F(MainWindowTest, ClosingStopsTheTimerAndRaisesTheFlag)
+{
+    TfrmMain &w = Create("[System]\nTimer=5\n");
+    EXPECT_EQ(w.PollTimerSeconds(), 5);
+    EXPECT_FALSE(w.Closing());
+    w.close();
+    EXPECT_TRUE(w.Closing());
+    EXPECT_EQ(w.PollTimerSeconds(), 5);
+}
+
+TEST_F(MainWindowTest, ClosingInsideATickEndsTheLoopOnlyAfterTheTick)
+{
+    TfrmMain &w = Create("[Path]\nPath1=\n[System]\nTimer=0\n");
+    bool quitEarly = false;
+    bool timedOut = false;
+    QTimer::singleShot(0, &w, [&] {
+        // The close arrives while a tick runs, as from its message processing.
+        g_busy = true;
+        w.close();
+        QTimer::singleShot(50, &w, [&] { quitEarly = true; });
+        QTimer::singleShot(100, &w, [&] {
+            g_busy = false;
+            QTimerEvent expiry(1);
+            QCoreApplication::sendEvent(&w, &expiry);
+        });
+    });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        timedOut = true;
+        QCoreApplication::quit();
+    });
+    watchdog.start(5000);
+    QCoreApplication::exec();
+    EXPECT_TRUE(quitEarly) << "the loop ended before the tick returned";
+    EXPECT_FALSE(timedOut) << "the loop did not end after the tick";
+    EXPECT_TRUE(w.Closing());
+}
+
+TEST_F(MainWindowTest, StatusCaptionKeepsAmpersands)
+{
+    TfrmMain &w = Create();
+    w.SetStatusCaption(u"Tlačím \"/tmp/a&b.prn\""_s);
+    EXPECT_EQ(w.grpFiles->title(), u"Tlačím \"/tmp/a&&b.prn\""_s);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    VelotypApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
