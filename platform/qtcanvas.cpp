@@ -14,8 +14,13 @@
 #include <QSaveFile>
 #include <QVarLengthArray>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <array>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -29,6 +34,7 @@ struct ResolvedFont {
     std::array<quint32, 256> glyph{};
     std::array<qreal, 256> advance{};
     std::array<bool, 256> fallback{};
+    std::array<bool, 256> inkless{}; // a space: the white cell is all there is to draw
     bool anyFallback = false;
     qreal underlinePosition = 0; // below the baseline
     qreal lineThickness = 1;
@@ -85,6 +91,7 @@ std::shared_ptr<const ResolvedFont> Resolve(const Font &request, int pixelSize)
             r->raw.advancesForGlyphIndexes(&glyph, &advance, 1);
             r->glyph[byte] = glyph;
             r->advance[byte] = advance.x();
+            r->inkless[byte] = r->raw.boundingRect(glyph).isEmpty();
         } else {
             r->fallback[byte] = true;
             r->anyFallback = true;
@@ -149,7 +156,7 @@ void PaintText(QPainter &painter, const ResolvedFont &f, qreal x, qreal y, std::
     qreal pen = x;
     for (char c : cp852) {
         const auto byte = static_cast<unsigned char>(c);
-        if (!f.fallback[byte]) {
+        if (!f.fallback[byte] && !f.inkless[byte]) {
             glyphs.append(f.glyph[byte]);
             positions.append(QPointF(pen, baseline));
         }
@@ -569,6 +576,17 @@ void ImageBitmap::SetPixelsPerInch(int dpi) { canvas_->SetResolution(dpi, dpi); 
 
 Canvas &ImageBitmap::GetCanvas() { return *canvas_; }
 
+void ReusePageBuffers()
+{
+#ifdef __GLIBC__
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20); // the largest glibc accepts
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    });
+#endif
+}
+
 // PdfCanvasDevice
 
 PdfCanvasDevice::PdfCanvasDevice(const QString &fileName, int dpi, const QPageLayout &layout)
@@ -609,6 +627,7 @@ bool PdfCanvasDevice::Begin()
         return false;
     }
     error_.clear();
+    ReusePageBuffers();
     if (file_ && !file_->open(QIODevice::WriteOnly)) {
         error_ = file_->errorString();
         return false;

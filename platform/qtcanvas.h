@@ -112,6 +112,13 @@ private:
     std::unique_ptr<PainterCanvas> canvas_;
 };
 
+// Qt's PDF engine (also behind QPrinter) builds each page in a buffer of a few
+// hundred kilobytes and frees it at the next page; glibc returns such buffers
+// to the kernel and faults them in again for every page, a third of the time a
+// page takes. This keeps freed memory in the heap instead (process-wide, up to
+// 64 MB). PdfCanvasDevice calls it; call it before printing through QPrinter.
+void ReusePageBuffers();
+
 // A PDF document drawn through a PainterCanvas: a QPdfWriter at one resolution
 // and page layout, its painter and the canvas. Written to a file, the document
 // is complete or absent: it is written aside and renamed into place by End().
