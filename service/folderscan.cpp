@@ -72,8 +72,11 @@ bool Run(const std::vector<Token> &tokens, const Name &name)
         if (name[i] == '.')
             lastDot = i;
 
-    std::vector<char> states(m + 1, 0);
-    std::vector<char> next(m + 1, 0);
+    // Kept between calls: a scan matches thousands of names against one mask.
+    thread_local std::vector<char> states;
+    thread_local std::vector<char> next;
+    states.assign(m + 1, 0);
+    next.assign(m + 1, 0);
     states[0] = 1;
 
     auto close = [&](std::size_t i) {
@@ -172,14 +175,32 @@ FileMask::FileMask(std::string_view mask) : asciiMask_(IsAscii(mask))
         for (char c : mask)
             folded.push_back(FoldAscii(c));
         bytes_ = Compile(folded);
+        // The usual "*.prn": a star and then plain characters is a test of the
+        // name's ending (a star before the dot cannot pass the name's last dot,
+        // and the ending holds that dot).
+        suffixOnly_ = !bytes_.empty() && bytes_.front().kind != Kind::Literal
+            && bytes_.front().kind != Kind::DosQuestion && bytes_.front().kind != Kind::DosDot
+            && std::all_of(bytes_.begin() + 1, bytes_.end(), [](const Token &t) { return t.kind == Kind::Literal; });
+        if (suffixOnly_)
+            suffix_.assign(folded.begin() + 1, folded.end());
     }
     unicode_ = Compile(FoldUnicode(mask));
 }
 
 bool FileMask::Matches(std::string_view name) const
 {
-    if (asciiMask_ && IsAscii(name))
+    if (asciiMask_ && IsAscii(name)) {
+        if (suffixOnly_) {
+            if (name.size() < suffix_.size())
+                return false;
+            const std::size_t from = name.size() - suffix_.size();
+            for (std::size_t i = 0; i < suffix_.size(); ++i)
+                if (FoldAscii(name[from + i]) != suffix_[i])
+                    return false;
+            return true;
+        }
         return Run(bytes_, FoldedBytes{name});
+    }
     return Run(unicode_, FoldUnicode(name));
 }
 

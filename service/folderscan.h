@@ -36,6 +36,8 @@ private:
     std::vector<Token> bytes_;   // for plain ASCII names
     std::vector<Token> unicode_; // for names with bytes above 127
     bool asciiMask_ = true;
+    bool suffixOnly_ = false; // a star followed by plain characters only
+    std::u32string suffix_;   // those characters, case-folded
 };
 
 // A name found in a folder. type is the dirent's d_type: DT_REG, DT_LNK or
