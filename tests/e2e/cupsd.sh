@@ -41,20 +41,25 @@ esac
 socket=$dir/cups.sock
 pidfile=$dir/cupsd.pid
 
+# An ended server may stay a zombie until whoever adopted it reaps it.
+running() {
+    kill -0 "$1" 2>/dev/null && ! grep -q '^[0-9]* (.*) Z' "/proc/$1/stat" 2>/dev/null
+}
+
 stop_server() {
     [ -f "$pidfile" ] || return 0
     pid=$(cat "$pidfile")
     rm -f "$pidfile"
     # Only a cupsd started with this folder's configuration is ours to stop.
-    if [ -n "$pid" ] && tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q -- "-c $dir/cupsd.conf"; then
+    if [ -n "$pid" ] && tr "\0" " " 2>/dev/null <"/proc/$pid/cmdline" | grep -q -- "-c $dir/cupsd.conf"; then
+        # Nothing of a test server's state needs saving, so it gets a short
+        # grace only.
         kill "$pid" 2>/dev/null || true
         i=0
-        while kill -0 "$pid" 2>/dev/null; do
+        while running "$pid"; do
             i=$((i + 1))
-            if [ $i -gt 100 ]; then
-                kill -9 "$pid" 2>/dev/null || true
-                break
-            fi
+            [ $i -eq 6 ] && kill -9 "$pid" 2>/dev/null
+            [ $i -gt 100 ] && break
             sleep 0.05
         done
     fi
@@ -77,8 +82,8 @@ start_server() {
     mkdir -p "$dir"
     stop_server
     chmod 0755 "$dir"
-    rm -rf "$dir/spool" "$dir/cache" "$dir/state" "$dir/log" "$dir/bin" "$dir/jobs" \
-        "$dir/ppd" "$dir/printers.conf" "$dir/classes.conf"
+    rm -rf "$dir/spool" "$dir/cache" "$dir/state" "$dir/log" "$dir/bin" "$dir/jobs" "$dir/jobs-"* \
+        "$dir/ppd" "$dir/ssl" "$dir/printers.conf" "$dir/classes.conf" "$dir/printcap"
     mkdir -p "$dir/spool/tmp" "$dir/cache" "$dir/state" "$dir/log" "$dir/bin/backend" "$dir/ppd"
     mkdir -m 0777 "$dir/jobs"
     chmod 0777 "$dir/jobs"
@@ -110,6 +115,8 @@ ServerBin $dir/bin
 AccessLog $dir/log/access_log
 ErrorLog $dir/log/error_log
 PageLog $dir/log/page_log
+Printcap $dir/printcap
+ServerKeychain $dir/ssl
 SystemGroup $group
 FileDevice No
 CONF
@@ -146,10 +153,11 @@ CONF
     CUPS_SERVER=$socket
     export CUPS_SERVER
     i=0
-    until lpstat -r 2>/dev/null | grep -q "is running"; do
+    # lpstat itself waits a second for a socket that is not there yet.
+    until [ -S "$socket" ] && lpstat -r 2>/dev/null | grep -q "is running"; do
         i=$((i + 1))
         [ $i -le 200 ] || fail "the server did not start within 10 s"
-        kill -0 "$(cat "$pidfile")" 2>/dev/null || fail "the server ended at start"
+        running "$(cat "$pidfile")" || fail "the server ended at start"
         sleep 0.05
     done
     lpadmin -p capture -E -v "capture:$dir/jobs" -m raw >/dev/null 2>"$dir/log/lpadmin.err" ||

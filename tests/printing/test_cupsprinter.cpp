@@ -1,0 +1,325 @@
+// The printer object against a private CUPS server whose queue "capture"
+// stores every job it receives.
+
+#include "printingsupport.h"
+
+#include "platform/canvas.h"
+#include "platform/cupsprinter.h"
+#include "platform/platformerror.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QPageSize>
+#include <QPrintEngine>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const Font kCourier12{"Courier New", 12, false, false, false};
+// "ľščťžýáíéúäňô ĽŠČŤŽ" in code page 852, the bytes a canvas takes.
+constexpr char kSlovak852[] = "\x96\xe7\x9f\x9c\xa7\xec\xa0\xa1\x82\xa3\x84\xe5\x93 \x95\xe6\xac\x9b\xa6";
+const QString kSlovak = u"ľščťžýáíéúäňô ĽŠČŤŽ"_s;
+
+// Draws a document of the given lines, one sheet per line, and ends it.
+void PrintSheets(CupsPrinter &printer, const QString &title, const QList<std::string> &sheets)
+{
+    printer.SetTitle(title);
+    printer.BeginDoc();
+    Canvas &canvas = printer.GetCanvas();
+    canvas.SetFont(kCourier12);
+    for (qsizetype i = 0; i < sheets.size(); ++i) {
+        if (i > 0)
+            printer.NewPage();
+        canvas.TextOut(100, 100, sheets[i]);
+    }
+    printer.EndDoc();
+}
+
+int IndexOf(const QStringList &list, const QString &name) { return int(list.indexOf(name)); }
+
+// A queue with the generic PDF driver, whose jobs the capture backend stores in
+// jobs-NAME: Letter at 600 dpi with margins of 1/4 inch across and 1/2 inch
+// down, and duplex.
+bool AddDriverQueue(const QString &name)
+{
+    const QString folder = TestServer::Folder() + u"/jobs-"_s + name;
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFileDevice::Permissions(0x7777));
+    return TestServer::Admin(u"lpadmin"_s,
+                             {u"-p"_s, name, u"-E"_s, u"-v"_s, u"capture:"_s + folder, u"-P"_s,
+                              u"/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd"_s});
+}
+
+class CupsPrinterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(TestServer::Admin(u"cupsaccept"_s, {u"capture"_s}));
+        ASSERT_TRUE(TestServer::Admin(u"lpadmin"_s, {u"-d"_s, u"capture"_s}));
+        jobsBefore_ = JobIds(TestServer::JobFolder());
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(QDir(PrivateTempDir()).entryList({u"velotyp-*"_s}, QDir::AllEntries | QDir::Hidden),
+                  QStringList())
+            << "a job left files in the temporary folder";
+    }
+    // Jobs the capture queue stored since the test began.
+    QList<int> NewJobs() const
+    {
+        QList<int> ids = JobIds(TestServer::JobFolder());
+        for (int id : jobsBefore_)
+            ids.removeAll(id);
+        return ids;
+    }
+    QList<int> jobsBefore_;
+};
+
+TEST_F(CupsPrinterTest, ListsTheQueuesThenPdfAndStartsOnTheDefault)
+{
+    CupsPrinter printer;
+    const QStringList printers = printer.Printers();
+    ASSERT_GE(IndexOf(printers, u"capture"_s), 0);
+    EXPECT_EQ(printers.last(), u"PDF"_s);
+    EXPECT_EQ(printer.PrinterIndex(), IndexOf(printers, u"capture"_s));
+    EXPECT_EQ(printer.PrinterName(), u"capture"_s);
+
+    printer.SetPrinterIndex(int(printers.size()) - 1);
+    EXPECT_TRUE(printer.IsPdfPrinter());
+    printer.SetPrinterIndex(-1);
+    EXPECT_EQ(printer.PrinterName(), u"capture"_s);
+
+    for (int outOfRange : {-2, int(printers.size()), 1000}) {
+        EXPECT_THROW(printer.SetPrinterIndex(outOfRange), PlatformError) << outOfRange;
+        EXPECT_EQ(printer.PrinterName(), u"capture"_s);
+    }
+}
+
+TEST_F(CupsPrinterTest, RefreshReadsTheQueuesAnewAndTheSelectionFollowsItsName)
+{
+    CupsPrinter printer;
+    printer.SetPrinterIndex(IndexOf(printer.Printers(), u"capture"_s));
+    // Sorted before "capture", it moves it one place down.
+    ASSERT_TRUE(TestServer::AddCaptureQueue(u"aaa-new"_s, TestServer::Folder() + u"/jobs-new"_s));
+    EXPECT_LT(IndexOf(printer.Printers(), u"aaa-new"_s), 0) << "listed before Refresh";
+
+    printer.Refresh();
+    const QStringList printers = printer.Printers();
+    EXPECT_GE(IndexOf(printers, u"aaa-new"_s), 0);
+    EXPECT_EQ(printer.PrinterIndex(), IndexOf(printers, u"capture"_s));
+
+    PrintSheets(printer, u"follows"_s, {"x"});
+    EXPECT_EQ(WaitForJob(TestServer::JobFolder(), printer.LastJobId()).title, u"follows"_s);
+    EXPECT_TRUE(JobIds(TestServer::Folder() + u"/jobs-new"_s).isEmpty());
+    ASSERT_TRUE(TestServer::Admin(u"lpadmin"_s, {u"-x"_s, u"aaa-new"_s}));
+}
+
+TEST_F(CupsPrinterTest, AJobReachesCupsWithItsTitlePagesAndText)
+{
+    CupsPrinter printer;
+    const QString title = u"/tmp/tlač/LIST1.PRN"_s;
+    // A4 is 842 points high in a PDF, at 600 dpi without margins.
+    EXPECT_EQ(printer.PageHeight(), 7017);
+    printer.SetTitle(title);
+    printer.BeginDoc();
+    EXPECT_EQ(printer.PageHeight(), 7017);
+    EXPECT_EQ(printer.GetCanvas().PixelsPerInch(), 600);
+    printer.Abort();
+    PrintSheets(printer, title, {std::string("Prv\xa0 strana ") + kSlovak852, "Druha strana"});
+    ASSERT_GT(printer.LastJobId(), 0);
+    EXPECT_FALSE(printer.Printing());
+
+    const CapturedJob job = WaitForJob(TestServer::JobFolder(), printer.LastJobId());
+    ASSERT_TRUE(job.found);
+    EXPECT_EQ(job.title, title);
+    EXPECT_EQ(PdfTitle(job.pdf), title);
+    EXPECT_EQ(PdfPages(job.pdf), 2);
+    EXPECT_TRUE(PdfPageSize(job.pdf).startsWith(u"595 x 842"_s)) << PdfPageSize(job.pdf).toStdString();
+    EXPECT_TRUE(PdfText(job.pdf, 1).contains(u"Prvá strana "_s + kSlovak)) << PdfText(job.pdf, 1).toStdString();
+    EXPECT_TRUE(PdfText(job.pdf, 2).contains(u"Druha strana"_s));
+    EXPECT_EQ(NewJobs(), QList<int>{printer.LastJobId()});
+}
+
+TEST_F(CupsPrinterTest, TheCanvasHasThePrintersResolutionAndPaper)
+{
+    ASSERT_TRUE(AddDriverQueue(u"letter"_s));
+    CupsPrinter printer;
+    printer.SetPrinterIndex(IndexOf(printer.Printers(), u"letter"_s));
+    const CupsPrinter::Geometry geometry = printer.CurrentGeometry();
+    EXPECT_EQ(geometry.dpi, 600);
+    EXPECT_EQ(geometry.layout.pageSize().id(), QPageSize::Letter);
+    EXPECT_EQ(printer.PageHeight(), 6000);
+
+    printer.BeginDoc();
+    EXPECT_EQ(printer.GetCanvas().PixelsPerInch(), 600);
+    EXPECT_EQ(printer.PageHeight(), 6000);
+    printer.Abort();
+    ASSERT_TRUE(TestServer::Admin(u"lpadmin"_s, {u"-x"_s, u"letter"_s}));
+}
+
+// A job CUPS does not take makes EndDoc raise, and nothing prints elsewhere.
+struct Refusal {
+    const char *name;
+    // Prepares the refusal on the printer object, whose current printer is
+    // "capture"; returns false when it could not.
+    bool (*prepare)(CupsPrinter &printer);
+    bool (*undo)();
+};
+
+const Refusal kRefusals[] = {
+    {"RejectingQueue",
+     [](CupsPrinter &) { return TestServer::Admin(u"cupsreject"_s, {u"capture"_s}); },
+     [] { return TestServer::Admin(u"cupsaccept"_s, {u"capture"_s}); }},
+    {"DeletedQueue",
+     [](CupsPrinter &printer) {
+         if (!TestServer::AddCaptureQueue(u"doomed"_s, TestServer::Folder() + u"/jobs-doomed"_s))
+             return false;
+         printer.Refresh();
+         printer.SetPrinterIndex(IndexOf(printer.Printers(), u"doomed"_s));
+         if (!TestServer::Admin(u"lpadmin"_s, {u"-x"_s, u"doomed"_s}))
+             return false;
+         printer.Refresh();
+         // Gone from the list, the selection is kept but shows nowhere.
+         return printer.PrinterIndex() == -1 && printer.PrinterName() == u"doomed"_s;
+     },
+     [] { return true; }},
+    {"StoppedServer",
+     [](CupsPrinter &printer) {
+         if (!TestServer::Stop())
+             return false;
+         printer.Refresh();
+         return printer.Printers() == QStringList{u"PDF"_s} && printer.PrinterIndex() == -1;
+     },
+     [] { return TestServer::Start(); }},
+};
+
+class RefusedJobTest : public CupsPrinterTest, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(RefusedJobTest, EndDocRaisesWithTheServersReason)
+{
+    CupsPrinter printer;
+    ASSERT_EQ(printer.PrinterName(), u"capture"_s);
+    ASSERT_TRUE(GetParam().prepare(printer));
+    printer.SetTitle(u"refused"_s);
+    printer.BeginDoc();
+    printer.GetCanvas().SetFont(kCourier12);
+    printer.GetCanvas().TextOut(0, 0, "never printed");
+    try {
+        printer.EndDoc();
+        ADD_FAILURE() << "EndDoc succeeded";
+    } catch (const PlatformError &e) {
+        EXPECT_FALSE(QString::fromUtf8(e.what()).isEmpty());
+        EXPECT_EQ(printer.LastError(), QString::fromUtf8(e.what()));
+    }
+    EXPECT_FALSE(printer.Printing());
+    EXPECT_EQ(printer.LastJobId(), 0);
+    ASSERT_TRUE(GetParam().undo());
+    // A job that had slipped through would be stored by now.
+    QThread::msleep(300);
+    EXPECT_EQ(NewJobs(), QList<int>());
+    EXPECT_TRUE(JobIds(TestServer::Folder() + u"/jobs-doomed"_s).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, RefusedJobTest, ::testing::ValuesIn(kRefusals),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(CupsPrinterTest, AbortSendsNothingAndAnOpenDocumentRefusesChanges)
+{
+    CupsPrinter printer;
+    printer.SetTitle(u"aborted"_s);
+    printer.BeginDoc();
+    printer.GetCanvas().SetFont(kCourier12);
+    printer.GetCanvas().TextOut(0, 0, "aborted");
+    printer.NewPage();
+    EXPECT_THROW(printer.BeginDoc(), PlatformError);
+    EXPECT_THROW(printer.SetPrinterIndex(0), PlatformError);
+    QPrinter other(QPrinter::HighResolution);
+    other.setPrinterName(u"capture"_s);
+    EXPECT_THROW(printer.ApplySetup(other), PlatformError);
+    EXPECT_TRUE(printer.Printing());
+    printer.Abort();
+    EXPECT_FALSE(printer.Printing());
+    EXPECT_THROW(printer.EndDoc(), PlatformError);
+    EXPECT_THROW(printer.GetCanvas(), PlatformError);
+    QThread::msleep(300);
+    EXPECT_EQ(NewJobs(), QList<int>());
+}
+
+TEST_F(CupsPrinterTest, SetupOptionsTravelWithTheJobsOfTheirPrinterOnly)
+{
+    ASSERT_TRUE(AddDriverQueue(u"duplex"_s));
+    CupsPrinter printer;
+    printer.SetPrinterIndex(IndexOf(printer.Printers(), u"duplex"_s));
+    QPrinter &setup = printer.SetupPrinter();
+    EXPECT_EQ(setup.printerName(), u"duplex"_s);
+    setup.setCopyCount(2);
+    setup.setDuplex(QPrinter::DuplexLongSide);
+    setup.setPageSize(QPageSize(QPageSize::A5));
+    // Where the dialog keeps its further job options.
+    setup.printEngine()->setProperty(QPrintEngine::PrintEnginePropertyKey(0xfe00),
+                                     QStringList{u"MyOption"_s, u"Value"_s});
+    printer.ApplySetup(setup);
+    EXPECT_EQ(printer.PrinterName(), u"duplex"_s);
+    EXPECT_EQ(printer.SetupPrinter().copyCount(), 2) << "the dialog shows what was applied";
+
+    PrintSheets(printer, u"with options"_s, {"x"});
+    const CapturedJob job = WaitForJob(TestServer::Folder() + u"/jobs-duplex"_s, printer.LastJobId());
+    ASSERT_TRUE(job.found);
+    for (const QString &option : {u"sides=two-sided-long-edge"_s, u"media=A5"_s, u"MyOption=Value"_s})
+        EXPECT_TRUE(job.options.contains(option)) << option.toStdString() << " in " << job.options.toStdString();
+    EXPECT_TRUE(PdfPageSize(job.pdf).startsWith(u"420 x 595"_s)) << PdfPageSize(job.pdf).toStdString();
+
+    printer.SetPrinterIndex(IndexOf(printer.Printers(), u"capture"_s));
+    PrintSheets(printer, u"plain"_s, {"x"});
+    const CapturedJob plain = WaitForJob(TestServer::JobFolder(), printer.LastJobId());
+    ASSERT_TRUE(plain.found);
+    EXPECT_TRUE(plain.options.startsWith(u"copies=1 "_s)) << plain.options.toStdString();
+    for (const QString &option : {u"sides="_s, u"media="_s, u"MyOption"_s})
+        EXPECT_FALSE(plain.options.contains(option)) << option.toStdString() << " in " << plain.options.toStdString();
+    EXPECT_TRUE(PdfPageSize(plain.pdf).startsWith(u"595 x 842"_s));
+
+    // Confirmed after its printer has left the server.
+    ASSERT_TRUE(AddDriverQueue(u"fleeting"_s));
+    printer.Refresh();
+    printer.SetPrinterIndex(IndexOf(printer.Printers(), u"fleeting"_s));
+    QPrinter &fleeting = printer.SetupPrinter();
+    ASSERT_TRUE(TestServer::Admin(u"lpadmin"_s, {u"-x"_s, u"fleeting"_s}));
+    EXPECT_THROW(printer.ApplySetup(fleeting), PlatformError);
+    ASSERT_TRUE(TestServer::Admin(u"lpadmin"_s, {u"-x"_s, u"duplex"_s}));
+}
+
+TEST_F(CupsPrinterTest, ChoosingPdfOutputInTheDialogSelectsThePdfPrinter)
+{
+    QTemporaryDir folder;
+    CupsPrinter printer;
+    printer.SetPdfOutput(folder.filePath(u"out.pdf"_s));
+    QPrinter &setup = printer.SetupPrinter();
+    setup.setOutputFormat(QPrinter::PdfFormat);
+    setup.setPageOrientation(QPageLayout::Landscape);
+    printer.ApplySetup(setup);
+    EXPECT_TRUE(printer.IsPdfPrinter());
+    PrintSheets(printer, u"landscape"_s, {"x"});
+    EXPECT_TRUE(PdfPageSize(folder.filePath(u"out.pdf"_s)).startsWith(u"842 x 595"_s))
+        << PdfPageSize(folder.filePath(u"out.pdf"_s)).toStdString();
+    EXPECT_EQ(NewJobs(), QList<int>());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    PrivateTempDir();
+    QGuiApplication app(argc, argv);
+    TestServer::Attach();
+    ::testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    TestServer::Detach();
+    QDir().rmdir(PrivateTempDir());
+    return result;
+}
