@@ -66,8 +66,8 @@ void DrawPageOfText(Canvas &canvas, const std::vector<std::string> &lines, std::
     for (int row = 0; row < kLines; ++row) {
         const std::string &line = lines[next++ % lines.size()];
         int x = 0;
-        for (std::string_view run : {std::string_view(line).substr(0, 79),
-                                     std::string_view(line).substr(79)}) {
+        for (std::string_view run :
+             {std::string_view(line).substr(0, 79), std::string_view(line).substr(79)}) {
             canvas.SetFont(kPica);
             const QSize extent = canvas.TextExtent(run);
             canvas.TextOut(x, row * pitch, run);
@@ -82,8 +82,8 @@ void DrawPageOfBitmaps(Canvas &canvas, const std::vector<std::string> &lines, st
     for (int row = 0; row < kLines; ++row) {
         const std::string &line = lines[next++ % lines.size()];
         int x = 0;
-        for (std::string_view run : {std::string_view(line).substr(0, 79),
-                                     std::string_view(line).substr(79)}) {
+        for (std::string_view run :
+             {std::string_view(line).substr(0, 79), std::string_view(line).substr(79)}) {
             canvas.SetFont(kPica);
             const QSize extent = canvas.TextExtent(run);
             const TextMetrics m = canvas.GetTextMetrics();

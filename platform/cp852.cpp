@@ -2,6 +2,7 @@
 
 namespace {
 
+// clang-format off
 // 0x00 to 0x1F and 0x7F: the symbols a DOS screen shows for these bytes (0x00
 // as a space); the standard table has control characters there, which fonts
 // draw as nothing or as a box.
@@ -31,6 +32,7 @@ constexpr char16_t kHigh[128] = {
     0x00AD, 0x02DD, 0x02DB, 0x02C7, 0x02D8, 0x00A7, 0x00F7, 0x00B8,
     0x00B0, 0x00A8, 0x02D9, 0x0171, 0x0158, 0x0159, 0x25A0, 0x00A0,
 };
+// clang-format on
 
 } // namespace
 

@@ -85,8 +85,8 @@ std::shared_ptr<const ResolvedFont> Resolve(const Font &request, int pixelSize)
         const QChar ch(Cp852ToUnicode(static_cast<unsigned char>(byte)));
         quint32 glyph = 0;
         int count = 1;
-        if (r->raw.isValid() && r->raw.glyphIndexesForChars(&ch, 1, &glyph, &count) &&
-            count == 1 && glyph != 0) {
+        if (r->raw.isValid() && r->raw.glyphIndexesForChars(&ch, 1, &glyph, &count) && count == 1
+            && glyph != 0) {
             QPointF advance;
             r->raw.advancesForGlyphIndexes(&glyph, &advance, 1);
             r->glyph[byte] = glyph;
@@ -253,8 +253,7 @@ void Replay(QPainter &painter, const Recording &recording, const QRect &bounds)
 // resolution and records what is drawn.
 class RecordCanvas : public Canvas {
 public:
-    RecordCanvas(std::shared_ptr<FontCache> fonts, int dpi, Recording &recording,
-                 const QSize &size)
+    RecordCanvas(std::shared_ptr<FontCache> fonts, int dpi, Recording &recording, const QSize &size)
         : fonts_(std::move(fonts)), dpi_(dpi), recording_(recording), size_(size)
     {
     }
@@ -362,8 +361,8 @@ private:
 QImage BlackOnWhite(const QImage &image)
 {
     QImage mono = image.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
-    if (mono.colorCount() == 2 && mono.color(0) == qRgb(0, 0, 0) &&
-        mono.color(1) == qRgb(255, 255, 255))
+    if (mono.colorCount() == 2 && mono.color(0) == qRgb(0, 0, 0)
+        && mono.color(1) == qRgb(255, 255, 255))
         return mono;
     const bool blackFirst = qGray(mono.color(0)) < qGray(mono.color(1));
     if (!blackFirst)
@@ -522,7 +521,7 @@ ImageBitmap::ImageBitmap(int dpi, std::shared_ptr<FontCache> fonts)
     : painter_(std::make_unique<QPainter>())
 {
     canvas_.reset(
-            new PainterCanvas(*painter_, dpi, dpi, std::move(fonts), [this] { return Activate(); }));
+        new PainterCanvas(*painter_, dpi, dpi, std::move(fonts), [this] { return Activate(); }));
 }
 
 ImageBitmap::~ImageBitmap() { Finish(); }
@@ -562,8 +561,8 @@ void ImageBitmap::SetSize(int width, int height)
     }
     QImage next(width, height, QImage::Format_RGB32);
     if (next.isNull())
-        throw PlatformError("Bitmap: not enough memory for " + std::to_string(width) + " x " +
-                            std::to_string(height) + " pixels");
+        throw PlatformError("Bitmap: not enough memory for " + std::to_string(width) + " x "
+                            + std::to_string(height) + " pixels");
     next.fill(Qt::white);
     const int rows = std::min(height, image_.height());
     const int bytes = std::min(width, image_.width()) * 4;

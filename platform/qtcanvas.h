@@ -127,8 +127,7 @@ public:
     // fileName: the PDF to write. dpi: device pixels per inch across and down.
     // layout: page size and margins; the canvas's (0, 0) is the top left of the
     // area inside the margins.
-    PdfCanvasDevice(const QString &fileName, int dpi,
-                    const QPageLayout &layout = DefaultLayout());
+    PdfCanvasDevice(const QString &fileName, int dpi, const QPageLayout &layout = DefaultLayout());
     // Writes into an open device instead (the caller owns it).
     PdfCanvasDevice(QIODevice *device, int dpi, const QPageLayout &layout = DefaultLayout());
     ~PdfCanvasDevice(); // a document begun and not ended is abandoned

@@ -42,7 +42,7 @@ TEST(Cp852, UpperHalfMatchesTheSystemConverter)
         if (expected[0] == QChar::ReplacementCharacter)
             continue; // ICU leaves 0xAA (the not sign) unmapped
         EXPECT_EQ(Cp852ToUnicode(static_cast<unsigned char>(byte)), expected[0].unicode())
-                << "byte " << byte;
+            << "byte " << byte;
     }
 }
 

@@ -81,7 +81,7 @@ QString PageText(const QString &pdf, int page)
     const QString number = QString::number(page);
     return Poppler("pdftotext", {QStringLiteral("-f"), number, QStringLiteral("-l"), number, pdf,
                                  QStringLiteral("-")})
-            .trimmed();
+        .trimmed();
 }
 
 // Draws run on a new bitmap of the canvas, formed at the canvas's resolution,
@@ -178,10 +178,28 @@ TEST(Fonts, SizeFollowsTheResolutionAtAssignment)
     EXPECT_EQ(screen.canvas.GetTextMetrics().tmAscent, 13);
 }
 
-TEST(Fonts, StylesChangeTheFace)
+// Ink of "MMMM" drawn in font at 300 dpi.
+QImage Sample(const Font &font)
+{
+    ImageCanvas target(400, 80, 300, Qt::white);
+    target.canvas.SetFont(font);
+    target.canvas.TextOut(0, 0, "MMMM");
+    return target.Done().copy();
+}
+
+int InkCount(const QImage &image)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += IsInk(image.pixel(x, y));
+    return n;
+}
+
+TEST(Fonts, SizeAndStyleReachTheGlyphs)
 {
     ImageCanvas target(10, 10, 600, Qt::white);
-    const std::string text = "Žluťoučký kôň";
+    const std::string text = "\xA6lu\x9Cou\x9Fk\xEC k\x93\xE5";
     target.canvas.SetFont(kCourier12);
     const QSize regular = target.canvas.TextExtent(text);
     Font big = kCourier12;
@@ -190,6 +208,14 @@ TEST(Fonts, StylesChangeTheFace)
     const QSize twice = target.canvas.TextExtent(text);
     EXPECT_NEAR(twice.width(), 2 * regular.width(), 2);
     EXPECT_NEAR(twice.height(), 2 * regular.height(), 2);
+
+    Font bold = kCourier12;
+    bold.bold = true;
+    Font italic = kCourier12;
+    italic.italic = true;
+    const QImage plain = Sample(kCourier12);
+    EXPECT_GT(InkCount(Sample(bold)), InkCount(plain) * 6 / 5);
+    EXPECT_NE(Sample(italic), plain);
 }
 
 class TextOnImage : public ::testing::Test {
@@ -209,7 +235,8 @@ TEST_F(TextOnImage, CellsAreOpaqueWhiteWithBlackGlyphs)
     const QRect cells(QPoint(40, 30), extent);
     // Every pixel of the cells is painted, none outside them.
     EXPECT_EQ(CountOf(image, cells, kBlue, true), 0);
-    EXPECT_EQ(CountOf(image, cells, kBlue, false), image.width() * image.height() - extent.width() * extent.height());
+    EXPECT_EQ(CountOf(image, cells, kBlue, false),
+              image.width() * image.height() - extent.width() * extent.height());
     // Ink lies within the glyph cells of "Ab" and "čš"; the spaces stay white.
     const QRect ink = InkBox(image, cells);
     ASSERT_TRUE(ink.isValid());
@@ -262,7 +289,7 @@ TEST_P(Stretch, LandsExactlyInItsRectangle)
     EXPECT_EQ(CountOf(image, rect, kBlue, true), 0) << "the ground does not cover the rectangle";
     EXPECT_EQ(CountOf(image, rect, kBlue, false),
               image.width() * image.height() - rect.width() * rect.height())
-            << "something was drawn outside the rectangle";
+        << "something was drawn outside the rectangle";
 
     // The ink is the run's own ink scaled: compare with the run drawn at its
     // natural size and scaled as pixels.
@@ -270,7 +297,7 @@ TEST_P(Stretch, LandsExactlyInItsRectangle)
     natural.canvas.SetFont(kCourier12);
     natural.canvas.TextOut(0, 0, run);
     const QImage expected =
-            natural.Done().scaled(rect.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        natural.Done().scaled(rect.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     int differing = 0;
     for (int y = 0; y < rect.height(); ++y)
         for (int x = 0; x < rect.width(); ++x)
@@ -284,14 +311,13 @@ TEST_P(Stretch, LandsExactlyInItsRectangle)
     EXPECT_LT(rect.right() - ink.right(), rect.width() / 10);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-        Canvas, Stretch,
-        ::testing::Values(StretchCase{BitmapKind::Recorded, 0.6, 1},
-                          StretchCase{BitmapKind::Recorded, 2, 1},
-                          StretchCase{BitmapKind::Recorded, 0.5, 0.5},
-                          StretchCase{BitmapKind::Recorded, 0.8333, 1},
-                          StretchCase{BitmapKind::Raster, 0.6, 1},
-                          StretchCase{BitmapKind::Raster, 2, 1}));
+INSTANTIATE_TEST_SUITE_P(Canvas, Stretch,
+                         ::testing::Values(StretchCase{BitmapKind::Recorded, 0.6, 1},
+                                           StretchCase{BitmapKind::Recorded, 2, 1},
+                                           StretchCase{BitmapKind::Recorded, 0.5, 0.5},
+                                           StretchCase{BitmapKind::Recorded, 0.8333, 1},
+                                           StretchCase{BitmapKind::Raster, 0.6, 1},
+                                           StretchCase{BitmapKind::Raster, 2, 1}));
 
 class Bitmaps : public ::testing::TestWithParam<BitmapKind> {};
 
@@ -389,7 +415,8 @@ TEST_F(Pdf, SlovakTextReadsBackInBothModes)
     EXPECT_NEAR(pdf.PageHeight(), 14031, 5);
     Canvas &canvas = pdf.GetCanvas();
     // "Žluťoučký kôň úpäl ďábelské ódy" and the five letters of the preview.
-    const std::string line1 = "\xA6lu\x9Cou\x9Fk\xEC k\x93\xE5 \xA3p\x84l \xD4\xA0\x62\x65lsk\x82 \xA2\x64y";
+    const std::string line1 =
+        "\xA6lu\x9Cou\x9Fk\xEC k\x93\xE5 \xA3p\x84l \xD4\xA0\x62\x65lsk\x82 \xA2\x64y";
     const std::string line2 = "\x9F\xE7\x9C\xEC\xA7 \xAC\xE6\x9B\xED\xA6";
     canvas.SetFont(kCourier12);
     canvas.TextOut(600, 600, line1);
@@ -405,7 +432,8 @@ TEST_F(Pdf, SlovakTextReadsBackInBothModes)
     const QString info = Poppler("pdfinfo", {path}).simplified();
     EXPECT_TRUE(info.contains(QStringLiteral("Pages: 2"))) << info.toStdString();
     EXPECT_TRUE(info.contains(QStringLiteral("Title: list1.prn"))) << info.toStdString();
-    EXPECT_EQ(PageText(path, 1), QString::fromUtf16(u"Žluťoučký kôň úpäl ďábelské ódy\nčšťýž ČŠŤÝŽ"));
+    EXPECT_EQ(PageText(path, 1),
+              QString::fromUtf16(u"Žluťoučký kôň úpäl ďábelské ódy\nčšťýž ČŠŤÝŽ"));
     EXPECT_EQ(PageText(path, 2), QString::fromUtf16(u"Žluťoučký kôň úpäl ďábelské ódy"));
 }
 
@@ -419,7 +447,7 @@ TEST_F(Pdf, RasterBitmapIsStoredAsOneBitLossless)
     ASSERT_TRUE(pdf.End());
     // pdfimages -list: page num type width height color comp bpc enc ...
     const QStringList rows = Poppler("pdfimages", {QStringLiteral("-list"), path})
-                                     .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+                                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(rows.size(), 3) << rows.join(QLatin1Char('\n')).toStdString();
     const QStringList image = rows[2].simplified().split(QLatin1Char(' '));
     EXPECT_EQ(image[7], QStringLiteral("1")) << "bits per component";
