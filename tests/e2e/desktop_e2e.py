@@ -1,0 +1,426 @@
+#!/usr/bin/env python3
+"""Velotyp on a desktop, as its users run it.
+
+Starts the real executable (a copy, with its INI beside it) under Xvfb with a
+tray host (icewm), printing to the capture queue of a private cupsd, and checks
+in three runs, one per code page of the print files:
+
+  Latin 2, font mode: a second start ends at once with 0; the tray host starts
+    late and the icon appears within two seconds of it; a file is printed
+    (pages, text, job title) and deleted; a file held open while it is written
+    slowly is printed only once it is closed, and once; pausing with a click
+    holds the queue and resuming prints it; a screenshot is saved; closing the
+    window ends the program with 0 and releases the lock.
+  Kamenicky, font mode, Minimize on: the window hides in the notification area
+    at start and a double click on the icon brings it back; the process is
+    then killed, leaving its lock behind.
+  Windows-1250, graphic mode: the next start takes over the dead holder's lock
+    and prints.
+
+Usage: desktop_e2e.py --velotyp EXE --cupsd cupsd.sh --artifacts DIR
+Exit status 0 on success, 1 on a failure, 77 when a tool is missing.
+"""
+
+import argparse
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+TOOLS = ["Xvfb", "icewm", "xdotool", "xwininfo", "import", "pdfinfo", "pdftotext", "cupsd", "lpstat"]
+WINDOW_TITLE = "Velotyp pre Windows"
+SLOVAK = "ľščťžýáíéúäňô ĽŠČŤŽ"
+
+# Kamenicky (895) bytes of the Slovak letters used.
+KAMENICKY = {
+    "ľ": 0x8C, "š": 0xA8, "č": 0x87, "ť": 0x9F, "ž": 0x91, "ý": 0x98, "á": 0xA0,
+    "í": 0xA1, "é": 0x82, "ú": 0xA3, "ä": 0x84, "ň": 0xA4, "ô": 0x93, "Ľ": 0x9C,
+    "Š": 0x9B, "Č": 0x80, "Ť": 0x86, "Ž": 0x92,
+}
+
+# Where the pause button lies in the window, and a harmless spot to click.
+PAUSE_BUTTON = (265 + 44, 200 + 12)
+ABOUT_LABEL = (40, 218)
+
+
+class Failure(Exception):
+    pass
+
+
+def log(message):
+    print(f"[{time.strftime('%H:%M:%S')}] {message}", flush=True)
+
+
+def encode(text, codepage):
+    if codepage == 895:
+        return bytes(KAMENICKY[c] if c in KAMENICKY else ord(c) for c in text)
+    return text.encode("cp852" if codepage == 852 else "cp1250")
+
+
+def wait_until(predicate, timeout, what, step=0.05):
+    end = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise Failure(f"timed out after {timeout} s waiting for {what}")
+        time.sleep(step)
+
+
+class Desktop:
+    def __init__(self, args):
+        self.args = args
+        self.root = tempfile.mkdtemp(prefix="vt-e2e-", dir="/tmp")
+        # cupsd runs its backend as another user, who must reach the jobs folder.
+        os.chmod(self.root, 0o755)
+        self.cups = os.path.join(self.root, "cups")
+        self.jobs = os.path.join(self.cups, "jobs")
+        self.run = os.path.join(self.root, "run")
+        self.home = os.path.join(self.root, "home")
+        self.bin = os.path.join(self.root, "bin")
+        self.inbox = os.path.join(self.root, "in")
+        os.makedirs(self.run, mode=0o700)
+        os.chmod(self.run, 0o700)
+        for folder in (self.home, self.bin, self.inbox):
+            os.makedirs(folder)
+        self.exe = os.path.join(self.bin, "velotyp")
+        shutil.copy2(args.velotyp, self.exe)
+        self.ini = self.exe + ".ini"
+        self.env = {k: v for k, v in os.environ.items()
+                    if k not in ("PRINTER", "LPDEST", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM",
+                                 "DBUS_SESSION_BUS_ADDRESS", "SESSION_MANAGER", "DISPLAY")}
+        self.env.update(XDG_RUNTIME_DIR=self.run, HOME=self.home, LC_ALL="C.UTF-8")
+        self.xvfb = None
+        self.tray = None
+        self.programs = []
+        self.cupsd_started = False
+
+    # Services ---------------------------------------------------------------
+
+    def start_cupsd(self):
+        out = subprocess.run(["sh", self.args.cupsd, "start", self.cups], env=self.env,
+                             capture_output=True, text=True, timeout=30)
+        if out.returncode != 0:
+            raise Failure(f"the private cupsd did not start: {out.stderr.strip()}")
+        self.cupsd_started = True
+        self.env["CUPS_SERVER"] = out.stdout.strip().splitlines()[-1]
+
+    def start_xvfb(self):
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        end = time.monotonic() + 10
+        while not number.endswith(b"\n"):
+            if time.monotonic() > end:
+                raise Failure("Xvfb did not report its display")
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                raise Failure("Xvfb ended at start")
+            number += chunk
+        os.close(read_end)
+        self.env["DISPLAY"] = ":" + number.decode().strip()
+
+    def start_tray_host(self):
+        self.tray = subprocess.Popen(["icewm"], env=self.env, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL, start_new_session=True)
+
+    def stop(self):
+        for program in self.programs:
+            if program.poll() is None:
+                program.kill()
+                program.wait()
+        for process in (self.tray, self.xvfb):
+            if process and process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+        if self.cupsd_started:
+            subprocess.run(["sh", self.args.cupsd, "stop", self.cups], env=self.env, timeout=30)
+
+    # X windows --------------------------------------------------------------
+
+    def x(self, *command, check=True):
+        out = subprocess.run(list(command), env=self.env, capture_output=True, text=True, timeout=20)
+        if check and out.returncode != 0:
+            raise Failure(f"{' '.join(command)} failed: {out.stderr.strip()}")
+        return out.stdout
+
+    def tree(self):
+        return self.x("xwininfo", "-root", "-tree")
+
+    def main_windows(self):
+        return re.findall(r"^\s*(0x[0-9a-f]+) \"" + WINDOW_TITLE + r"\"", self.tree(), re.M)
+
+    def tray_window(self):
+        return re.search(r"\"SystemTray\"", self.tree()) is not None
+
+    def tray_icon(self):
+        # The icon is the program's window embedded in the tray host's embedder.
+        match = re.search(r"\"YXTrayEmbedder\".*\n(?:.*child.*\n)?\s*(0x[0-9a-f]+) \"Velotyp\"",
+                          self.tree())
+        return match.group(1) if match else None
+
+    def map_state(self, window):
+        match = re.search(r"Map State: (\w+)", self.x("xwininfo", "-id", window))
+        return match.group(1) if match else ""
+
+    def click(self, window, point, repeat=1):
+        self.x("xdotool", "mousemove", "--window", window, str(point[0]), str(point[1]),
+               "click", "--repeat", str(repeat), "--delay", "80", "1")
+
+    def screenshot(self, name):
+        path = os.path.join(self.args.artifacts, name)
+        self.x("import", "-window", "root", path)
+        log(f"screenshot saved: {path}")
+
+    # The program ------------------------------------------------------------
+
+    def write_ini(self, codepage, stretch, minimize):
+        with open(self.ini, "w", encoding="utf-8") as ini:
+            ini.write(f"[Path]\nPath1={self.inbox}/*.prn\n"
+                      f"[System]\nPrinter=capture\nTimer=1\nMinimize={minimize}\nTrayIcon=1\n"
+                      f"Codepage={codepage}\nStretch={stretch}\n")
+
+    def start_program(self, name):
+        output = open(os.path.join(self.root, name + ".log"), "w")
+        program = subprocess.Popen([self.exe], cwd=self.root, env=self.env, stdout=output,
+                                   stderr=subprocess.STDOUT)
+        self.programs.append(program)
+        return program
+
+    def close_window(self, program, window):
+        # Focus by a click on the window, then the window manager's close key.
+        for _ in range(2):
+            self.click(window, ABOUT_LABEL)
+            time.sleep(0.2)
+            self.x("xdotool", "key", "alt+F4")
+            try:
+                return program.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                continue
+        raise Failure("the program did not end after its window was closed")
+
+    # Print files and captured jobs ------------------------------------------
+
+    def drop(self, name, text, codepage, age=10):
+        path = os.path.join(self.inbox, name)
+        with open(path, "wb") as out:
+            out.write(encode(text, codepage))
+        # Old enough to count as finished at once.
+        past = time.time() - age
+        os.utime(path, (past, past))
+        return path
+
+    def captured(self):
+        jobs = {}
+        if not os.path.isdir(self.jobs):
+            return jobs
+        for entry in os.listdir(self.jobs):
+            match = re.fullmatch(r"job-(\d+)\.pdf", entry)
+            if match:
+                with open(os.path.join(self.jobs, f"job-{match.group(1)}.title"), encoding="utf-8") as f:
+                    jobs[int(match.group(1))] = f.read().rstrip("\n")
+        return jobs
+
+    def jobs_titled(self, path):
+        return [job for job, title in self.captured().items() if title == path]
+
+    def wait_for_job(self, path, timeout):
+        jobs = wait_until(lambda: self.jobs_titled(path), timeout, f"a job titled {path}")
+        return jobs[0]
+
+    def pdf(self, job):
+        return os.path.join(self.jobs, f"job-{job}.pdf")
+
+    def pages(self, job):
+        info = self.x("pdfinfo", self.pdf(job))
+        return int(re.search(r"^Pages:\s+(\d+)", info, re.M).group(1))
+
+    def page_text(self, job, page):
+        return self.x("pdftotext", "-f", str(page), "-l", str(page), self.pdf(job), "-")
+
+    def check_printed(self, path, job, pages, texts):
+        """texts: page number -> lines that page shows."""
+        if self.pages(job) != pages:
+            raise Failure(f"{path}: {self.pages(job)} pages printed, expected {pages}")
+        for page, lines in texts.items():
+            shown = self.page_text(job, page)
+            for line in lines:
+                if line not in shown:
+                    raise Failure(f"{path}: page {page} lacks {line!r}; it shows {shown!r}")
+        wait_until(lambda: not os.path.exists(path), 5, f"{path} to be deleted once printed")
+
+
+def two_page_file(label):
+    return f"Velotyp {label}\n{SLOVAK}\n\fStrana dva {label}\n"
+
+
+def run_latin2(d):
+    log("run 1: Latin 2, font mode, the tray host starts late")
+    d.write_ini(852, 0, 0)
+    program = d.start_program("run1")
+    windows = wait_until(d.main_windows, 15, "the main window")
+    window = windows[0]
+
+    started = time.monotonic()
+    second = d.start_program("second")
+    try:
+        code = second.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        raise Failure("a second instance did not end at once")
+    log(f"second start ended with {code} after {time.monotonic() - started:.2f} s")
+    if code != 0:
+        raise Failure(f"a second instance ended with {code}, expected 0")
+    if len(d.main_windows()) != 1:
+        raise Failure("a second instance opened a window")
+
+    time.sleep(1.2)
+    if d.tray_icon():
+        raise Failure("an icon appeared without a tray host")
+    d.start_tray_host()
+    wait_until(d.tray_window, 15, "the tray host's notification area")
+    tray_up = time.monotonic()
+    wait_until(d.tray_icon, 5, "the icon in the notification area")
+    delay = time.monotonic() - tray_up
+    log(f"icon appeared {delay:.2f} s after the notification area")
+    if delay > 2.0:
+        raise Failure(f"the icon appeared {delay:.2f} s after the tray host, expected within 2 s")
+    if d.map_state(window) != "IsViewable":
+        raise Failure("with Minimize off the window must stay shown")
+
+    path = d.drop("latin2.prn", two_page_file("Latin 2"), 852)
+    job = d.wait_for_job(path, 10)
+    d.check_printed(path, job, 2, {1: ["Velotyp Latin 2", SLOVAK], 2: ["Strana dva Latin 2"]})
+    log("Latin 2 file printed and deleted")
+
+    # Written slowly while held open: waits until closed, then prints once.
+    slow = os.path.join(d.inbox, "slow.prn")
+    with open(slow, "wb") as out:
+        out.write(encode(f"Prvá polovica {SLOVAK}\n", 852))
+        out.flush()
+        time.sleep(3.5)
+        if d.jobs_titled(slow):
+            raise Failure("a file still open for writing was printed")
+        out.write(encode("Druhá polovica\n", 852))
+    job = d.wait_for_job(slow, 10)
+    d.check_printed(slow, job, 1, {1: [f"Prvá polovica {SLOVAK}", "Druhá polovica"]})
+    time.sleep(1.5)
+    if len(d.jobs_titled(slow)) != 1:
+        raise Failure("the slowly written file was printed more than once")
+    log("slowly written file printed once, after it was closed")
+
+    # Pause with a click: the file is queued but waits; a second click prints it.
+    d.click(window, PAUSE_BUTTON)
+    held = d.drop("paused.prn", two_page_file("pauza"), 852)
+    time.sleep(3.5)
+    if d.jobs_titled(held) or not os.path.exists(held):
+        raise Failure("a file was printed while printing was paused")
+    d.screenshot("velotyp-desktop.png")
+    d.click(window, PAUSE_BUTTON)
+    job = d.wait_for_job(held, 10)
+    d.check_printed(held, job, 2, {1: ["Velotyp pauza"], 2: ["Strana dva pauza"]})
+    log("pause held the queue, resume printed it")
+
+    code = d.close_window(program, window)
+    if code != 0:
+        raise Failure(f"the program ended with {code} after its window closed, expected 0")
+    if os.path.exists(os.path.join(d.run, "WinVelotyp")):
+        raise Failure("the instance lock stayed after the program ended")
+    log("closed with 0, lock released")
+
+
+def run_kamenicky(d):
+    log("run 2: Kamenicky, font mode, Minimize on")
+    d.write_ini(895, 0, 1)
+    program = d.start_program("run2")
+    window = wait_until(d.main_windows, 15, "the main window")[0]
+    icon = wait_until(d.tray_icon, 5, "the icon in the notification area")
+    wait_until(lambda: d.map_state(window) == "IsUnMapped", 5, "the window to hide in the tray")
+    log("window hidden in the notification area at start")
+
+    path = d.drop("kamen.prn", two_page_file("Kamenický"), 895)
+    job = d.wait_for_job(path, 10)
+    d.check_printed(path, job, 2, {1: ["Velotyp Kamenický", SLOVAK], 2: ["Strana dva Kamenický"]})
+    log("Kamenicky file printed and deleted")
+
+    d.click(icon, (8, 8), repeat=2)
+    wait_until(lambda: d.map_state(window) == "IsViewable", 5, "a double click to bring the window back")
+    log("double click on the icon brought the window back")
+
+    program.send_signal(signal.SIGKILL)
+    program.wait()
+
+
+def run_windows1250(d):
+    log("run 3: Windows-1250, graphic mode, after a crashed instance")
+    if not os.path.exists(os.path.join(d.run, "WinVelotyp")):
+        raise Failure("the killed instance left no lock to take over")
+    d.write_ini(0, 1, 0)
+    program = d.start_program("run3")
+    window = wait_until(d.main_windows, 15, "the main window after a crashed instance")[0]
+
+    path = d.drop("ansi.prn", two_page_file("Ansi"), 0)
+    job = d.wait_for_job(path, 10)
+    d.check_printed(path, job, 2, {1: ["Velotyp Ansi", SLOVAK], 2: ["Strana dva Ansi"]})
+    log("Windows-1250 file printed in graphic mode and deleted")
+
+    code = d.close_window(program, window)
+    if code != 0:
+        raise Failure(f"the program ended with {code}, expected 0")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--velotyp", required=True)
+    parser.add_argument("--cupsd", required=True)
+    parser.add_argument("--artifacts", required=True)
+    args = parser.parse_args()
+
+    missing = [tool for tool in TOOLS if shutil.which(tool) is None]
+    if missing:
+        print(f"SKIP: missing {', '.join(missing)} (scripts/setup.sh installs them)")
+        return 77
+    os.makedirs(args.artifacts, exist_ok=True)
+
+    d = Desktop(args)
+    started = time.monotonic()
+    ok = False
+    try:
+        d.start_cupsd()
+        d.start_xvfb()
+        run_latin2(d)
+        run_kamenicky(d)
+        run_windows1250(d)
+        left = os.listdir(d.inbox)
+        if left:
+            raise Failure(f"files left unprinted: {left}")
+        ok = True
+    except Failure as failure:
+        print(f"FAIL: {failure}", file=sys.stderr)
+        try:
+            d.screenshot("velotyp-failure.png")
+        except Exception:
+            pass
+    finally:
+        d.stop()
+        log(f"took {time.monotonic() - started:.1f} s")
+        if ok:
+            shutil.rmtree(d.root, ignore_errors=True)
+        else:
+            print(f"kept for inspection: {d.root}", file=sys.stderr)
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
