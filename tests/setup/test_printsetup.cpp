@@ -737,6 +737,9 @@ TEST_F(SetupTest, PreviewFollowsLineWidthAndCondensPitch)
     Setting(Stretch).number = 1;
     Setting(LineSize).number = 80;
     Setting(Condens17).number = 0;
+    Setting(OffsetX).number = 50;
+    Setting(OffsetY).number = 30;
+    Setting(Codepage).number = 895;
     TfrmSetup dialog;
     const QImage atStart = dialog.PreviewBitmap().Image().copy();
 
@@ -752,7 +755,16 @@ TEST_F(SetupTest, PreviewFollowsLineWidthAndCondensPitch)
     EXPECT_NE(dialog.PreviewBitmap().Image(), seventeen);
     // The preview is drawn without margins and in Windows-1250 whatever is set.
     EXPECT_EQ(PreviewDoc().leftPx, 0);
+    EXPECT_EQ(PreviewDoc().topPx, 0);
     EXPECT_EQ(PreviewDoc().codePage, 0);
+    const QImage image = dialog.PreviewBitmap().Image();
+    EXPECT_GT(InkedRows(image, 0, 16), 3);
+    int firstInkedColumn = image.width();
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < firstInkedColumn; ++x)
+            if (qGray(image.pixel(x, y)) < 128)
+                firstInkedColumn = x;
+    EXPECT_LT(firstInkedColumn, 5);
 }
 
 // Path list ---------------------------------------------------------------------------
@@ -810,8 +822,8 @@ TEST_F(SetupTest, RowsAndEntriesStayInStep)
     dialogs.pathAnswers = {u"/e/*.prn"_s, u"/d2/*"_s};
     dialog.btnAdd->click();
     EXPECT_EQ(PathEntries(), (std::vector<std::string>{"/b/*", "/d/*", "/e/*.prn", "", ""}));
-    dialog.sagridPath->setCurrentCell(1, 0);
-    dialog.btnEdit->click();
+    dialog.show();
+    DoubleClickRow(dialog.sagridPath, 1); // as Zmeniť
     EXPECT_EQ(PathRows(dialog), (std::vector<QString>{u"/b/*"_s, u"/d2/*"_s, u"/e/*.prn"_s}));
     EXPECT_EQ(PathEntries(), (std::vector<std::string>{"/b/*", "/d2/*", "/e/*.prn", "", ""}));
 }
