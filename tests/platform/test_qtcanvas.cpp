@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QProcess>
+#include <QRawFont>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -216,6 +217,37 @@ TEST(Fonts, SizeAndStyleReachTheGlyphs)
     const QImage plain = Sample(kCourier12);
     EXPECT_GT(InkCount(Sample(bold)), InkCount(plain) * 6 / 5);
     EXPECT_NE(Sample(italic), plain);
+}
+
+TEST(Fonts, MissingGlyphsComeFromAnotherFace)
+{
+    // Faces that lack the DOS symbols, as some a user may choose do.
+    QString face;
+    for (const char *candidate : {"DejaVu Math TeX Gyre", "Noto Sans Mono", "Noto Mono"}) {
+        QFont font(QString::fromLatin1(candidate));
+        font.setPixelSize(50);
+        const QRawFont raw = QRawFont::fromFont(font);
+        if (raw.familyName() == font.family() && !raw.supportsCharacter(QChar(u'☺'))) {
+            face = font.family();
+            break;
+        }
+    }
+    if (face.isEmpty())
+        GTEST_SKIP() << "no installed face lacks the DOS symbols";
+
+    ImageCanvas target(600, 100, 300, Qt::white);
+    target.canvas.SetFont(Font{face.toStdString(), 12, false, false, false});
+    const std::string run = "a\x01\x02b";
+    const QSize extent = target.canvas.TextExtent(run);
+    const int a = target.canvas.TextExtent("a").width();
+    const int smiley = target.canvas.TextExtent("\x01").width();
+    EXPECT_GT(smiley, 0);
+    target.canvas.TextOut(0, 0, run);
+    const QImage &image = target.Done();
+    // The smiley's cell, between "a" and the second smiley, has ink.
+    EXPECT_TRUE(InkBox(image, QRect(a + 2, 0, smiley - 4, extent.height())).isValid());
+    EXPECT_FALSE(
+        InkBox(image, QRect(extent.width() + 1, 0, 600 - extent.width() - 1, 100)).isValid());
 }
 
 class TextOnImage : public ::testing::Test {
