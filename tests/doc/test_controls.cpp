@@ -1,0 +1,308 @@
+// Control characters, slot choice, tab stops, margins and line advance.
+
+#include "doc/printdoc.h"
+
+#include "recordingcanvas.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+namespace {
+
+constexpr int kSizes[kSlotCount] = {12, 10, 7, 6, 12, 24, 24};
+
+void LoadDefaults(TxtDoc &doc)
+{
+    for (int i = 0; i < kSlotCount; ++i) {
+        doc.slots[i].face = "Courier New";
+        doc.slots[i].size = kSizes[i];
+    }
+}
+
+int SlotIndex(const TxtDoc &doc) { return int(doc.drawSlot - doc.slots); }
+
+TEST(ControlsTest, EveryByteAsControlOrText)
+{
+    struct Effect {
+        uint8_t toggle = 0;
+        int spacing = -1;
+        bool reset = false, tab = false, cr = false;
+    };
+    Effect effects[32] = {};
+    effects[1].toggle = 0x01;
+    effects[2].toggle = 0x10;
+    effects[3].toggle = 0x02;
+    effects[4].toggle = 0x20;
+    effects[9].tab = true;
+    effects[13].cr = true;
+    effects[14].reset = true;
+    effects[15].toggle = 0x04;
+    effects[16].toggle = 0x08;
+    effects[19].toggle = 0x40;
+    effects[29].spacing = 0;
+    effects[30].spacing = 1;
+    effects[31].spacing = 2;
+
+    for (int c = 0; c < 256; ++c) {
+        SCOPED_TRACE(c);
+        TxtDoc doc;
+        doc.slots[0].metrics.tmAveCharWidth = 50;
+        doc.modeFlags = 0x0B;
+        doc.spacingIndex = 3;
+        doc.x = 130;
+
+        const Effect e = c < 32 ? effects[c] : Effect{};
+        const bool control = e.toggle || e.spacing >= 0 || e.reset || e.tab || e.cr;
+        EXPECT_EQ(IsControl(uint8_t(c)), control);
+        EXPECT_EQ(doc.HandleControl(uint8_t(c)), control);
+        EXPECT_EQ(doc.modeFlags, e.reset ? 0 : 0x0B ^ e.toggle);
+        EXPECT_EQ(doc.spacingIndex, e.spacing >= 0 ? e.spacing : 3);
+        EXPECT_EQ(doc.x, e.tab ? 400 : e.cr ? 0 : 130);
+    }
+}
+
+TEST(ControlsTest, TabStopsEveryEightAverageWidthsOfPica)
+{
+    struct Case {
+        int width, from, to;
+    } cases[] = {
+        {50, 0, 400}, {50, 175, 400}, {50, 399, 400}, {50, 400, 800}, {50, 801, 1200},
+        {60, 590, 960},
+        {0, 175, 175}, // a face of size 0 has no width: no stops, the pen stays
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " from " + std::to_string(c.from));
+        TxtDoc doc;
+        doc.slots[0].metrics.tmAveCharWidth = c.width;
+        doc.slots[6].metrics.tmAveCharWidth = 999; // the current style does not matter
+        doc.modeFlags = kSizeBits;
+        doc.x = c.from;
+        EXPECT_TRUE(doc.HandleControl(9));
+        EXPECT_EQ(doc.x, c.to);
+    }
+}
+
+struct SlotCase {
+    std::string controls;
+    int requested;
+    bool bold, italic, underline;
+};
+
+const SlotCase kSlotCases[] = {
+    {"", 0, false, false, false},
+    {"\x01", 1, false, false, false},
+    {"\x03", 2, false, false, false},
+    {"\x01\x03", 3, false, false, false},
+    {"\x0f", 4, false, false, false},
+    {"\x10", 5, false, false, false},
+    {"\x0f\x10", 6, false, false, false},
+    {"\x0f\x10\x0f", 5, false, false, false},
+    {"\x01\x0f", 4, false, false, false},      // size bits win
+    {"\x01\x0f\x0f", 1, false, false, false},  // and ELITE shows again
+    {"\x03\x10\x10", 2, false, false, false},
+    {"\x02", 0, true, false, false},
+    {"\x02\x04", 0, false, true, false},       // italic before bold
+    {"\x02\x04\x13", 0, false, false, true},   // underline before both
+    {"\x02\x13", 0, false, false, true},
+    {"\x02\x02", 0, false, false, false},
+    {"\x0f\x10\x02\x04\x01\x0e", 0, false, false, false},
+    {"\x03\x04", 2, false, true, false},
+};
+
+TEST(ControlsTest, SlotChoiceInFontMode)
+{
+    for (const SlotCase &c : kSlotCases) {
+        SCOPED_TRACE(::testing::PrintToString(c.controls));
+        RecordingCanvas canvas;
+        TxtDoc doc;
+        LoadDefaults(doc);
+        doc.BeginDraw(&canvas);
+        for (char ch : c.controls)
+            ASSERT_TRUE(doc.HandleControl(uint8_t(ch)));
+        EXPECT_EQ(doc.SelectFont(), c.requested);
+        EXPECT_EQ(SlotIndex(doc), c.requested);
+        const Font expected{"Courier New", kSizes[c.requested], c.bold, c.italic, c.underline};
+        EXPECT_EQ(canvas.CurrentFont(), expected);
+    }
+}
+
+TEST(ControlsTest, GraphicModeDrawsWithPicaOrBigOnly)
+{
+    for (const SlotCase &c : kSlotCases) {
+        SCOPED_TRACE(::testing::PrintToString(c.controls));
+        RecordingCanvas canvas;
+        TxtDoc doc;
+        LoadDefaults(doc);
+        doc.stretch = 1;
+        doc.BeginDraw(&canvas);
+        for (char ch : c.controls)
+            doc.HandleControl(uint8_t(ch));
+        EXPECT_EQ(doc.SelectFont(), c.requested);
+        const int draw = c.requested >= 5 ? 6 : 0;
+        EXPECT_EQ(SlotIndex(doc), draw);
+        const Font expected{"Courier New", kSizes[draw], c.bold, c.italic, c.underline};
+        EXPECT_EQ(canvas.CurrentFont(), expected);
+        for (int slot = 1; slot <= 5; ++slot)
+            EXPECT_EQ(doc.slots[slot].font, nullptr) << slot;
+    }
+}
+
+TEST(ControlsTest, FontsAreMadeOnceWithTheirMetrics)
+{
+    RecordingCanvas canvas(600, 300);
+    TxtDoc doc;
+    LoadDefaults(doc);
+    doc.BeginDraw(&canvas);
+    doc.modeFlags = kSizeBits | kBold;
+    doc.SelectFont();
+    ASSERT_NE(doc.slots[6].font, nullptr);
+    const Font *made = doc.slots[6].font.get();
+    EXPECT_EQ(doc.slots[6].metrics, RecordingCanvas::MetricsFor(Font{"Courier New", 24}, 600, 300));
+
+    // A face changed after the font was made only shows once the fonts are freed.
+    doc.slots[6].face = "Tall";
+    doc.modeFlags = kSizeBits;
+    doc.SelectFont();
+    EXPECT_EQ(doc.slots[6].font.get(), made);
+    EXPECT_EQ(canvas.CurrentFont().name, "Courier New");
+
+    doc.FreeFonts();
+    for (const FontSlot &slot : doc.slots)
+        EXPECT_EQ(slot.font, nullptr);
+    EXPECT_EQ(doc.slots[6].metrics.tmHeight, 100) << "metrics stay after FreeFonts";
+    doc.SelectFont();
+    EXPECT_EQ(canvas.CurrentFont().name, "Tall");
+    EXPECT_EQ(doc.slots[6].metrics, RecordingCanvas::MetricsFor(Font{"Tall", 24}, 600, 300));
+}
+
+TEST(ControlsTest, MarginsInDevicePixels)
+{
+    struct Case {
+        int dpiX, dpiY, offsetX, offsetY, leftPx, topPx;
+    } cases[] = {
+        {600, 600, 25, 10, 590, 236},
+        {600, 300, 25, 10, 590, 118},
+        {1200, 1200, 0, 0, 0, 0},
+        {96, 96, 99, 99, 374, 374},
+        {600, 600, -5, 1, -118, 23},                      // truncated toward zero
+        {600, 600, INT_MAX, INT_MIN, INT_MAX, INT_MIN},   // unchecked INI values do not overflow
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.offsetX) + "," + std::to_string(c.offsetY) + " at "
+                     + std::to_string(c.dpiX) + "x" + std::to_string(c.dpiY));
+        RecordingCanvas canvas(c.dpiX, c.dpiY);
+        TxtDoc doc;
+        LoadDefaults(doc);
+        doc.offsetX = c.offsetX;
+        doc.offsetY = c.offsetY;
+        EXPECT_EQ(doc.BeginDraw(&canvas), 0);
+        EXPECT_EQ(doc.leftPx, c.leftPx);
+        EXPECT_EQ(doc.topPx, c.topPx);
+    }
+}
+
+TEST(ControlsTest, MarginsChangeOnlyWhenPicaIsMadeForPica)
+{
+    RecordingCanvas canvas;
+    TxtDoc doc;
+    LoadDefaults(doc);
+    doc.offsetX = 25;
+    doc.BeginDraw(&canvas);
+    ASSERT_EQ(doc.leftPx, 590);
+
+    doc.offsetX = 50;
+    doc.SelectFont();
+    EXPECT_EQ(doc.leftPx, 590) << "the font already exists";
+
+    // Graphic mode makes PICA's font for WIDE: no margins then.
+    doc.FreeFonts();
+    doc.stretch = 1;
+    doc.modeFlags = kWide;
+    doc.SelectFont();
+    EXPECT_NE(doc.slots[0].font, nullptr);
+    EXPECT_EQ(doc.leftPx, 590);
+
+    doc.FreeFonts();
+    doc.BeginDraw(&canvas);
+    EXPECT_EQ(doc.leftPx, 1181);
+}
+
+TEST(ControlsTest, BeginDrawResetsPositionAndStyleButNotSpacing)
+{
+    RecordingCanvas first, second;
+    TxtDoc doc;
+    LoadDefaults(doc);
+    doc.BeginDraw(&first);
+    doc.x = 77;
+    doc.y = 88;
+    doc.modeFlags = kSizeBits | kUnderline;
+    doc.spacingIndex = 2;
+    EXPECT_EQ(doc.BeginDraw(&second), 0);
+    EXPECT_EQ(doc.canvas, &second);
+    EXPECT_EQ(doc.x, 0);
+    EXPECT_EQ(doc.y, 0);
+    EXPECT_EQ(doc.modeFlags, 0);
+    EXPECT_EQ(doc.spacingIndex, 2);
+    EXPECT_EQ(second.CurrentFont(), (Font{"Courier New", 12}));
+}
+
+TEST(ControlsTest, LineAdvance)
+{
+    struct Case {
+        const char *name;
+        uint8_t spacing;
+        int topPx, pageHeight, y, reset, yAfter;
+        bool fits;
+    } cases[] = {
+        {"reset", 0, 0, 6600, 3000, 1, 0, true},
+        {"to 6400", 0, 0, 6600, 6300, 0, 6400, true},
+        {"to 6500", 0, 0, 6600, 6400, 0, 6500, false},
+        {"8 lpi", 1, 0, 6600, 0, 0, 75, true},
+        {"4 lpi", 2, 0, 6600, 0, 0, 150, true},
+        {"index 3 is 6 lpi", 3, 0, 6600, 0, 0, 100, true},
+        {"high bits ignored", 0xFD, 0, 6600, 0, 0, 75, true},
+        {"top margin counts", 0, 236, 6600, 6100, 0, 6200, true},
+        {"top margin counts, full", 0, 236, 6600, 6200, 0, 6300, false},
+        {"preview has no page", 0, 0, 0, 0, 1, 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingCanvas canvas(600, 600);
+        TxtDoc doc;
+        doc.canvas = &canvas;
+        doc.spacingIndex = c.spacing;
+        doc.topPx = c.topPx;
+        doc.pageHeight = c.pageHeight;
+        doc.y = c.y;
+        doc.x = 500;
+        EXPECT_EQ(doc.NextLine(c.reset), c.fits);
+        EXPECT_EQ(doc.y, c.yAfter);
+        EXPECT_EQ(doc.x, 0);
+    }
+}
+
+TEST(ControlsTest, SpacingCharactersSetTheNextAdvance)
+{
+    const struct {
+        uint8_t c;
+        int step;
+    } cases[] = {{29, 100}, {30, 75}, {31, 150}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.c));
+        RecordingCanvas canvas(600, 600);
+        TxtDoc doc;
+        LoadDefaults(doc);
+        doc.BeginDraw(&canvas);
+        doc.spacingIndex = 3;
+        doc.HandleControl(c.c);
+        doc.NextLine(0);
+        EXPECT_EQ(doc.y, c.step);
+        doc.HandleControl(14); // SO leaves the spacing
+        doc.NextLine(0);
+        EXPECT_EQ(doc.y, 2 * c.step);
+    }
+}
+
+} // namespace

@@ -1,0 +1,409 @@
+// The reader on real files: blocks, terminators, the look past the buffer after
+// a form feed, files in use, missing files and things that are not files.
+
+#include "doc/printdoc.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+namespace {
+
+class TempDir {
+public:
+    TempDir()
+    {
+        std::string pattern = (fs::temp_directory_path() / "velotyp-reader-XXXXXX").string();
+        path_ = mkdtemp(pattern.data());
+    }
+    ~TempDir() { fs::remove_all(path_); }
+    std::string File(const std::string &name, const std::string &bytes) const
+    {
+        const std::string path = (path_ / name).string();
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    fs::path Path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+struct Piece {
+    std::string line;
+    int result;
+    bool operator==(const Piece &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &os, const Piece &p)
+{
+    return os << "{" << p.line.size() << " bytes \"" << p.line.substr(0, 20) << "\", " << p.result << "}";
+}
+
+// Reads the document to its end. With probe, RestIsBlank is asked before each
+// read, which must not change what is read.
+std::vector<Piece> ReadAll(TxtDoc &doc, bool probe = false)
+{
+    std::vector<Piece> pieces;
+    for (int guard = 0; guard < 100000; ++guard) {
+        if (probe)
+            doc.RestIsBlank();
+        const int result = doc.ReadLine();
+        pieces.push_back({doc.line, result});
+        if (result == 0)
+            break;
+    }
+    return pieces;
+}
+
+std::vector<Piece> ReadFile(const std::string &path, bool probe = false)
+{
+    TxtDoc doc;
+    doc.fileName = path;
+    EXPECT_TRUE(doc.OpenDoc()) << path;
+    EXPECT_EQ(doc.errorCode, 0);
+    return ReadAll(doc, probe);
+}
+
+struct ReadCase {
+    const char *name;
+    std::string bytes;
+    std::vector<Piece> pieces;
+};
+
+std::vector<ReadCase> ReadCases()
+{
+    const std::string k1000(1000, 'k');
+    return {
+        {"empty", "", {{"", 0}}},
+        {"no terminator", "abc", {{"abc", 32}, {"", 0}}},
+        {"each terminator", "a\nb\fc\x1a", {{"a", 10}, {"b", 12}, {"c", 26}, {"", 0}}},
+        {"earliest wins", "ab\fcd\n", {{"ab", 12}, {"cd", 10}, {"", 0}}},
+        {"leading LF", "\nx", {{"", 10}, {"x", 32}, {"", 0}}},
+        {"CR LF keeps CR", "a\r\nb\r\n", {{"a\r", 10}, {"b\r", 10}, {"", 0}}},
+        {"NUL is content", "a\0b\n"s, {{"a\0b"s, 10}, {"", 0}}},
+        {"3000 bytes then LF",
+         std::string(3000, 'x') + "\n",
+         {{std::string(1024, 'x'), 32}, {std::string(1024, 'x'), 32}, {std::string(952, 'x'), 10}, {"", 0}}},
+        {"line across a block boundary",
+         k1000 + "\n" + std::string(50, 'b') + "\nend",
+         {{k1000, 10}, {std::string(50, 'b'), 10}, {"end", 32}, {"", 0}}},
+        {"exactly one block", std::string(1024, 'z'), {{std::string(1024, 'z'), 32}, {"", 0}}},
+        {"terminator as byte 1024",
+         std::string(1023, 'z') + "\fq",
+         {{std::string(1023, 'z'), 12}, {"q", 32}, {"", 0}}},
+        {"terminator as byte 1025",
+         std::string(1024, 'z') + "\nq",
+         {{std::string(1024, 'z'), 32}, {"", 10}, {"q", 32}, {"", 0}}},
+        {"empty lines", "\n\n\f\x1a", {{"", 10}, {"", 10}, {"", 12}, {"", 26}, {"", 0}}},
+        {"text after SUB", "a\x1a" "b", {{"a", 26}, {"b", 32}, {"", 0}}},
+    };
+}
+
+class ReaderTest : public ::testing::Test {
+protected:
+    TempDir dir;
+};
+
+TEST_F(ReaderTest, CutsFilesIntoLines)
+{
+    for (const ReadCase &c : ReadCases()) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ReadFile(dir.File("case.prn", c.bytes)), c.pieces);
+    }
+}
+
+TEST_F(ReaderTest, AfterTheEndReadLineKeepsReturningZero)
+{
+    TxtDoc doc;
+    doc.fileName = dir.File("a.prn", "a\n");
+    ASSERT_TRUE(doc.OpenDoc());
+    EXPECT_EQ(doc.ReadLine(), 10);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(doc.ReadLine(), 0);
+        EXPECT_EQ(doc.line, "");
+        EXPECT_EQ(doc.errorCode, 0);
+    }
+}
+
+// The remainder after "x" FF: which single bytes count as blank.
+TEST_F(ReaderTest, BlankBytesAfterAFormFeed)
+{
+    const std::vector<int> blank = {0, 1, 2, 3, 4, 8, 9, 10, 12, 13, 14, 15, 16, 19, 26, 29, 30, 31};
+    for (int b = 0; b < 256; ++b) {
+        SCOPED_TRACE(b);
+        TxtDoc doc;
+        doc.fileName = dir.File("blank.prn", "x\f"s + char(b));
+        ASSERT_TRUE(doc.OpenDoc());
+        ASSERT_EQ(doc.ReadLine(), 12);
+        const bool expected = std::find(blank.begin(), blank.end(), b) != blank.end();
+        EXPECT_EQ(doc.RestIsBlank(), expected);
+    }
+}
+
+TEST_F(ReaderTest, RestIsBlankCoversTheWholeRemainder)
+{
+    const std::string fill(1023, 'a'); // the form feed is then the last byte of the first block
+    struct Case {
+        const char *name;
+        std::string bytes;
+        bool blank;
+    } cases[] = {
+        {"CR LF SUB", "a\f\r\n\x1a", true},
+        {"CR LF space", "a\f\r\n ", false},
+        {"nothing after", "a\f", true},
+        {"FF ends a block, text follows", fill + "\ftext\n", false},
+        {"FF ends a block, blanks to the end", fill + "\f" + std::string(3000, '\r') + "\n\f", true},
+        {"blanks across blocks, then text", fill + "\f" + std::string(2500, '\0') + "\r\nX", false},
+        {"text deep in the file", "a\f" + std::string(5000, '\n') + "\x1e" + "Y", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TxtDoc doc;
+        doc.fileName = dir.File("rest.prn", c.bytes);
+        ASSERT_TRUE(doc.OpenDoc());
+        int result;
+        do
+            result = doc.ReadLine();
+        while (result != 12 && result != 0);
+        ASSERT_EQ(result, 12);
+        EXPECT_EQ(doc.RestIsBlank(), c.blank);
+        EXPECT_EQ(doc.RestIsBlank(), c.blank) << "a second look gives the same answer";
+    }
+}
+
+TEST_F(ReaderTest, RestIsBlankConsumesNothing)
+{
+    const std::string fill(1023, 'a');
+    std::vector<std::string> files;
+    for (const ReadCase &c : ReadCases())
+        files.push_back(c.bytes);
+    files.push_back(fill + "\ftext\n");
+    files.push_back(fill + "\f" + std::string(2500, '\r') + "tail");
+    files.push_back("\f" + std::string(4000, '\0') + "\n" + std::string(2000, 'q'));
+    files.push_back(std::string(3000, '\x0e') + "\n" + "\r\n\x1a");
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::string path = dir.File("probe.prn", files[i]);
+        EXPECT_EQ(ReadFile(path, true), ReadFile(path, false));
+    }
+}
+
+TEST_F(ReaderTest, AfterALookPastTheBlockTheNextLineIsTheText)
+{
+    TxtDoc doc;
+    doc.fileName = dir.File("ff.prn", std::string(1023, 'a') + "\ftext\nmore");
+    ASSERT_TRUE(doc.OpenDoc());
+    ASSERT_EQ(doc.ReadLine(), 12);
+    EXPECT_FALSE(doc.RestIsBlank());
+    EXPECT_EQ(doc.ReadLine(), 10);
+    EXPECT_EQ(doc.line, "text");
+    EXPECT_EQ(doc.ReadLine(), 32);
+    EXPECT_EQ(doc.line, "more");
+}
+
+TEST_F(ReaderTest, MissingFilesAndFolders)
+{
+    const std::string cases[] = {
+        (dir.Path() / "absent.prn").string(),
+        (dir.Path() / "no-such-folder" / "a.prn").string(),
+        dir.File("plain", "x") + "/a.prn", // a file where a folder should be
+        "",
+        dir.File("nul.prn", "x") + "\0tail"s,
+    };
+    for (const std::string &path : cases) {
+        SCOPED_TRACE(path);
+        TxtDoc doc;
+        doc.fileName = path;
+        EXPECT_FALSE(doc.OpenDoc());
+        EXPECT_EQ(doc.errorCode, 2);
+        EXPECT_EQ(doc.fileHandle, -1);
+    }
+}
+
+TEST_F(ReaderTest, OnlyRegularFilesOpen)
+{
+    const std::string fifo = (dir.Path() / "fifo.prn").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = (dir.Path() / "folder.prn").string();
+    fs::create_directory(folder);
+    for (const std::string &path : {fifo, folder, std::string("/dev/null")}) {
+        SCOPED_TRACE(path);
+        TxtDoc doc;
+        doc.fileName = path;
+        EXPECT_FALSE(doc.OpenDoc()); // and does not wait for a writer of the FIFO
+        EXPECT_NE(doc.errorCode, 0);
+        EXPECT_NE(doc.errorCode, 1);
+        EXPECT_NE(doc.errorCode, 2);
+        EXPECT_NE(doc.errorCode, 5);
+    }
+}
+
+TEST_F(ReaderTest, LinkToAFileOpens)
+{
+    const std::string target = dir.File("target.prn", "hello\n");
+    const std::string link = (dir.Path() / "link.prn").string();
+    fs::create_symlink(target, link);
+    EXPECT_EQ(ReadFile(link), (std::vector<Piece>{{"hello", 10}, {"", 0}}));
+}
+
+TEST_F(ReaderTest, UnreadableFileIsRefused)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    const std::string path = dir.File("secret.prn", "x");
+    chmod(path.c_str(), 0);
+    TxtDoc doc;
+    doc.fileName = path;
+    EXPECT_FALSE(doc.OpenDoc());
+    EXPECT_EQ(doc.errorCode, 5);
+}
+
+TEST_F(ReaderTest, OpenedIdentityDescribesTheFile)
+{
+    const std::string path = dir.File("id.prn", "12345");
+    TxtDoc doc;
+    doc.fileName = path;
+    ASSERT_TRUE(doc.OpenDoc());
+    FileIdentity now;
+    ASSERT_TRUE(IdentityOf(path, &now));
+    EXPECT_EQ(doc.opened, now);
+    EXPECT_EQ(doc.opened.size, 5);
+
+    std::ofstream(path, std::ios::binary | std::ios::app) << "6";
+    ASSERT_TRUE(IdentityOf(path, &now));
+    EXPECT_FALSE(doc.opened == now);
+}
+
+TEST_F(ReaderTest, ReadFailureEndsWithAnErrorCode)
+{
+    // A folder's descriptor opens but cannot be read.
+    TxtDoc doc;
+    doc.fileHandle = open(dir.Path().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(doc.fileHandle, 0);
+    EXPECT_FALSE(doc.RestIsBlank());
+    EXPECT_EQ(doc.ReadLine(), 0);
+    EXPECT_EQ(doc.line, "");
+    EXPECT_NE(doc.errorCode, 0);
+    EXPECT_NE(doc.errorCode, 2);
+    EXPECT_NE(doc.errorCode, 5);
+}
+
+TEST_F(ReaderTest, CloseDocClosesTheFileOnce)
+{
+    TxtDoc doc;
+    doc.fileName = dir.File("c.prn", "abc");
+    ASSERT_TRUE(doc.OpenDoc());
+    const int fd = doc.fileHandle;
+    doc.CloseDoc();
+    EXPECT_EQ(doc.fileHandle, -1);
+    EXPECT_EQ(fcntl(fd, F_GETFD), -1);
+    doc.CloseDoc();
+}
+
+// A child process that holds a file open for writing until it is told to go.
+class Writer {
+public:
+    explicit Writer(const std::string &path)
+    {
+        int ready[2], go[2];
+        if (pipe(ready) != 0 || pipe(go) != 0)
+            std::abort();
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(ready[0]);
+            close(go[1]);
+            const int fd = open(path.c_str(), O_WRONLY | O_APPEND);
+            char c = fd >= 0 ? 'y' : 'n';
+            if (write(ready[1], &c, 1) != 1 || read(go[0], &c, 1) < 0)
+                _exit(2);
+            _exit(0);
+        }
+        close(ready[1]);
+        close(go[0]);
+        go_ = go[1];
+        char c = 0;
+        opened_ = read(ready[0], &c, 1) == 1 && c == 'y';
+        close(ready[0]);
+    }
+    ~Writer() { Release(); }
+    bool Opened() const { return opened_; }
+    void Release()
+    {
+        if (pid_ <= 0)
+            return;
+        close(go_);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int go_ = -1;
+    bool opened_ = false;
+};
+
+TEST_F(ReaderTest, FileOpenForWritingIsInUse)
+{
+    const std::string path = dir.File("busy.prn", "still writing\n");
+    Writer writer(path);
+    ASSERT_TRUE(writer.Opened());
+
+    TxtDoc doc;
+    doc.fileName = path;
+    EXPECT_FALSE(doc.OpenDoc());
+    EXPECT_EQ(doc.errorCode, 5);
+    EXPECT_EQ(doc.fileHandle, -1);
+
+    writer.Release();
+    EXPECT_TRUE(doc.OpenDoc());
+    EXPECT_EQ(doc.errorCode, 0);
+    EXPECT_EQ(doc.ReadLine(), 10);
+    EXPECT_EQ(doc.line, "still writing");
+}
+
+// Writers opening the file while it is being checked break the short-lived
+// lease; the program must neither die of the signal nor see a wrong result.
+TEST_F(ReaderTest, WritersOpeningDuringTheCheckAreHarmless)
+{
+    const std::string path = dir.File("race.prn", "x\n");
+    const pid_t child = fork();
+    if (child == 0) {
+        for (;;) {
+            const int fd = open(path.c_str(), O_WRONLY | O_APPEND);
+            if (fd >= 0)
+                close(fd);
+        }
+    }
+    ASSERT_GT(child, 0);
+    int opened = 0, inUse = 0, other = 0;
+    for (int i = 0; i < 20000; ++i) {
+        TxtDoc doc;
+        doc.fileName = path;
+        if (doc.OpenDoc())
+            ++opened;
+        else if (doc.errorCode == 5)
+            ++inUse;
+        else
+            ++other;
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    EXPECT_EQ(other, 0) << opened << " opened, " << inUse << " in use";
+}
+
+} // namespace
