@@ -173,11 +173,11 @@ int64_t LenientInteger(const QString &text)
     return negative ? -value : value;
 }
 
-// Stands in for the error report of a failed conversion while storing.
+// The error report of a box whose text is no number; storing stops there.
 void ReportNotANumber(const QString &text, bool integer)
 {
-    const QString message = integer ? u"„%1“ nie je platné celé číslo."_s
-                                    : u"„%1“ nie je platné číslo."_s;
+    const QString message =
+        integer ? u"„%1“ nie je platné celé číslo."_s : u"„%1“ nie je platné číslo."_s;
     Messages().Show(message.arg(text), u"Velotyp"_s, MsgButtons::Ok, MsgIcon::Error);
 }
 
@@ -258,7 +258,7 @@ std::string PreviewSampleLine(const TxtDoc &doc, int style)
 {
     const FontSlot &slot = doc.slots[style];
     return std::string(kStylePrefix[style]) + StyleName(style) + ": " + slot.face + ", "
-        + std::to_string(slot.size) + " [" + kSampleLetters + "]";
+           + std::to_string(slot.size) + " [" + kSampleLetters + "]";
 }
 
 void btnSetupClick(QWidget *owner, SetupHost &host)
@@ -293,8 +293,7 @@ void btnSetupClick(QWidget *owner, SetupHost &host)
     delete dialog; // null when the owner took it along
 }
 
-TfrmSetup::TfrmSetup(QWidget *owner)
-    : QDialog(owner)
+TfrmSetup::TfrmSetup(QWidget *owner) : QDialog(owner)
 {
     bitmap_ = std::make_unique<ImageBitmap>(logicalDpiY());
     CreateControls();
@@ -402,10 +401,10 @@ void TfrmSetup::CreateControls()
     for (QGroupBox *box : {grpCP, grpFont, grpMode, grpPath})
         box->setFocusPolicy(Qt::TabFocus);
     QWidget *const tabOrder[] = {
-        grpCP,       rbCPAnsi,   rbCPLatin2, rbCPKamen,     grpFont,     sagridFont, scrlBox,
-        grpMode,     rbModeFont, rbModeStretch, cblLineSize, cblCondens17, edOffsetY, edOffsetX,
-        edInterval,  grpPath,    sagridPath, btnEdit,       btnAdd,      btnRemove,  cbtMinimize,
-        cbtTrayIcon, btnCancel,  btnApply,   btnSave,
+        grpCP,       rbCPAnsi,   rbCPLatin2,    rbCPKamen,   grpFont,      sagridFont, scrlBox,
+        grpMode,     rbModeFont, rbModeStretch, cblLineSize, cblCondens17, edOffsetY,  edOffsetX,
+        edInterval,  grpPath,    sagridPath,    btnEdit,     btnAdd,       btnRemove,  cbtMinimize,
+        cbtTrayIcon, btnCancel,  btnApply,      btnSave,
     };
     for (std::size_t i = 0; i + 1 < std::size(tabOrder); ++i)
         setTabOrder(tabOrder[i], tabOrder[i + 1]);
@@ -483,8 +482,9 @@ void TfrmSetup::rbModeStretchClick()
     const bool graphic = rbModeStretch->isChecked();
     PreviewDoc().stretch = graphic ? 1 : 0;
     Setting(Stretch).number = graphic ? 1 : 0;
-    for (QWidget *widget : {static_cast<QWidget *>(lblLineSize), static_cast<QWidget *>(cblLineSize),
-                            static_cast<QWidget *>(lblCondens17), static_cast<QWidget *>(cblCondens17)})
+    for (QWidget *widget :
+         {static_cast<QWidget *>(lblLineSize), static_cast<QWidget *>(cblLineSize),
+          static_cast<QWidget *>(lblCondens17), static_cast<QWidget *>(cblCondens17)})
         widget->setEnabled(graphic);
     DrawPreview();
     FillFontGrid();
@@ -666,11 +666,11 @@ bool TfrmSetup::BrowsePath(SettingEntry &entry)
 
     const QByteArray path = QFile::encodeName(chosen);
     if (std::size_t(path.size()) > kValueRoom) {
-        Messages().Show(u"Cesta „%1“ je príliš dlhá: zmestí sa najviac %2 bajtov, má %3."_s
-                            .arg(chosen)
-                            .arg(kValueRoom)
-                            .arg(path.size()),
-                        u"Velotyp"_s, MsgButtons::Ok, MsgIcon::Error);
+        Messages().Show(
+            u"Cesta „%1“ je príliš dlhá: zmestí sa najviac %2 bajtov, má %3."_s.arg(chosen)
+                .arg(kValueRoom)
+                .arg(path.size()),
+            u"Velotyp"_s, MsgButtons::Ok, MsgIcon::Error);
         return false;
     }
     entry.text = path.toStdString();
@@ -699,7 +699,8 @@ void TfrmSetup::btnAddClick()
     const int row = std::min(entry, n);
     if (row == n)
         sagridPath->setRowCount(n + 1);
-    SetCell(sagridPath, row, 0, QFile::decodeName(QByteArray::fromStdString(PathEntry(entry).text)));
+    SetCell(sagridPath, row, 0,
+            QFile::decodeName(QByteArray::fromStdString(PathEntry(entry).text)));
 }
 
 void TfrmSetup::btnRemoveClick()

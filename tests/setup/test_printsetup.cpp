@@ -226,12 +226,19 @@ TEST_P(CancelTest, PutsTheSettingsBackExactlyAsTheyWere)
         EXPECT_EQ(Setting(Stretch).number, 0);
         EXPECT_EQ(Setting(LineSize).number, 77);
         EXPECT_EQ(Setting(Condens17).number, 0);
-        EXPECT_EQ(PathEntries(), (std::vector<std::string>{"*.prn", "/c/*.txt", "/new/*.lst", "", ""}));
+        EXPECT_EQ(PathEntries(),
+                  (std::vector<std::string>{"*.prn", "/c/*.txt", "/new/*.lst", "", ""}));
 
         switch (GetParam()) {
-        case CloseBy::CancelButton: dialog.btnCancel->click(); break;
-        case CloseBy::EscapeKey: QTest::keyClick(&dialog, Qt::Key_Escape); break;
-        case CloseBy::CloseBox: dialog.close(); break;
+        case CloseBy::CancelButton:
+            dialog.btnCancel->click();
+            break;
+        case CloseBy::EscapeKey:
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+            break;
+        case CloseBy::CloseBox:
+            dialog.close();
+            break;
         }
     });
 
@@ -414,16 +421,15 @@ TEST_P(LoadTest, ShowsTheSettings)
     EXPECT_EQ(dialog.rbModeStretch->isChecked(), graphic);
     EXPECT_EQ(dialog.rbModeFont->isChecked(), !graphic);
     // The graphic-mode lists are usable in graphic mode only, from the start.
-    for (QWidget *widget : {static_cast<QWidget *>(dialog.lblLineSize),
-                            static_cast<QWidget *>(dialog.cblLineSize),
-                            static_cast<QWidget *>(dialog.lblCondens17),
-                            static_cast<QWidget *>(dialog.cblCondens17)})
+    for (QWidget *widget :
+         {static_cast<QWidget *>(dialog.lblLineSize), static_cast<QWidget *>(dialog.cblLineSize),
+          static_cast<QWidget *>(dialog.lblCondens17), static_cast<QWidget *>(dialog.cblCondens17)})
         EXPECT_EQ(widget->isEnabled(), graphic);
     EXPECT_EQ(dialog.sagridFont->rowCount(), graphic ? 2 : 7);
 
-    const QRadioButton *checked = dialog.rbCPAnsi->isChecked() ? dialog.rbCPAnsi
-        : dialog.rbCPLatin2->isChecked()                        ? dialog.rbCPLatin2
-                                                                : dialog.rbCPKamen;
+    const QRadioButton *checked = dialog.rbCPAnsi->isChecked()     ? dialog.rbCPAnsi
+                                  : dialog.rbCPLatin2->isChecked() ? dialog.rbCPLatin2
+                                                                   : dialog.rbCPKamen;
     EXPECT_EQ(checked->text(), QString::fromUtf8(c.checkedCodePage));
     EXPECT_EQ(dialog.edOffsetY->text(), QString::fromUtf8(c.offsetText));
     EXPECT_EQ(dialog.edOffsetX->text(), u"0,0"_s);
@@ -447,12 +453,12 @@ TEST_F(SetupTest, DialogFrameAndTabOrder)
     EXPECT_TRUE(dialog.btnSave->isDefault());
 
     const std::vector<QWidget *> expected = {
-        dialog.grpCP,       dialog.rbCPAnsi,     dialog.rbCPLatin2,   dialog.rbCPKamen,
-        dialog.grpFont,     dialog.sagridFont,   dialog.scrlBox,      dialog.grpMode,
+        dialog.grpCP,       dialog.rbCPAnsi,      dialog.rbCPLatin2,  dialog.rbCPKamen,
+        dialog.grpFont,     dialog.sagridFont,    dialog.scrlBox,     dialog.grpMode,
         dialog.rbModeFont,  dialog.rbModeStretch, dialog.cblLineSize, dialog.cblCondens17,
-        dialog.edOffsetY,   dialog.edOffsetX,    dialog.edInterval,   dialog.grpPath,
-        dialog.sagridPath,  dialog.btnEdit,      dialog.btnAdd,       dialog.btnRemove,
-        dialog.cbtMinimize, dialog.cbtTrayIcon,  dialog.btnCancel,    dialog.btnApply,
+        dialog.edOffsetY,   dialog.edOffsetX,     dialog.edInterval,  dialog.grpPath,
+        dialog.sagridPath,  dialog.btnEdit,       dialog.btnAdd,      dialog.btnRemove,
+        dialog.cbtMinimize, dialog.cbtTrayIcon,   dialog.btnCancel,   dialog.btnApply,
         dialog.btnSave,
     };
     std::vector<QWidget *> chain;
@@ -500,13 +506,14 @@ TEST_P(MarginTest, IsReadInCentimetresWithTheDecimalComma)
     EXPECT_EQ(dialog.ReadClampedNumber(dialog.edOffsetY, 0, 99, 10), GetParam().stored);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, MarginTest,
-    ::testing::Values(NumberCase{"1,5", 15}, NumberCase{"9,99", 99}, NumberCase{"10", 99},
-                      NumberCase{"-1", 0}, NumberCase{"0,05", 0}, NumberCase{" 2,3 ", 23},
-                      NumberCase{"1e300", 99}, NumberCase{"abc", std::nullopt},
-                      NumberCase{"", std::nullopt}, NumberCase{"1.5", std::nullopt},
-                      NumberCase{"1,5cm", std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(Texts, MarginTest,
+                         ::testing::Values(NumberCase{"1,5", 15}, NumberCase{"9,99", 99},
+                                           NumberCase{"10", 99}, NumberCase{"-1", 0},
+                                           NumberCase{"0,05", 0}, NumberCase{" 2,3 ", 23},
+                                           NumberCase{"1e300", 99}, NumberCase{"abc", std::nullopt},
+                                           NumberCase{"", std::nullopt},
+                                           NumberCase{"1.5", std::nullopt},
+                                           NumberCase{"1,5cm", std::nullopt}));
 
 TEST_F(SetupTest, EveryTenthOfACentimetreComesBackAsTyped)
 {
@@ -514,7 +521,8 @@ TEST_F(SetupTest, EveryTenthOfACentimetreComesBackAsTyped)
     for (int tenths = 0; tenths <= 99; ++tenths) {
         const QString text = u"%1,%2"_s.arg(tenths / 10).arg(tenths % 10);
         dialog.edOffsetX->setText(text);
-        EXPECT_EQ(dialog.ReadClampedNumber(dialog.edOffsetX, 0, 99, 10), tenths) << text.toStdString();
+        EXPECT_EQ(dialog.ReadClampedNumber(dialog.edOffsetX, 0, 99, 10), tenths)
+            << text.toStdString();
     }
 }
 
@@ -674,12 +682,18 @@ TEST(PreviewSampleLineTest, CarriesTheStylePrefixNameFontAndSlovakLetters)
     const std::string letters = " [\xe8\x9a\x9d\xfd\x9e]";
     const std::pair<int, std::string> cases[] = {
         {PICA, "\x0e\x0e\x0ePICA: Courier New, 12" + letters},
-        {ELITE, "\x0e\x0e\x01" "ELITE: Courier New, 10" + letters},
-        {CONDENS, "\x0e\x0e\x03" "CONDENS: Courier New, 7" + letters},
+        {ELITE, "\x0e\x0e\x01"
+                "ELITE: Courier New, 10"
+                    + letters},
+        {CONDENS, "\x0e\x0e\x03"
+                  "CONDENS: Courier New, 7"
+                      + letters},
         {NARROW, "\x0e\x01\x03NARROW: Courier New, 6" + letters},
         {WIDE, "\x0e\x0e\x0fWIDE: Courier New, 12" + letters},
         {HIGH, "\x0e\x0e\x10HIGH: Courier New, 24" + letters},
-        {BIG, "\x0e\x10\x0f" "BIG: Courier New, 24" + letters},
+        {BIG, "\x0e\x10\x0f"
+              "BIG: Courier New, 24"
+                  + letters},
     };
     for (const auto &[style, expected] : cases)
         EXPECT_EQ(PreviewSampleLine(doc, style), expected) << style;
@@ -884,13 +898,11 @@ TEST_P(BrowseTest, OpensInTheEntrysFolderWithItsName)
     EXPECT_EQ(entry.text, GetParam().entry);
 }
 
-INSTANTIATE_TEST_SUITE_P(Entries, BrowseTest,
-                         ::testing::Values(BrowseCase{"/out/*.prn", "/out/", "*.prn"},
-                                           BrowseCase{"", "", "*.*"},
-                                           BrowseCase{"*.prn", "", "*.prn"},
-                                           BrowseCase{"/out/", "/", "*.*"},
-                                           BrowseCase{"/tlač/zostavy/LIST?.PRN", "/tlač/zostavy/",
-                                                      "LIST?.PRN"}));
+INSTANTIATE_TEST_SUITE_P(
+    Entries, BrowseTest,
+    ::testing::Values(BrowseCase{"/out/*.prn", "/out/", "*.prn"}, BrowseCase{"", "", "*.*"},
+                      BrowseCase{"*.prn", "", "*.prn"}, BrowseCase{"/out/", "/", "*.*"},
+                      BrowseCase{"/tlač/zostavy/LIST?.PRN", "/tlač/zostavy/", "LIST?.PRN"}));
 
 } // namespace
 
