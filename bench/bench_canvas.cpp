@@ -6,12 +6,16 @@
 //
 // Reported: pages/s and PDF bytes per page (the output is counted, not kept).
 
+#include "platform/cp852.h"
 #include "platform/qtcanvas.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QIODevice>
+#include <QPainter>
+#include <QPdfWriter>
 
 #include <random>
 #include <string>
@@ -134,6 +138,40 @@ void GraphicModeRaster(benchmark::State &state)
     Pages(state, BitmapKind::Raster, DrawPageOfBitmaps);
 }
 
+// The same pages with QPainter::drawText, for comparison: what the canvas
+// saves by drawing its own glyph runs.
+void PlainDrawText(benchmark::State &state)
+{
+    const std::vector<std::string> lines = MakeLines(997);
+    std::size_t next = 0;
+    CountingDevice out;
+    out.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&out);
+    writer.setResolution(kDpi);
+    QPainter painter(&writer);
+    QFont font(QStringLiteral("Courier New"));
+    font.setPixelSize(200);
+    painter.setFont(font);
+    painter.setBackgroundMode(Qt::OpaqueMode);
+    painter.setBackground(Qt::white);
+    const int ascent = QFontMetrics(font, &writer).ascent();
+    std::int64_t pages = 0;
+    for (auto _ : state) {
+        if (pages > 0)
+            writer.newPage();
+        for (int row = 0; row < kLines; ++row) {
+            const QString line = Cp852ToString(lines[next++ % lines.size()]);
+            const int width = painter.fontMetrics().horizontalAdvance(line.left(79));
+            painter.drawText(0, row * kDpi / 6 + ascent, line.left(79));
+            painter.drawText(width, row * kDpi / 6 + ascent, line.mid(79));
+        }
+        ++pages;
+    }
+    painter.end();
+    state.counters["pages/s"] = benchmark::Counter(double(pages), benchmark::Counter::kIsRate);
+    state.counters["bytes/page"] = double(out.written) / double(std::max<std::int64_t>(pages, 1));
+}
+
 // Measuring alone: what the engine pays for each run it cuts.
 void TextExtentOfRun(benchmark::State &state)
 {
@@ -155,6 +193,7 @@ void TextExtentOfRun(benchmark::State &state)
 BENCHMARK(FontMode)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(GraphicMode)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(GraphicModeRaster)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(PlainDrawText)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(TextExtentOfRun);
 
 int main(int argc, char **argv)
