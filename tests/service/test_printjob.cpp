@@ -317,6 +317,15 @@ const FailureCase kFailureCases[] = {
 INSTANTIATE_TEST_SUITE_P(Jobs, PrintJobFailure, ::testing::ValuesIn(kFailureCases),
                          [](const auto &info) { return std::string(info.param.what); });
 
+TEST_F(PrintJobTest, ReadFailureAfterTheOpenIsAFailureNotAPrintout)
+{
+    // The process's own memory opens as a regular file, and reading it from
+    // offset 0, where nothing is mapped, fails.
+    const std::string path = "/proc/self/mem";
+    EXPECT_EQ(Print(path), kPrintFailed);
+    EXPECT_EQ(printer.calls, (std::vector<std::string>{"Refresh", "BeginDoc", "Abort"}));
+}
+
 TEST_F(PrintJobTest, FailureToBeginTheDocumentReachesTheCallerWithTheFileClosed)
 {
     const std::string path = dir / "job.prn";
