@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -50,12 +51,12 @@ struct ResolvedFont {
 
 namespace {
 
-// Height of a font in pixels from points, rounded as the classic MulDiv does.
+// Em height in pixels of a font of so many points, rounded to the nearest
+// pixel as the classic MulDiv(points, dpi, 72) does.
 int PixelSizeFor(int points, int dpi)
 {
-    const long long product = static_cast<long long>(points) * dpi;
-    const long long rounded = product >= 0 ? (product + 36) / 72 : -((-product + 36) / 72);
-    return static_cast<int>(std::clamp<long long>(rounded < 0 ? -rounded : rounded, 1, 1 << 20));
+    const long long product = std::llabs(static_cast<long long>(points) * dpi);
+    return static_cast<int>(std::clamp<long long>((product + 36) / 72, 1, 1 << 20));
 }
 
 std::shared_ptr<const ResolvedFont> Resolve(const Font &request, int pixelSize)
