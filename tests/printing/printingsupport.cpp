@@ -23,7 +23,7 @@ QString Script() { return QStringLiteral(VELOTYP_CUPSD_SH); }
 
 QString PdfInfoField(const QString &pdf, const QString &field)
 {
-    const CommandResult info = Run(u"pdfinfo"_s, {pdf});
+    const CommandResult info = RunProgram(u"pdfinfo"_s, {pdf});
     const QRegularExpression line(u"^"_s + field + u":\\s*(.*)$"_s,
                                   QRegularExpression::MultilineOption);
     const auto match = line.match(info.out);
@@ -32,7 +32,7 @@ QString PdfInfoField(const QString &pdf, const QString &field)
 
 } // namespace
 
-CommandResult Run(const QString &program, const QStringList &arguments,
+CommandResult RunProgram(const QString &program, const QStringList &arguments,
                   std::chrono::milliseconds timeout)
 {
     QProcess process;
@@ -81,11 +81,11 @@ void TestServer::Detach()
 
 QString TestServer::Folder() { return g_folder; }
 
-bool TestServer::Stop() { return Run(Script(), {u"stop"_s, g_folder}).exitCode == 0; }
+bool TestServer::Stop() { return RunProgram(Script(), {u"stop"_s, g_folder}).exitCode == 0; }
 
 bool TestServer::Start()
 {
-    const CommandResult started = Run(Script(), {u"start"_s, g_folder});
+    const CommandResult started = RunProgram(Script(), {u"start"_s, g_folder});
     if (started.exitCode != 0)
         qWarning("cupsd.sh start failed: %s", qPrintable(started.err));
     return started.exitCode == 0;
@@ -93,7 +93,7 @@ bool TestServer::Start()
 
 bool TestServer::Admin(const QString &program, const QStringList &arguments)
 {
-    const CommandResult result = Run(program, arguments);
+    const CommandResult result = RunProgram(program, arguments);
     if (result.exitCode != 0)
         qWarning("%s failed: %s", qPrintable(program), qPrintable(result.err));
     return result.exitCode == 0;
@@ -142,6 +142,17 @@ QList<int> JobIds(const QString &jobFolder)
     return ids;
 }
 
+QList<int> WaitForJobIds(const QString &jobFolder, int count, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    QList<int> ids = JobIds(jobFolder);
+    while (ids.size() < count && std::chrono::steady_clock::now() < deadline) {
+        QThread::msleep(20);
+        ids = JobIds(jobFolder);
+    }
+    return ids;
+}
+
 int PdfPages(const QString &pdf)
 {
     bool ok = false;
@@ -156,7 +167,7 @@ QString PdfTitle(const QString &pdf) { return PdfInfoField(pdf, u"Title"_s); }
 QString PdfText(const QString &pdf, int page)
 {
     const QString number = QString::number(page);
-    return Run(u"pdftotext"_s, {u"-layout"_s, u"-f"_s, number, u"-l"_s, number, pdf, u"-"_s}).out;
+    return RunProgram(u"pdftotext"_s, {u"-layout"_s, u"-f"_s, number, u"-l"_s, number, pdf, u"-"_s}).out;
 }
 
 QString PrivateTempDir()

@@ -15,7 +15,7 @@ struct CommandResult {
 };
 
 // Runs a program and waits for it (at most timeout).
-CommandResult Run(const QString &program, const QStringList &arguments,
+CommandResult RunProgram(const QString &program, const QStringList &arguments,
                   std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
 // The test program's private CUPS server (tests/e2e/cupsd.sh): the one CTest
@@ -46,6 +46,9 @@ CapturedJob WaitForJob(const QString &jobFolder, int jobId,
                        std::chrono::milliseconds timeout = std::chrono::seconds(10));
 // The ids of the jobs in a capture folder so far.
 QList<int> JobIds(const QString &jobFolder);
+// The same once there are at least count of them, or the timeout has passed.
+QList<int> WaitForJobIds(const QString &jobFolder, int count,
+                         std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 // pdfinfo and pdftotext.
 int PdfPages(const QString &pdf);

@@ -1,0 +1,285 @@
+// velotyp-print end to end: print files in every code page on a private CUPS
+// server's capture queue and read the jobs back; its exit statuses; and that it
+// never deletes a file.
+
+#include "printingsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kSlovak = u"ľščťžýáíéúäňô ĽŠČŤŽ"_s;
+
+QString Program() { return QStringLiteral(VELOTYP_PRINT_EXE); }
+
+struct CodePage {
+    const char *name;
+    int number;          // the INI's Codepage
+    QByteArray slovak;   // kSlovak in that code page
+};
+
+const CodePage kCodePages[] = {
+    {"Kamenicky", 895, "\x8c\xa8\x87\x9f\x91\x98\xa0\xa1\x82\xa3\x84\xa4\x93 \x9c\x9b\x80\x86\x92"},
+    {"Latin2", 852, "\x96\xe7\x9f\x9c\xa7\xec\xa0\xa1\x82\xa3\x84\xe5\x93 \x95\xe6\xac\x9b\xa6"},
+    {"Windows1250", 0, "\xbe\x9a\xe8\x9d\x9e\xfd\xe1\xed\xe9\xfa\xe4\xf2\xf4 \xbc\x8a\xc8\x8d\x8e"},
+};
+
+class VelotypPrintTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(TestServer::Admin(u"cupsaccept"_s, {u"capture"_s}));
+        jobsBefore_ = JobIds(TestServer::JobFolder());
+        WriteIni(u"[System]\nStretch=0\nCodepage=852\n"_s);
+    }
+
+    QString Path(const QString &name) const { return dir_.filePath(name); }
+    void WriteFile(const QString &name, const QByteArray &contents) const
+    {
+        QFile file(Path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+    }
+    void WriteIni(const QString &contents) const { WriteFile(u"test.ini"_s, contents.toUtf8()); }
+
+    // velotyp-print with the test's INI file and the arguments given.
+    CommandResult Print(const QStringList &arguments) const
+    {
+        return RunProgram(Program(), QStringList{u"--ini"_s, Path(u"test.ini"_s)} + arguments);
+    }
+
+    // The jobs the capture queue stored since the test began, once there are
+    // at least `expected` (CUPS finishes a job a little after accepting it).
+    QList<int> NewJobs(int expected = 0) const
+    {
+        QList<int> ids;
+        for (int wait = 0; wait < 500; ++wait) {
+            ids = JobIds(TestServer::JobFolder());
+            for (int id : jobsBefore_)
+                ids.removeAll(id);
+            if (ids.size() >= expected)
+                break;
+            QThread::msleep(20);
+        }
+        return ids;
+    }
+
+    QTemporaryDir dir_;
+    QList<int> jobsBefore_;
+};
+
+class CodePageTest : public VelotypPrintTest, public ::testing::WithParamInterface<CodePage> {};
+
+TEST_P(CodePageTest, PrintsEverySheetWithItsText)
+{
+    const CodePage &cp = GetParam();
+    for (const char *stretch : {"0", "1"}) {
+        SCOPED_TRACE(stretch[0] == '0' ? "font mode" : "graphic mode");
+        WriteIni(u"[System]\nStretch=%1\nCodepage=%2\n"_s.arg(QLatin1StringView(stretch)).arg(cp.number));
+        const QByteArray contents = "Prva strana: " + cp.slovak + "\nriadok 2\n\fDruha strana: " + cp.slovak + "\n";
+        WriteFile(u"LIST1.PRN"_s, contents);
+
+        jobsBefore_ = JobIds(TestServer::JobFolder());
+        const CommandResult result = Print({Path(u"LIST1.PRN"_s)});
+        ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+        EXPECT_TRUE(result.err.isEmpty() || !result.err.contains(u"velotyp-print"_s)) << result.err.toStdString();
+
+        const QList<int> jobs = NewJobs(1);
+        ASSERT_EQ(jobs.size(), 1);
+        const CapturedJob job = WaitForJob(TestServer::JobFolder(), jobs.first());
+        ASSERT_TRUE(job.found);
+        EXPECT_EQ(job.title, Path(u"LIST1.PRN"_s));
+        EXPECT_EQ(PdfPages(job.pdf), 2);
+        const QString first = PdfText(job.pdf, 1);
+        EXPECT_TRUE(first.contains(u"Prva strana: "_s + kSlovak)) << first.toStdString();
+        EXPECT_TRUE(first.contains(u"riadok 2"_s)) << first.toStdString();
+        EXPECT_TRUE(PdfText(job.pdf, 2).contains(u"Druha strana: "_s + kSlovak)) << PdfText(job.pdf, 2).toStdString();
+
+        QFile printed(Path(u"LIST1.PRN"_s));
+        ASSERT_TRUE(printed.open(QIODevice::ReadOnly)) << "the printed file was deleted";
+        EXPECT_EQ(printed.readAll(), contents);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(CodePages, CodePageTest, ::testing::ValuesIn(kCodePages),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(VelotypPrintTest, PdfWritesExactlyThatFileAndChoosesNoQueue)
+{
+    WriteFile(u"LIST1.PRN"_s, "jedna\n\fdva\n\ftri\n");
+    WriteFile(u"out.pdf"_s, "previous");
+    const CommandResult result = Print({u"--pdf"_s, Path(u"out.pdf"_s), Path(u"LIST1.PRN"_s)});
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(PdfPages(Path(u"out.pdf"_s)), 3);
+    EXPECT_TRUE(PdfText(Path(u"out.pdf"_s), 3).contains(u"tri"_s));
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{u"LIST1.PRN"_s, u"out.pdf"_s, u"test.ini"_s}));
+    QThread::msleep(200);
+    EXPECT_EQ(NewJobs(), QList<int>());
+}
+
+TEST_F(VelotypPrintTest, PrintsOnTheIniPrinterOrTheOneNamed)
+{
+    const QString second = TestServer::Folder() + u"/jobs-cli-second"_s;
+    ASSERT_TRUE(TestServer::AddCaptureQueue(u"second"_s, second));
+    WriteFile(u"a.prn"_s, "a\n");
+
+    WriteIni(u"[System]\nStretch=0\nPrinter=second\n"_s);
+    ASSERT_EQ(Print({Path(u"a.prn"_s)}).exitCode, 0);
+    EXPECT_EQ(WaitForJobIds(second, 1).size(), 1);
+
+    // A name the list does not hold means the default printer, as for the
+    // main program.
+    WriteIni(u"[System]\nStretch=0\nPrinter=gone\n"_s);
+    ASSERT_EQ(Print({Path(u"a.prn"_s)}).exitCode, 0);
+    EXPECT_EQ(NewJobs(1).size(), 1);
+
+    ASSERT_EQ(Print({u"--printer"_s, u"SECOND"_s, Path(u"a.prn"_s)}).exitCode, 0);
+    EXPECT_EQ(WaitForJobIds(second, 2).size(), 2);
+    EXPECT_EQ(NewJobs().size(), 1);
+    ASSERT_TRUE(TestServer::Admin(u"lpadmin"_s, {u"-x"_s, u"second"_s}));
+}
+
+struct Failure {
+    const char *name;
+    QStringList arguments;   // "%1" stands for the test's folder
+    int exitCode;
+    QString message;         // part of what standard error says
+};
+
+class FailureTest : public VelotypPrintTest, public ::testing::WithParamInterface<Failure> {};
+
+TEST_P(FailureTest, ExitsWithItsStatusSaysWhyAndDeletesNothing)
+{
+    WriteFile(u"good.prn"_s, "good\n");
+    WriteFile(u"other.prn"_s, "other\n");
+    QStringList arguments;
+    for (const QString &argument : GetParam().arguments)
+        arguments << QString(argument).replace(u"%1"_s, dir_.path());
+    const CommandResult result = Print(arguments);
+    EXPECT_EQ(result.exitCode, GetParam().exitCode) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(GetParam().message)) << result.err.toStdString();
+    EXPECT_TRUE(QFile::exists(Path(u"good.prn"_s)));
+    EXPECT_TRUE(QFile::exists(Path(u"other.prn"_s)));
+}
+
+const Failure kFailures[] = {
+    {"Missing", {u"%1/missing.prn"_s}, 2, u"missing.prn: súbor neexistuje"_s},
+    {"MissingFirstThenPrinted", {u"%1/missing.prn"_s, u"%1/good.prn"_s}, 2, u"súbor neexistuje"_s},
+    {"Folder", {u"%1"_s}, 3, u"súbor sa nedá otvoriť"_s},
+    {"UnknownPrinter", {u"--printer"_s, u"nowhere"_s, u"%1/good.prn"_s}, 3, u"nowhere neexistuje"_s},
+    {"NoFile", {}, 3, u"chýba tlačový súbor"_s},
+    {"PdfForTwoFiles", {u"--pdf"_s, u"%1/out.pdf"_s, u"%1/good.prn"_s, u"%1/other.prn"_s}, 3,
+     u"len jeden súbor"_s},
+    {"PdfAndPrinter", {u"--pdf"_s, u"%1/out.pdf"_s, u"--printer"_s, u"capture"_s, u"%1/good.prn"_s}, 3,
+     u"spolu"_s},
+    {"UnknownOption", {u"--color"_s, u"%1/good.prn"_s}, 3, u"neznáma voľba --color"_s},
+    {"OptionWithoutValue", {u"%1/good.prn"_s, u"--printer"_s}, 3, u"potrebuje hodnotu"_s},
+    {"PdfIntoMissingFolder", {u"--pdf"_s, u"%1/none/out.pdf"_s, u"%1/good.prn"_s}, 1,
+     u"good.prn: tlač zlyhala"_s},
+};
+
+INSTANTIATE_TEST_SUITE_P(Failures, FailureTest, ::testing::ValuesIn(kFailures),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(VelotypPrintTest, TheFirstFailureGivesTheStatusAndTheRestStillPrint)
+{
+    WriteFile(u"good.prn"_s, "good\n");
+    const CommandResult result = Print({Path(u"missing.prn"_s), Path(u"good.prn"_s), Path(u"also-missing.prn"_s)});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.err.count(u"súbor neexistuje"_s), 2) << result.err.toStdString();
+    EXPECT_EQ(NewJobs(1).size(), 1);
+}
+
+TEST_F(VelotypPrintTest, AFileHeldOpenForWritingIsInUse)
+{
+    WriteFile(u"busy.prn"_s, "still being written\n");
+    const int writer = ::open(QFile::encodeName(Path(u"busy.prn"_s)).constData(), O_WRONLY | O_APPEND);
+    ASSERT_GE(writer, 0);
+    const CommandResult result = Print({Path(u"busy.prn"_s)});
+    ::close(writer);
+    EXPECT_EQ(result.exitCode, 5) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(u"busy.prn: súbor sa používa"_s)) << result.err.toStdString();
+    EXPECT_EQ(NewJobs(), QList<int>());
+}
+
+TEST_F(VelotypPrintTest, ARejectingPrinterFailsWithTheServersReason)
+{
+    WriteFile(u"good.prn"_s, "good\n");
+    ASSERT_TRUE(TestServer::Admin(u"cupsreject"_s, {u"capture"_s}));
+    const CommandResult result = Print({Path(u"good.prn"_s)});
+    ASSERT_TRUE(TestServer::Admin(u"cupsaccept"_s, {u"capture"_s}));
+    EXPECT_EQ(result.exitCode, 1) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(u"good.prn: tlač zlyhala: Tlačiareň „capture“ neprijala úlohu"_s))
+        << result.err.toStdString();
+    EXPECT_TRUE(QFile::exists(Path(u"good.prn"_s)));
+    EXPECT_EQ(NewJobs(), QList<int>());
+}
+
+TEST_F(VelotypPrintTest, ATerminationSignalAbortsTheJob)
+{
+    // Long enough to be still printing when the signal comes.
+    QByteArray page;
+    for (int line = 0; line < 66; ++line)
+        page += QByteArray(80, 'x') + '\n';
+    QByteArray contents;
+    for (int sheet = 0; sheet < 1000; ++sheet)
+        contents += page + '\f';
+    WriteFile(u"long.prn"_s, contents);
+
+    QProcess process;
+    process.start(Program(), {u"--ini"_s, Path(u"test.ini"_s), Path(u"long.prn"_s)});
+    ASSERT_TRUE(process.waitForStarted());
+    // Once the file is open the job is under way, and the signal handlers are
+    // in place.
+    const QString fds = u"/proc/%1/fd"_s.arg(process.processId());
+    bool opened = false;
+    for (int wait = 0; wait < 10000 && !opened && process.state() == QProcess::Running; ++wait) {
+        for (const QFileInfo &fd : QDir(fds).entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot))
+            opened = opened || fd.symLinkTarget() == Path(u"long.prn"_s);
+        if (!opened)
+            QThread::usleep(1000);
+    }
+    ASSERT_TRUE(opened);
+    ASSERT_EQ(process.state(), QProcess::Running) << "finished before the signal";
+    process.terminate();
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 3);
+    EXPECT_TRUE(QString::fromUtf8(process.readAllStandardError()).contains(u"tlač prerušená"_s));
+    EXPECT_TRUE(QFile::exists(Path(u"long.prn"_s)));
+    QThread::msleep(200);
+    EXPECT_EQ(NewJobs(), QList<int>());
+}
+
+TEST_F(VelotypPrintTest, HelpShowsTheUsage)
+{
+    const CommandResult result = RunProgram(Program(), {u"--help"_s});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(result.out.startsWith(u"Použitie: velotyp-print"_s)) << result.out.toStdString();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    TestServer::Attach();
+    ::testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    TestServer::Detach();
+    return result;
+}
