@@ -1,0 +1,131 @@
+// File operations: error codes, identities and deletion on real files.
+
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FilesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "velotyp-files-XXXXXX").string();
+        dir = mkdtemp(pattern.data());
+    }
+    void TearDown() override
+    {
+        fs::permissions(dir, fs::perms::owner_all);
+        fs::remove_all(dir);
+    }
+    std::string Write(const std::string &name, const std::string &bytes)
+    {
+        const std::string path = (dir / name).string();
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    fs::path dir;
+};
+
+TEST(ErrorCodes, MissingAndRefusedHaveTheirOwnCodesAndNothingElseCollides)
+{
+    for (int err = 1; err < 200; ++err) {
+        SCOPED_TRACE(err);
+        const int code = ErrorFromErrno(err);
+        if (err == ENOENT || err == ENOTDIR || err == ENAMETOOLONG)
+            EXPECT_EQ(code, 2);
+        else if (err == EACCES || err == EPERM)
+            EXPECT_EQ(code, 5);
+        else
+            EXPECT_EQ(code, 1000 + err);
+    }
+}
+
+TEST_F(FilesTest, DeleteFile)
+{
+    const std::string path = Write("a.prn", "x");
+    EXPECT_EQ(DeleteFileAt(path), 0);
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(DeleteFileAt(path), 2);
+    EXPECT_EQ(DeleteFileAt((dir / "none" / "a.prn").string()), 2);
+    fs::create_directory(dir / "folder.prn");
+    EXPECT_EQ(DeleteFileAt((dir / "folder.prn").string()), 1000 + EISDIR);
+    EXPECT_TRUE(fs::exists(dir / "folder.prn"));
+}
+
+TEST_F(FilesTest, DeleteInAFolderWithoutWriteAccessIsRefused)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root may delete anywhere";
+    const std::string path = Write("a.prn", "x");
+    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(DeleteFileAt(path), 5);
+    EXPECT_TRUE(fs::exists(path));
+}
+
+TEST_F(FilesTest, IdentityChangesWithTheContents)
+{
+    const std::string path = Write("a.prn", "abc");
+    FileIdentity before;
+    ASSERT_TRUE(IdentityOf(path, &before));
+    FileIdentity same;
+    ASSERT_TRUE(IdentityOf(path, &same));
+    EXPECT_EQ(before, same);
+
+    // Rewritten with the same size and time stamp, but a new file in its place.
+    const std::string other = Write("b.prn", "xyz");
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, other.c_str(), times, 0), 0);
+    fs::rename(other, path);
+    FileIdentity replaced;
+    ASSERT_TRUE(IdentityOf(path, &replaced));
+    EXPECT_FALSE(before == replaced);
+
+    // The same file, one byte longer.
+    FileIdentity grown = replaced;
+    std::ofstream(path, std::ios::binary | std::ios::app) << "!";
+    ASSERT_TRUE(IdentityOf(path, &grown));
+    EXPECT_FALSE(replaced == grown);
+
+    // The same size, a new modification time.
+    const timespec later[2] = {{0, UTIME_OMIT}, {grown.modified.tv_sec + 5, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), later, 0), 0);
+    FileIdentity touched;
+    ASSERT_TRUE(IdentityOf(path, &touched));
+    EXPECT_FALSE(grown == touched);
+
+    FileIdentity none;
+    EXPECT_FALSE(IdentityOf((dir / "missing.prn").string(), &none));
+}
+
+TEST_F(FilesTest, ReadAfterOpen)
+{
+    const std::string path = Write("a.prn", "hello");
+    int error = -1;
+    FileIdentity id;
+    const int fd = OpenPrintFile(path, &error, &id);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(id.size, 5);
+    char buf[16];
+    EXPECT_EQ(ReadFileBytes(fd, buf, sizeof buf, &error), 5);
+    EXPECT_EQ(std::string(buf, 5), "hello");
+    EXPECT_EQ(ReadFileBytes(fd, buf, sizeof buf, &error), 0);
+    CloseFile(fd);
+    EXPECT_EQ(ReadFileBytes(fd, buf, sizeof buf, &error), -1);
+    EXPECT_EQ(error, 1000 + EBADF);
+}
+
+} // namespace
