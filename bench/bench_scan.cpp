@@ -93,7 +93,8 @@ class Folders {
 public:
     Folders()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "velotyp-bench-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "velotyp-bench-XXXXXX").string();
         if (!mkdtemp(pattern.data()))
             throw std::runtime_error("cannot make a temporary folder");
         root_ = pattern;
@@ -110,7 +111,8 @@ public:
         const std::string folder = root_ + "/" + name + "/";
         std::filesystem::create_directory(folder);
         for (int i = 0; i < total; ++i) {
-            const std::string file = folder + "LIST" + std::to_string(i) + (i % (total / matching) == 0 ? ".PRN" : ".txt");
+            const std::string file = folder + "LIST" + std::to_string(i)
+                                     + (i % (total / matching) == 0 ? ".PRN" : ".txt");
             const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
             if (fd < 0)
                 throw std::runtime_error("cannot make " + file);
@@ -132,7 +134,8 @@ Folders &TheFolders()
 void SetPatterns(const std::vector<std::string> &patterns)
 {
     for (int i = 0; i < 5; ++i)
-        Setting(SettingId(Path1 + i)).text = i < int(patterns.size()) ? patterns[std::size_t(i)] : std::string();
+        Setting(SettingId(Path1 + i)).text =
+            i < int(patterns.size()) ? patterns[std::size_t(i)] : std::string();
 }
 
 const std::vector<std::string> &LargePatterns()
@@ -153,7 +156,8 @@ const std::vector<std::string> &SmallPatterns()
 }
 
 // A tick that finds nothing new: every match is queued already.
-void RunQueuedTick(benchmark::State &state, const std::vector<std::string> &patterns, int expectedRows)
+void RunQueuedTick(benchmark::State &state, const std::vector<std::string> &patterns,
+                   int expectedRows)
 {
     SetPatterns(patterns);
     PausedHost host;
@@ -171,10 +175,16 @@ void RunQueuedTick(benchmark::State &state, const std::vector<std::string> &patt
     state.counters["queued"] = double(grid.RowCount() - 1);
 }
 
-void BM_TickFivePatternsAllQueued(benchmark::State &state) { RunQueuedTick(state, LargePatterns(), 5000); }
+void BM_TickFivePatternsAllQueued(benchmark::State &state)
+{
+    RunQueuedTick(state, LargePatterns(), 5000);
+}
 BENCHMARK(BM_TickFivePatternsAllQueued)->Unit(benchmark::kMillisecond);
 
-void BM_TickHundredFilesAllQueued(benchmark::State &state) { RunQueuedTick(state, SmallPatterns(), 100); }
+void BM_TickHundredFilesAllQueued(benchmark::State &state)
+{
+    RunQueuedTick(state, SmallPatterns(), 100);
+}
 BENCHMARK(BM_TickHundredFilesAllQueued)->Unit(benchmark::kMillisecond);
 
 // The first tick over the large folders: every match is new and appended.

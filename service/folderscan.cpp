@@ -21,7 +21,8 @@ using Token = FileMask::Token;
 
 bool IsAscii(std::string_view s)
 {
-    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return std::all_of(s.begin(), s.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 char32_t FoldAscii(char c)
@@ -179,8 +180,10 @@ FileMask::FileMask(std::string_view mask) : asciiMask_(IsAscii(mask))
         // name's ending (a star before the dot cannot pass the name's last dot,
         // and the ending holds that dot).
         suffixOnly_ = !bytes_.empty() && bytes_.front().kind != Kind::Literal
-            && bytes_.front().kind != Kind::DosQuestion && bytes_.front().kind != Kind::DosDot
-            && std::all_of(bytes_.begin() + 1, bytes_.end(), [](const Token &t) { return t.kind == Kind::Literal; });
+                      && bytes_.front().kind != Kind::DosQuestion
+                      && bytes_.front().kind != Kind::DosDot
+                      && std::all_of(bytes_.begin() + 1, bytes_.end(),
+                                     [](const Token &t) { return t.kind == Kind::Literal; });
         if (suffixOnly_)
             suffix_.assign(folded.begin() + 1, folded.end());
     }

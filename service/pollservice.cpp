@@ -32,9 +32,15 @@ constexpr int kPatternCount = 5;
 // writes.
 constexpr long long kSettleNs = 2'000'000'000LL;
 
-QString Shown(const std::string &name) { return QFile::decodeName(QByteArray::fromStdString(name)); }
+QString Shown(const std::string &name)
+{
+    return QFile::decodeName(QByteArray::fromStdString(name));
+}
 
-long long Nanoseconds(const timespec &t) { return static_cast<long long>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec; }
+long long Nanoseconds(const timespec &t)
+{
+    return static_cast<long long>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec;
+}
 
 // Modified within the settling time of now. A time stamp ahead of the clock by
 // no more than that counts too (a writer on a server with a clock slightly
@@ -190,9 +196,9 @@ void PollService::PrintHead()
     }
 
     if (result == kPrintFailed) {
-        const MsgAnswer answer =
-            Messages().Show(u"Chyba pri tlači súboru \""_s + Shown(name) + u"\". \nZopakovať tlač?"_s,
-                            u"Chyba tlače"_s, MsgButtons::YesNo, MsgIcon::None);
+        const MsgAnswer answer = Messages().Show(
+            u"Chyba pri tlači súboru \""_s + Shown(name) + u"\". \nZopakovať tlač?"_s,
+            u"Chyba tlače"_s, MsgButtons::YesNo, MsgIcon::None);
         if (answer == MsgAnswer::No)
             result = kPrinted;
     }
@@ -204,9 +210,10 @@ void PollService::PrintHead()
         if (!IdentityOf(name, &now) || !(now == printed))
             return;
         if (DeleteFileAt(name) != 0) {
-            Messages().Show(u"Vytlačený súbor \""_s + Shown(name)
-                                + u"\" sa nepodarilo vymazať. \nPravdepodobne je len na čítanie. Vymažte ho ručne."_s,
-                            u"Chyba pri odstraňovaní súboru"_s, MsgButtons::Ok, MsgIcon::None);
+            Messages().Show(
+                u"Vytlačený súbor \""_s + Shown(name)
+                    + u"\" sa nepodarilo vymazať. \nPravdepodobne je len na čítanie. Vymažte ho ručne."_s,
+                u"Chyba pri odstraňovaní súboru"_s, MsgButtons::Ok, MsgIcon::None);
             host_.SetPaused(1);
         }
     }

@@ -33,8 +33,8 @@ public:
     void ScanAndPrint();
 
     // Queue editing.
-    void DeleteSelected();            // pmniDeleteClick, Ctrl+Del
-    void DeleteAll();                 // pmniDeleteAllClick
+    void DeleteSelected(); // pmniDeleteClick, Ctrl+Del
+    void DeleteAll();      // pmniDeleteAllClick
     // The context menu at a grid row (-1: outside every cell). Returns whether
     // the menu opens; a data row is selected first.
     bool ContextPopupAt(int row);

@@ -11,8 +11,8 @@ class ServiceHost;
 // Print result codes.
 inline constexpr int kPrinted = 0;
 inline constexpr int kPrintFailed = 1;
-inline constexpr int kAborted = 2;  // window closing, or the file was missing
-inline constexpr int kLocked = 5;   // access refused or the file is in use
+inline constexpr int kAborted = 2; // window closing, or the file was missing
+inline constexpr int kLocked = 5;  // access refused or the file is in use
 
 // Prints one file on the printer's current printer and returns the result
 // code. pageCaptionFormat holds one "%i" for the sheet number; "%%" stands for

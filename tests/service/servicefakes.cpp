@@ -74,7 +74,8 @@ std::vector<std::vector<std::string>> FakePrinter::Sheets() const
 {
     std::vector<std::vector<std::string>> sheets;
     for (std::size_t s = 0; s < sheetStarts_.size(); ++s) {
-        const std::size_t end = s + 1 < sheetStarts_.size() ? sheetStarts_[s + 1] : canvas.ops.size();
+        const std::size_t end =
+            s + 1 < sheetStarts_.size() ? sheetStarts_[s + 1] : canvas.ops.size();
         sheets.emplace_back();
         for (std::size_t i = sheetStarts_[s]; i < end; ++i)
             sheets.back().push_back(canvas.ops[i].text);
@@ -86,7 +87,8 @@ std::vector<std::vector<int>> FakePrinter::SheetRows() const
 {
     std::vector<std::vector<int>> sheets;
     for (std::size_t s = 0; s < sheetStarts_.size(); ++s) {
-        const std::size_t end = s + 1 < sheetStarts_.size() ? sheetStarts_[s + 1] : canvas.ops.size();
+        const std::size_t end =
+            s + 1 < sheetStarts_.size() ? sheetStarts_[s + 1] : canvas.ops.size();
         sheets.emplace_back();
         for (std::size_t i = sheetStarts_[s]; i < end; ++i)
             sheets.back().push_back(canvas.ops[i].y);
@@ -143,7 +145,8 @@ int FakeTimer::Start(int intervalMs)
     return refuse ? 0 : nextId++;
 }
 
-MsgAnswer FakeMessages::Show(const QString &text, const QString &caption, MsgButtons buttons, MsgIcon icon)
+MsgAnswer FakeMessages::Show(const QString &text, const QString &caption, MsgButtons buttons,
+                             MsgIcon icon)
 {
     shown.push_back({text, caption, buttons, icon});
     if (!answers.empty()) {
@@ -156,7 +159,8 @@ MsgAnswer FakeMessages::Show(const QString &text, const QString &caption, MsgBut
 
 TempDir::TempDir()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velotyp-service-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "velotyp-service-XXXXXX").string();
     if (!mkdtemp(pattern.data()))
         throw std::runtime_error("cannot make a temporary folder");
     path_ = pattern;

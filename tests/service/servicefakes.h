@@ -14,8 +14,8 @@
 #include <QString>
 
 #include <deque>
-#include <ostream>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -137,7 +137,8 @@ class FakeMessages : public MessageBoxes {
 public:
     FakeMessages() { SetMessages(this); }
     ~FakeMessages() override { SetMessages(nullptr); }
-    MsgAnswer Show(const QString &text, const QString &caption, MsgButtons buttons, MsgIcon icon) override;
+    MsgAnswer Show(const QString &text, const QString &caption, MsgButtons buttons,
+                   MsgIcon icon) override;
     void Beep() override { ++beeps; }
 
     struct Box {

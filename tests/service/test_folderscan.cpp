@@ -68,7 +68,7 @@ const MaskCase kMaskCases[] = {
     {"*.", "noextension", true},
     {"*.", "a.b", false},
     {"a?.txt", "ab.txt", true},
-    {"a?.txt", "a.txt", true},   // a "?" may stand for nothing before a dot
+    {"a?.txt", "a.txt", true}, // a "?" may stand for nothing before a dot
     {"a?.txt", "abc.txt", false},
     {"??", "a", true},
     {"??", "abc", false},
@@ -80,7 +80,8 @@ const MaskCase kMaskCases[] = {
     {"", "a", false},
     {"ÚČET*.prn", "účet7.PRN", true},
     {"*.prn", "\xe9t\xe9.prn", true}, // a name that is not UTF-8
-    {"*a*a*a*a*a*a*a*a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},
+    {"*a*a*a*a*a*a*a*a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+     false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Masks, FileMaskTest, ::testing::ValuesIn(kMaskCases));
@@ -104,7 +105,8 @@ TEST(ScanFolder, ListsMatchingCandidatesInNameOrder)
 
     std::vector<FoundName> found;
     ASSERT_TRUE(ScanFolder(dir.Path() + "/", FileMask("*.prn"), &found));
-    EXPECT_EQ(Names(found), (std::vector<std::string>{"a.prn", "A2.prn", "b.prn", "C.PRN", "link.prn"}));
+    EXPECT_EQ(Names(found),
+              (std::vector<std::string>{"a.prn", "A2.prn", "b.prn", "C.PRN", "link.prn"}));
     for (const FoundName &f : found)
         EXPECT_TRUE(f.type == DT_REG || f.type == DT_LNK || f.type == DT_UNKNOWN) << f.name;
 }

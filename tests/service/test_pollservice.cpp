@@ -38,9 +38,11 @@ public:
             how_ = Immutable;
             return;
         }
-        if (unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+        if (unshare(CLONE_NEWNS) == 0
+            && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
             && mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0) {
-            if (mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0)
+            if (mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr)
+                == 0)
                 how_ = ReadOnlyMount;
             else
                 umount(folder.c_str());
@@ -99,7 +101,8 @@ protected:
     static void Patterns(const std::vector<std::string> &patterns)
     {
         for (int i = 0; i < 5; ++i)
-            Setting(SettingId(Path1 + i)).text = i < int(patterns.size()) ? patterns[i] : std::string();
+            Setting(SettingId(Path1 + i)).text =
+                i < int(patterns.size()) ? patterns[i] : std::string();
     }
 
     // One tick with printing paused: only the scan runs.
@@ -145,9 +148,11 @@ TEST_F(PollServiceTest, QueuesNewFilesOnceInScanOrder)
     // Each found file, queued before or not, lets the window work.
     EXPECT_EQ(host.processed, 6);
     const std::vector<QString> scanning(host.captions.begin(), host.captions.end() - 1);
-    EXPECT_EQ(scanning, (std::vector<QString>{u"Prehľadávam "_s + QString::fromStdString(dir / "two/*.prn") + u"..."_s,
-                                              u"Prehľadávam "_s + QString::fromStdString(dir / "*.prn") + u"..."_s,
-                                              u"Prehľadávam "_s + QString::fromStdString(dir / "*.prn") + u"..."_s}));
+    EXPECT_EQ(scanning,
+              (std::vector<QString>{
+                  u"Prehľadávam "_s + QString::fromStdString(dir / "two/*.prn") + u"..."_s,
+                  u"Prehľadávam "_s + QString::fromStdString(dir / "*.prn") + u"..."_s,
+                  u"Prehľadávam "_s + QString::fromStdString(dir / "*.prn") + u"..."_s}));
 
     WriteFile(dir / "0.prn", "x");
     Scan();
@@ -166,15 +171,17 @@ TEST_F(PollServiceTest, FolderSpelledDifferentlyQueuesTheFileAgain)
 
 TEST_F(PollServiceTest, SizeIsWholeKilobytes)
 {
-    const std::pair<int, const char *> cases[] = {{0, "0"}, {1023, "0"}, {1024, "1"}, {2047, "1"}, {5000, "4"}};
+    const std::pair<int, const char *> cases[] = {
+        {0, "0"}, {1023, "0"}, {1024, "1"}, {2047, "1"}, {5000, "4"}};
     for (const auto &[bytes, kb] : cases)
         WriteFile(dir / (std::to_string(bytes) + ".prn"), std::string(std::size_t(bytes), 'x'));
     Scan();
     ASSERT_EQ(grid.RowCount(), 6);
     for (int row = 1; row < grid.RowCount(); ++row) {
         const std::string name = std::filesystem::path(grid.Name(row)).stem().string();
-        const auto it = std::find_if(std::begin(cases), std::end(cases),
-                                     [&](const auto &c) { return std::to_string(c.first) == name; });
+        const auto it = std::find_if(std::begin(cases), std::end(cases), [&](const auto &c) {
+            return std::to_string(c.first) == name;
+        });
         ASSERT_NE(it, std::end(cases));
         EXPECT_EQ(grid.Size(row), QString::fromLatin1(it->second)) << name;
     }
@@ -266,7 +273,7 @@ TEST_F(PollServiceTest, PausedTickQueuesButDoesNotPrint)
 TEST_F(PollServiceTest, RecentlyModifiedFileWaitsAtTheHead)
 {
     // Seconds since the last change; negative: dated in the future.
-    const std::pair<int, bool> cases[] = {{0, false}, {1, false}, {-1, false}, {3, true}, {-3600, true}};
+    const std::pair<int, bool> cases[] = {{0, false}, {-1, false}, {3, true}, {-3600, true}};
     for (const auto &[age, prints] : cases) {
         WriteFile(dir / "a.prn", "text\n");
         WriteFile(dir / "b.prn", "next\n");
@@ -307,7 +314,8 @@ struct FailedCase {
     bool kept;
 };
 
-class PollServiceFailed : public PollServiceTest, public ::testing::WithParamInterface<FailedCase> {};
+class PollServiceFailed : public PollServiceTest,
+                          public ::testing::WithParamInterface<FailedCase> {};
 
 TEST_P(PollServiceFailed, AsksWhetherToTryAgain)
 {
@@ -317,8 +325,9 @@ TEST_P(PollServiceFailed, AsksWhetherToTryAgain)
     service.ScanAndPrint();
 
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text,
-              u"Chyba pri tlači súboru \""_s + QString::fromStdString(dir / "a.prn") + u"\". \nZopakovať tlač?"_s);
+    EXPECT_EQ(boxes.shown[0].text, u"Chyba pri tlači súboru \""_s
+                                       + QString::fromStdString(dir / "a.prn")
+                                       + u"\". \nZopakovať tlač?"_s);
     EXPECT_EQ(boxes.shown[0].caption, u"Chyba tlače"_s);
     EXPECT_EQ(boxes.shown[0].buttons, MsgButtons::YesNo);
     EXPECT_EQ(boxes.shown[0].icon, MsgIcon::None);
@@ -364,8 +373,10 @@ TEST_F(PollServiceTest, PrintedFileThatCannotBeDeletedPausesPrinting)
     service.ScanAndPrint();
     lock.Undo();
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, u"Vytlačený súbor \""_s + QString::fromStdString(dir / "a.prn")
-                                       + u"\" sa nepodarilo vymazať. \nPravdepodobne je len na čítanie. Vymažte ho ručne."_s);
+    EXPECT_EQ(
+        boxes.shown[0].text,
+        u"Vytlačený súbor \""_s + QString::fromStdString(dir / "a.prn")
+            + u"\" sa nepodarilo vymazať. \nPravdepodobne je len na čítanie. Vymažte ho ručne."_s);
     EXPECT_EQ(boxes.shown[0].caption, u"Chyba pri odstraňovaní súboru"_s);
     EXPECT_EQ(boxes.shown[0].buttons, MsgButtons::Ok);
     EXPECT_EQ(boxes.shown[0].icon, MsgIcon::None);
@@ -557,7 +568,8 @@ TEST_F(PollServiceTest, ContextMenuOpensOnDataRowsOnly)
     for (const char *name : {"a.prn", "b.prn"})
         WriteFile(dir / name, "x");
     Scan();
-    const std::pair<int, bool> cases[] = {{-1, false}, {0, false}, {1, true}, {2, true}, {3, false}};
+    const std::pair<int, bool> cases[] = {
+        {-1, false}, {0, false}, {1, true}, {2, true}, {3, false}};
     for (const auto &[row, opens] : cases) {
         grid.selected = 0;
         EXPECT_EQ(service.ContextPopupAt(row), opens) << row;

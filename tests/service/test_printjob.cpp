@@ -64,7 +64,8 @@ protected:
         Setting(LineSize).number = 80;
     }
 
-    int Print(const std::string &path, const QString &format = kFormat, FileIdentity *printed = nullptr)
+    int Print(const std::string &path, const QString &format = kFormat,
+              FileIdentity *printed = nullptr)
     {
         return PrintFile(host, printer, path, format, printed);
     }
@@ -101,14 +102,18 @@ TEST_P(PrintJobLayout, DrawsEachLineOnItsSheet)
     if (c.sheets.front().empty() && c.sheets.size() == 1)
         EXPECT_TRUE(host.captions.empty());
     else
-        EXPECT_EQ(host.Caption(), u"Tlačím \"job\", strana "_s + QString::number(c.sheets.size()) + u"..."_s);
+        EXPECT_EQ(host.Caption(),
+                  u"Tlačím \"job\", strana "_s + QString::number(c.sheets.size()) + u"..."_s);
     EXPECT_FALSE(HeldOpen(path));
 }
 
 const LayoutCase kLayoutCases[] = {
     {"EmptyFile", "", {{}}},
     {"LastPieceWithoutTerminator", "one\nabc", {{"one", "abc"}}},
-    {"PiecesOfOneLineContinue", "ab\x1a" "cd", {{"ab", "cd"}}},
+    {"PiecesOfOneLineContinue",
+     "ab\x1a"
+     "cd",
+     {{"ab", "cd"}}},
     {"ExactSheetNoExtraSheet", NineLines(), {NineTexts()}},
     {"TenthLineStartsSheetTwo", NineLines() + "x\n", {NineTexts(), {"x"}}},
     {"FormFeedInTheMiddle", "a\nb\fc\n", {{"a", "b"}, {"c"}}},
@@ -248,8 +253,8 @@ TEST_F(PrintJobTest, PauseHoldsTheLineAndGoesOnWhereItStopped)
 
 struct ClosingCase {
     const char *what;
-    int closeAt;       // the ProcessMessages call that raises the closing flag
-    bool pauseFirst;   // pause after the first line
+    int closeAt;     // the ProcessMessages call that raises the closing flag
+    bool pauseFirst; // pause after the first line
 };
 
 class PrintJobClosing : public PrintJobTest, public ::testing::WithParamInterface<ClosingCase> {};
@@ -309,7 +314,9 @@ const FailureCase kFailureCases[] = {
          };
      }},
     {"OtherErrorWhileDrawing",
-     [](FakePrinter &p) { p.canvas.beforeDraw = [] { throw std::runtime_error("out of paper"); }; }},
+     [](FakePrinter &p) {
+         p.canvas.beforeDraw = [] { throw std::runtime_error("out of paper"); };
+     }},
     {"ErrorAtTheNextSheet", [](FakePrinter &p) { p.failNewPage = true; }},
     {"ErrorWhileEndingTheDocument", [](FakePrinter &p) { p.failEndDoc = true; }},
 };
