@@ -391,7 +391,18 @@ void TfrmMain::Stop(int id) { killTimer(id); }
 
 void TfrmMain::timerEvent(QTimerEvent *)
 {
-    Guarded([this] { ScanAndPrint(); });
+    // While the report of a failed tick is open, its modal loop still delivers
+    // expiries: a tick failing the same way would stack one box on another
+    // every interval, without end.
+    if (tickErrorShown_)
+        return;
+    try {
+        ScanAndPrint();
+    } catch (const std::exception &error) {
+        tickErrorShown_ = true;
+        ReportError(error);
+        tickErrorShown_ = false;
+    }
     if (quitPending_ && !g_busy)
         QCoreApplication::quit();
 }

@@ -154,6 +154,7 @@ private:
     int trayIconIndex_ = 1;
     int fixedRows_ = 0;
     bool quitPending_ = false;
+    bool tickErrorShown_ = false;
 };
 
 // The about line, restored from its scrambled form.

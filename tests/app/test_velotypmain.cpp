@@ -27,11 +27,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <ostream>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -49,6 +51,7 @@ public:
     int defaultIndex = 1;
     int index = -1;
     bool documentOpen = false;
+    bool refuseJobs = false;
 
     QStringList Printers() override { return names; }
     int PrinterIndex() override
@@ -68,7 +71,11 @@ public:
     void Refresh() override {}
     void SetTitle(const QString &) override {}
     QString Title() const override { return {}; }
-    void BeginDoc() override {}
+    void BeginDoc() override
+    {
+        if (refuseJobs)
+            throw PlatformError("Tlačiareň nie je dostupná.");
+    }
     void NewPage() override {}
     void EndDoc() override {}
     void Abort() override {}
@@ -86,9 +93,13 @@ class RecordingMessages : public MessageBoxes {
 public:
     std::vector<Shown> shown;
     int beeps = 0;
+    // Runs while a box is open, as its modal loop would run other events.
+    std::function<void()> whileShown;
     MsgAnswer Show(const QString &text, const QString &caption, MsgButtons, MsgIcon) override
     {
         shown.push_back({text, caption});
+        if (whileShown)
+            whileShown();
         return MsgAnswer::Ok;
     }
     void Beep() override { ++beeps; }
@@ -459,6 +470,35 @@ TEST_F(MainWindowTest, ClosingInsideATickEndsTheLoopOnlyAfterTheTick)
     EXPECT_TRUE(quitEarly) << "the loop ended before the tick returned";
     EXPECT_FALSE(timedOut) << "the loop did not end after the tick";
     EXPECT_TRUE(w.Closing());
+}
+
+TEST_F(MainWindowTest, AFailedTickIsReportedOnceWhileItsBoxIsOpen)
+{
+    const std::string file = Path("a.prn");
+    WriteFile(file, "text\n");
+    const timespec past[2] = {{time(nullptr) - 60, 0}, {time(nullptr) - 60, 0}};
+    utimensat(AT_FDCWD, file.c_str(), past, 0);
+    TfrmMain &w = Create("[Path]\nPath1=" + Path("*.prn") + "\n[System]\nTimer=0\n");
+    printer.refuseJobs = true;
+    messages.whileShown = [&] {
+        for (int i = 0; i < 3; ++i) {
+            QTimerEvent expiry(1);
+            QCoreApplication::sendEvent(&w, &expiry);
+        }
+    };
+    QTimerEvent expiry(1);
+    QCoreApplication::sendEvent(&w, &expiry);
+
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].caption, u"Velotyp"_s);
+    EXPECT_EQ(messages.shown[0].text, u"Tlačiareň nie je dostupná."_s);
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(file)));
+    EXPECT_EQ(w.RowCount(), 2);
+
+    // Once the box is closed the next tick tries again.
+    messages.whileShown = nullptr;
+    QCoreApplication::sendEvent(&w, &expiry);
+    EXPECT_EQ(messages.shown.size(), 2u);
 }
 
 TEST_F(MainWindowTest, StatusCaptionKeepsAmpersands)
