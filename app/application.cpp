@@ -2,6 +2,8 @@
 
 #include <QMessageBox>
 
+#include <cstdio>
+
 using namespace Qt::StringLiterals;
 
 VelotypApplication::VelotypApplication(int &argc, char **argv) : QApplication(argc, argv) {}
@@ -32,6 +34,14 @@ MsgAnswer QtMessageBoxes::Show(const QString &text, const QString &caption, MsgB
 }
 
 void QtMessageBoxes::Beep() { QApplication::beep(); }
+
+MsgAnswer HeadlessMessageBoxes::Show(const QString &text, const QString &caption,
+                                     MsgButtons buttons, MsgIcon)
+{
+    const QString line = caption + u": "_s + QString(text).replace(u'\n', u' ');
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    return buttons == MsgButtons::YesNo ? MsgAnswer::Yes : MsgAnswer::Ok;
+}
 
 void ReportError(const QString &text)
 {

@@ -26,6 +26,17 @@ public:
     void Beep() override;
 };
 
+// Without a display nobody can answer a box: the text goes to standard error.
+// The one question the program asks is whether to print a failed file again;
+// answering Yes keeps the file for the next tick, where No would delete it
+// unprinted.
+class HeadlessMessageBoxes : public MessageBoxes {
+public:
+    MsgAnswer Show(const QString &text, const QString &caption, MsgButtons buttons,
+                   MsgIcon icon) override;
+    void Beep() override {}
+};
+
 // The error report: the text in a box captioned "Velotyp" with an error icon.
 void ReportError(const QString &text);
 void ReportError(const std::exception &error);

@@ -63,7 +63,11 @@ int main(int argc, char *argv[])
     QGuiApplication::setQuitOnLastWindowClosed(false);
 
     QtMessageBoxes boxes;
-    SetMessages(&boxes);
+    HeadlessMessageBoxes console;
+    if (QGuiApplication::platformName() == u"offscreen"_s)
+        SetMessages(&console);
+    else
+        SetMessages(&boxes);
     try {
         CupsPrinter printer;
         TfrmMain frmMain(printer, [&printer](QWidget *parent) {

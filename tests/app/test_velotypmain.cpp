@@ -7,6 +7,7 @@
 #include "platform/messages.h"
 #include "platform/platformerror.h"
 #include "platform/printer.h"
+#include "recordingcanvas.h"
 #include "service/pollservice.h"
 #include "settings/inifile.h"
 #include "settings/settings.h"
@@ -52,6 +53,8 @@ public:
     int index = -1;
     bool documentOpen = false;
     bool refuseJobs = false;
+    bool failEndDoc = false;
+    RecordingCanvas canvas;
 
     QStringList Printers() override { return names; }
     int PrinterIndex() override
@@ -77,11 +80,15 @@ public:
             throw PlatformError("Tlačiareň nie je dostupná.");
     }
     void NewPage() override {}
-    void EndDoc() override {}
+    void EndDoc() override
+    {
+        if (failEndDoc)
+            throw PlatformError("Tlačový server úlohu neprijal.");
+    }
     void Abort() override {}
     bool Printing() const override { return documentOpen; }
-    Canvas &GetCanvas() override { throw PlatformError("no canvas"); }
-    int PageHeight() override { return 0; }
+    Canvas &GetCanvas() override { return canvas; }
+    int PageHeight() override { return 6000; }
 };
 
 struct Shown {
@@ -499,6 +506,27 @@ TEST_F(MainWindowTest, AFailedTickIsReportedOnceWhileItsBoxIsOpen)
     messages.whileShown = nullptr;
     QCoreApplication::sendEvent(&w, &expiry);
     EXPECT_EQ(messages.shown.size(), 2u);
+}
+
+TEST_F(MainWindowTest, WithoutADisplayAFailedJobKeepsItsFile)
+{
+    const std::string file = Path("a.prn");
+    WriteFile(file, "text\n");
+    const timespec past[2] = {{time(nullptr) - 60, 0}, {time(nullptr) - 60, 0}};
+    utimensat(AT_FDCWD, file.c_str(), past, 0);
+    HeadlessMessageBoxes console;
+    SetMessages(&console);
+    TfrmMain &w = Create("[Path]\nPath1=" + Path("*.prn") + "\n[System]\nTimer=0\n");
+    printer.failEndDoc = true;
+
+    testing::internal::CaptureStderr();
+    w.ScanAndPrint();
+    const std::string said = testing::internal::GetCapturedStderr();
+
+    EXPECT_NE(said.find("Chyba tlače: Chyba pri tlači súboru"), std::string::npos) << said;
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(file)));
+    ASSERT_EQ(w.RowCount(), 2);
+    EXPECT_EQ(w.Name(1), file);
 }
 
 TEST_F(MainWindowTest, StatusCaptionKeepsAmpersands)
