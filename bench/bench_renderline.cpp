@@ -59,8 +59,8 @@ std::vector<std::string> MakeLines(int count)
     };
     std::vector<std::string> lines;
     for (int i = 0; i < count; ++i)
-        lines.push_back(text(40) + "\x03" + text(20) + "\x03\x01" + text(4) + "\x02" + text(4) + "\x02"
-                        + text(4) + "\x01" + text(8) + "\r");
+        lines.push_back(text(40) + "\x03" + text(20) + "\x03\x01" + text(4) + "\x02" + text(4)
+                        + "\x02" + text(4) + "\x01" + text(8) + "\r");
     return lines;
 }
 
@@ -100,7 +100,8 @@ void Lines(benchmark::State &state, int stretch, int lineSize)
         }
     }
     pdf.End();
-    state.counters["lines/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["lines/s"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["bytes/page"] = double(out.written) / double(pages);
     state.counters["pages"] = double(pages);
 }

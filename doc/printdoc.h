@@ -64,8 +64,8 @@ public:
     uint8_t spacingIndex = 0;
     uint8_t modeFlags = 0;
     FontSlot *drawSlot = nullptr;
-    int32_t x = 0;            // pen position from the left margin
-    int32_t y = 0;            // top of the current line from the top margin
+    int32_t x = 0; // pen position from the left margin
+    int32_t y = 0; // top of the current line from the top margin
 
     // Copies faces, sizes and options from the settings table; frees the fonts.
     void LoadFromSettings();

@@ -17,7 +17,8 @@ bool IsBlank(unsigned char c) { return c <= 32 && kBlankSet[c]; }
 
 bool AllBlank(const char *data, std::size_t size)
 {
-    return std::all_of(data, data + size, [](char c) { return IsBlank(static_cast<unsigned char>(c)); });
+    return std::all_of(data, data + size,
+                       [](char c) { return IsBlank(static_cast<unsigned char>(c)); });
 }
 
 } // namespace
@@ -61,7 +62,8 @@ int8_t TxtDoc::ReadLine()
     const std::size_t block = std::min(buffer.size(), kBlockSize);
     const char *begin = buffer.data();
     const char *end = begin + block;
-    const char *found = std::find_if(begin, end, [](char c) { return c == 10 || c == 12 || c == 26; });
+    const char *found =
+        std::find_if(begin, end, [](char c) { return c == 10 || c == 12 || c == 26; });
     if (found != end) {
         const std::size_t p = std::size_t(found - begin);
         const int8_t terminator = int8_t(*found);

@@ -28,7 +28,10 @@ void Translate(char *run, std::size_t length, int32_t codePage)
         run[i] = char(table[static_cast<unsigned char>(run[i])]);
 }
 
-int32_t Offset(int32_t origin, int64_t delta) { return ClampToPixels((long double)(origin + delta)); }
+int32_t Offset(int32_t origin, int64_t delta)
+{
+    return ClampToPixels((long double)(origin + delta));
+}
 
 } // namespace
 
@@ -45,7 +48,8 @@ bool TxtDoc::RenderLine()
 
         const std::size_t limit = (modeFlags & kSizeBits) ? kSizedRunLength : kRunLength;
         std::size_t runEnd = pos;
-        while (runEnd < end && runEnd - pos < limit && !IsControl(static_cast<unsigned char>(line[runEnd])))
+        while (runEnd < end && runEnd - pos < limit
+               && !IsControl(static_cast<unsigned char>(line[runEnd])))
             ++runEnd;
         char *run = line.data() + pos;
         const std::size_t length = runEnd - pos;
@@ -76,10 +80,12 @@ bool TxtDoc::RenderLine()
 
             // Extended precision, with the line-size factor formed first: 0.6 is
             // stored slightly below its value, so CONDENS makes 599 of 1000.
-            const double widthFactor = requested == 2 ? condensWidth : kStretchFactors[requested].width;
+            const double widthFactor =
+                requested == 2 ? condensWidth : kStretchFactors[requested].width;
             const long double lineFactor = (long double)lineSize * 0.0125L;
             const int32_t w = ClampToPixels((long double)extent.width() * widthFactor * lineFactor);
-            const int32_t h = ClampToPixels((long double)extent.height() * kStretchFactors[requested].height);
+            const int32_t h =
+                ClampToPixels((long double)extent.height() * kStretchFactors[requested].height);
 
             // On a page's first line each bitmap also goes once into the empty
             // rectangle, for which the canvas draws nothing.

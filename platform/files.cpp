@@ -60,7 +60,8 @@ FileIdentity IdentityFromStat(const struct stat &st)
 bool FileIdentity::operator==(const FileIdentity &other) const
 {
     return device == other.device && inode == other.inode && size == other.size
-        && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+           && modified.tv_sec == other.modified.tv_sec
+           && modified.tv_nsec == other.modified.tv_nsec;
 }
 
 int ErrorFromErrno(int err)

@@ -68,9 +68,9 @@ TEST(ControlsTest, TabStopsEveryEightAverageWidthsOfPica)
     struct Case {
         int width, from, to;
     } cases[] = {
-        {50, 0, 400}, {50, 175, 400}, {50, 399, 400}, {50, 400, 800}, {50, 801, 1200},
-        {60, 590, 960},
-        {0, 175, 175}, // a face of size 0 has no width: no stops, the pen stays
+        {50, 0, 400},    {50, 175, 400}, {50, 399, 400}, {50, 400, 800},
+        {50, 801, 1200}, {60, 590, 960}, {0, 175, 175}, // a face of size 0 has no width: no stops,
+                                                        // the pen stays
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " from " + std::to_string(c.from));
@@ -99,12 +99,12 @@ const SlotCase kSlotCases[] = {
     {"\x10", 5, false, false, false},
     {"\x0f\x10", 6, false, false, false},
     {"\x0f\x10\x0f", 5, false, false, false},
-    {"\x01\x0f", 4, false, false, false},      // size bits win
-    {"\x01\x0f\x0f", 1, false, false, false},  // and ELITE shows again
+    {"\x01\x0f", 4, false, false, false},     // size bits win
+    {"\x01\x0f\x0f", 1, false, false, false}, // and ELITE shows again
     {"\x03\x10\x10", 2, false, false, false},
     {"\x02", 0, true, false, false},
-    {"\x02\x04", 0, false, true, false},       // italic before bold
-    {"\x02\x04\x13", 0, false, false, true},   // underline before both
+    {"\x02\x04", 0, false, true, false},     // italic before bold
+    {"\x02\x04\x13", 0, false, false, true}, // underline before both
     {"\x02\x13", 0, false, false, true},
     {"\x02\x02", 0, false, false, false},
     {"\x0f\x10\x02\x04\x01\x0e", 0, false, false, false},
@@ -186,8 +186,8 @@ TEST(ControlsTest, MarginsInDevicePixels)
         {600, 300, 25, 10, 590, 118},
         {1200, 1200, 0, 0, 0, 0},
         {96, 96, 99, 99, 374, 374},
-        {600, 600, -5, 1, -118, 23},                      // truncated toward zero
-        {600, 600, INT_MAX, INT_MIN, INT_MAX, INT_MIN},   // unchecked INI values do not overflow
+        {600, 600, -5, 1, -118, 23},                    // truncated toward zero
+        {600, 600, INT_MAX, INT_MIN, INT_MAX, INT_MIN}, // unchecked INI values do not overflow
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.offsetX) + "," + std::to_string(c.offsetY) + " at "

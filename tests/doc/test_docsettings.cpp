@@ -20,7 +20,8 @@ protected:
 
 TEST_F(DocSettingsTest, DefaultsWithoutAnIniFile)
 {
-    Settings().iniPath = (std::filesystem::temp_directory_path() / "velotyp-no-such-file.ini").string();
+    Settings().iniPath =
+        (std::filesystem::temp_directory_path() / "velotyp-no-such-file.ini").string();
     LoadSettings();
     TxtDoc doc;
     doc.LoadFromSettings();

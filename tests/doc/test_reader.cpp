@@ -51,7 +51,8 @@ struct Piece {
 
 std::ostream &operator<<(std::ostream &os, const Piece &p)
 {
-    return os << "{" << p.line.size() << " bytes \"" << p.line.substr(0, 20) << "\", " << p.result << "}";
+    return os << "{" << p.line.size() << " bytes \"" << p.line.substr(0, 20) << "\", " << p.result
+              << "}";
 }
 
 // Reads the document to its end. With probe, RestIsBlank is asked before each
@@ -98,7 +99,10 @@ std::vector<ReadCase> ReadCases()
         {"NUL is content", "a\0b\n"s, {{"a\0b"s, 10}, {"", 0}}},
         {"3000 bytes then LF",
          std::string(3000, 'x') + "\n",
-         {{std::string(1024, 'x'), 32}, {std::string(1024, 'x'), 32}, {std::string(952, 'x'), 10}, {"", 0}}},
+         {{std::string(1024, 'x'), 32},
+          {std::string(1024, 'x'), 32},
+          {std::string(952, 'x'), 10},
+          {"", 0}}},
         {"line across a block boundary",
          k1000 + "\n" + std::string(50, 'b') + "\nend",
          {{k1000, 10}, {std::string(50, 'b'), 10}, {"end", 32}, {"", 0}}},
@@ -110,7 +114,10 @@ std::vector<ReadCase> ReadCases()
          std::string(1024, 'z') + "\nq",
          {{std::string(1024, 'z'), 32}, {"", 10}, {"q", 32}, {"", 0}}},
         {"empty lines", "\n\n\f\x1a", {{"", 10}, {"", 10}, {"", 12}, {"", 26}, {"", 0}}},
-        {"text after SUB", "a\x1a" "b", {{"a", 26}, {"b", 32}, {"", 0}}},
+        {"text after SUB",
+         "a\x1a"
+         "b",
+         {{"a", 26}, {"b", 32}, {"", 0}}},
     };
 }
 
@@ -143,7 +150,8 @@ TEST_F(ReaderTest, AfterTheEndReadLineKeepsReturningZero)
 // The remainder after "x" FF: which single bytes count as blank.
 TEST_F(ReaderTest, BlankBytesAfterAFormFeed)
 {
-    const std::vector<int> blank = {0, 1, 2, 3, 4, 8, 9, 10, 12, 13, 14, 15, 16, 19, 26, 29, 30, 31};
+    const std::vector<int> blank = {0,  1,  2,  3,  4,  8,  9,  10, 12,
+                                    13, 14, 15, 16, 19, 26, 29, 30, 31};
     for (int b = 0; b < 256; ++b) {
         SCOPED_TRACE(b);
         TxtDoc doc;
@@ -167,7 +175,8 @@ TEST_F(ReaderTest, RestIsBlankCoversTheWholeRemainder)
         {"CR LF space", "a\f\r\n ", false},
         {"nothing after", "a\f", true},
         {"FF ends a block, text follows", fill + "\ftext\n", false},
-        {"FF ends a block, blanks to the end", fill + "\f" + std::string(3000, '\r') + "\n\f", true},
+        {"FF ends a block, blanks to the end", fill + "\f" + std::string(3000, '\r') + "\n\f",
+         true},
         {"blanks across blocks, then text", fill + "\f" + std::string(2500, '\0') + "\r\nX", false},
         {"text deep in the file", "a\f" + std::string(5000, '\n') + "\x1e" + "Y", false},
     };

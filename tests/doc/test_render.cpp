@@ -37,14 +37,15 @@ struct DrawnRun {
     std::string text; // as drawn (code page 852)
     QRect rect;       // where it landed: TextOut cell box or stretch target
     bool stretched = false;
-    Font font;        // the font that formed the glyphs
+    Font font; // the font that formed the glyphs
     bool operator==(const DrawnRun &) const = default;
 };
 
 std::ostream &operator<<(std::ostream &os, const DrawnRun &r)
 {
-    return os << (r.stretched ? "stretch " : "text ") << r.text.size() << " bytes at (" << r.rect.x() << ","
-              << r.rect.y() << ") " << r.rect.width() << "x" << r.rect.height();
+    return os << (r.stretched ? "stretch " : "text ") << r.text.size() << " bytes at ("
+              << r.rect.x() << "," << r.rect.y() << ") " << r.rect.width() << "x"
+              << r.rect.height();
 }
 
 // The runs a canvas received, leaving out the draws into the empty rectangle.
@@ -54,7 +55,8 @@ std::vector<DrawnRun> Runs(const RecordingCanvas &canvas, int dpiX = 600, int dp
     for (const DrawOp &op : canvas.ops) {
         if (op.kind == DrawOp::Text) {
             const TextMetrics m = RecordingCanvas::MetricsFor(op.font, dpiX, dpiY);
-            runs.push_back({op.text, QRect(op.x, op.y, int(op.text.size()) * m.tmAveCharWidth, m.tmHeight),
+            runs.push_back({op.text,
+                            QRect(op.x, op.y, int(op.text.size()) * m.tmAveCharWidth, m.tmHeight),
                             false, op.font});
         } else if (op.rect != QRect(0, 0, 0, 0)) {
             runs.push_back({op.bitmapText, op.rect, true, op.bitmapFont});
@@ -187,7 +189,8 @@ TEST(RenderTest, StateCarriesIntoTheNextLine)
 {
     Doc d;
     d.Begin();
-    d.Render("\x02\x0f" "ab");
+    d.Render("\x02\x0f"
+             "ab");
     d.doc.NextLine(0);
     d.Render("cd");
     const std::vector<DrawnRun> runs = Runs(d.canvas);
@@ -217,12 +220,14 @@ TEST(RenderTest, TallerStylesShareTheBaseline)
         d.doc.offsetY = 10;
         d.Begin();
         d.doc.NextLine(0);
-        d.Render("ab\x0f\x10" "CD");
+        d.Render("ab\x0f\x10"
+                 "CD");
         const std::vector<DrawnRun> runs = Runs(d.canvas);
         ASSERT_EQ(runs.size(), 2u);
         EXPECT_EQ(runs[0].rect.top(), 236 + 100);
         EXPECT_EQ(runs[1].rect.top(), 236 + 100 + c.shift);
-        EXPECT_EQ(runs[0].rect.top() + 80, runs[1].rect.top() + 200 - 40 + (c.bigFace == "Tall" ? 20 : 0));
+        EXPECT_EQ(runs[0].rect.top() + 80,
+                  runs[1].rect.top() + 200 - 40 + (c.bigFace == "Tall" ? 20 : 0));
     }
 }
 
@@ -281,7 +286,9 @@ TEST(RenderTest, BitmapsCarryTheStyleOfTheDrawFont)
 {
     Doc d(1);
     d.Begin();
-    d.Render("\x01\x04" "ab\x10\x02" "cd");
+    d.Render("\x01\x04"
+             "ab\x10\x02"
+             "cd");
     const std::vector<DrawnRun> runs = Runs(d.canvas);
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(runs[0].font, (Font{"Courier New", 12, false, true}));
@@ -294,9 +301,12 @@ TEST(RenderTest, FirstLineOfAPageDrawsEachBitmapTwice)
     Doc d(1);
     d.doc.offsetX = 25;
     d.Begin();
-    d.Render("ab\x01" "cd\x0e" "ef");
+    d.Render("ab\x01"
+             "cd\x0e"
+             "ef");
     d.doc.NextLine(0);
-    d.Render("\x01" "gh");
+    d.Render("\x01"
+             "gh");
     d.doc.NextLine(1);
     d.Render("ij"); // still ELITE
 
@@ -322,19 +332,22 @@ TEST(RenderTest, CodePagesAreTranslatedAfterMeasuring)
         int codePage;
         unsigned char byte, drawn;
     } cases[] = {
-        {895, 0x80, 0xAC}, {895, 0xA8, 0xE7}, {895, 0x87, 0x9F}, {895, 0x9F, 0x9C}, {895, 0xA4, 0xE5},
-        {895, 0xB0, 0xB0}, {895, 0xFF, 0xFF},
-        {0, 0x8A, 0xE6}, {0, 0x9E, 0xA7}, {0, 0xA0, 0xA0}, {0, 0x9D, 0x9C}, {0, 0xC8, 0xAC}, {0, 0xE8, 0x9F},
-        {0, 0xBE, 0x96}, {0, 0xFF, 0xFA},
-        {852, 0x80, 0x80}, {852, 0xE7, 0xE7}, {1250, 0x8A, 0x8A}, {-1, 0xA8, 0xA8},
+        {895, 0x80, 0xAC}, {895, 0xA8, 0xE7},  {895, 0x87, 0x9F}, {895, 0x9F, 0x9C},
+        {895, 0xA4, 0xE5}, {895, 0xB0, 0xB0},  {895, 0xFF, 0xFF}, {0, 0x8A, 0xE6},
+        {0, 0x9E, 0xA7},   {0, 0xA0, 0xA0},    {0, 0x9D, 0x9C},   {0, 0xC8, 0xAC},
+        {0, 0xE8, 0x9F},   {0, 0xBE, 0x96},    {0, 0xFF, 0xFA},   {852, 0x80, 0x80},
+        {852, 0xE7, 0xE7}, {1250, 0x8A, 0x8A}, {-1, 0xA8, 0xA8},
     };
     for (int stretch : {0, 1}) {
         for (const Case &c : cases) {
-            SCOPED_TRACE(std::to_string(c.codePage) + " " + std::to_string(c.byte) + " mode " + std::to_string(stretch));
+            SCOPED_TRACE(std::to_string(c.codePage) + " " + std::to_string(c.byte) + " mode "
+                         + std::to_string(stretch));
             Doc d(stretch);
             d.doc.codePage = c.codePage;
             d.Begin();
-            const std::string line = "\x01" "a"s + char(c.byte) + "z";
+            const std::string line = "\x01"
+                                     "a"s
+                                     + char(c.byte) + "z";
             d.Render(line);
             ASSERT_EQ(d.canvas.measured.size(), 1u);
             EXPECT_EQ(d.canvas.measured[0], line.substr(1)) << "measured untranslated";
