@@ -21,7 +21,7 @@ packages=(
     # fonts: "Courier New" resolves to Liberation Mono only with fonts-liberation
     fontconfig fonts-liberation fonts-liberation2 fonts-dejavu-core
     # tests and benchmarks
-    libgtest-dev libgmock-dev libbenchmark-dev poppler-utils time procps
+    libgtest-dev libgmock-dev libbenchmark-dev poppler-utils python3 time procps
     # desktop tests: a virtual X server, a window manager with a tray, X tools
     xvfb xauth icewm x11-utils xdotool imagemagick
 )
