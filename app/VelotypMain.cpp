@@ -52,7 +52,8 @@ constexpr std::array<unsigned char, kAboutRoom> Scramble(const char8_t (&text)[N
     return out;
 }
 
-constexpr auto kAboutScrambled = Scramble(u8"Velotyp " VELOTYP_VERSION " \u00a9 2026 t\u00edm Velotyp");
+constexpr auto kAboutScrambled =
+    Scramble(u8"Velotyp " VELOTYP_VERSION " \u00a9 2026 t\u00edm Velotyp");
 
 QFont WindowFont()
 {
@@ -116,9 +117,9 @@ void TfrmMain::CreateControls()
 {
     setObjectName(u"frmMain"_s);
     setWindowTitle(u"Velotyp pre Windows"_s);
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(450, 227);
     setContentsMargins(1, 1, 1, 1);
     move(192, 107);
@@ -205,21 +206,25 @@ void TfrmMain::CreateControls()
     connect(btnSetupPrn, &QPushButton::clicked, this,
             [this] { Guarded([this] { btnSetupPrnClick(); }); });
     connect(btnPrintDoc, &QPushButton::clicked, this, [this] { btnHideClick(); });
-    connect(btnSetup, &QPushButton::clicked, this, [this] { Guarded([this] { btnSetupClick(); }); });
+    connect(btnSetup, &QPushButton::clicked, this,
+            [this] { Guarded([this] { btnSetupClick(); }); });
     connect(btnPause, &QPushButton::clicked, this, [this] { btnPauseClick(); });
     connect(pmniPause, &QAction::triggered, this, [this] { btnPauseClick(); });
     connect(pmniRestore, &QAction::triggered, this, [this] { pmniRestoreClick(); });
     connect(pmniClose, &QAction::triggered, this, [this] { pmniCloseClick(); });
-    connect(pmniDelete, &QAction::triggered, this, [this] { Guarded([this] { pmniDeleteClick(); }); });
+    connect(pmniDelete, &QAction::triggered, this,
+            [this] { Guarded([this] { pmniDeleteClick(); }); });
     connect(pmniDeleteAll, &QAction::triggered, this,
             [this] { Guarded([this] { pmniDeleteAllClick(); }); });
     connect(tblFiles, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { Guarded([this, pos] { tblFilesContextPopup(pos); }); });
-    connect(TimerSysTray, &QTimer::timeout, this, [this] { Guarded([this] { TimerSysTrayTimer(); }); });
-    connect(icoTray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
-        if (why == QSystemTrayIcon::DoubleClick)
-            RestoreFromTray();
-    });
+    connect(TimerSysTray, &QTimer::timeout, this,
+            [this] { Guarded([this] { TimerSysTrayTimer(); }); });
+    connect(icoTray, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason why) {
+                if (why == QSystemTrayIcon::DoubleClick)
+                    RestoreFromTray();
+            });
 
     TimerSysTray->start();
 }
@@ -272,7 +277,8 @@ void TfrmMain::SelectPrinter(const QString &name)
 
 void TfrmMain::cbxPrnListDropDown()
 {
-    const QString remembered = cbxPrnList->currentIndex() >= 0 ? cbxPrnList->currentText() : QString();
+    const QString remembered =
+        cbxPrnList->currentIndex() >= 0 ? cbxPrnList->currentText() : QString();
     {
         const QSignalBlocker blocker(cbxPrnList);
         cbxPrnList->setUpdatesEnabled(false);
@@ -553,8 +559,8 @@ void TfrmMain::QuitWhenIdle()
 void TfrmMain::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized) &&
-        icoTray->isVisible()) {
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized)
+        && icoTray->isVisible()) {
         // Only the icon remains: no taskbar entry while minimised.
         QMetaObject::invokeMethod(
             this,

@@ -50,8 +50,8 @@ int main(int argc, char *argv[])
         return 0;
 
     // Without a display the program still polls and prints.
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     VelotypApplication app(argc, argv);
@@ -70,9 +70,8 @@ int main(int argc, char *argv[])
         SetMessages(&boxes);
     try {
         CupsPrinter printer;
-        TfrmMain frmMain(printer, [&printer](QWidget *parent) {
-            return RunPrinterSetup(printer, parent);
-        });
+        TfrmMain frmMain(printer,
+                         [&printer](QWidget *parent) { return RunPrinterSetup(printer, parent); });
         frmMain.FormCreate();
         frmMain.show();
         QApplication::exec();

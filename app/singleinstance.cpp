@@ -24,5 +24,5 @@ InstanceLock AcquireSingleInstance(std::unique_ptr<QLockFile> *lock)
         return InstanceLock::Acquired;
     }
     return file->error() == QLockFile::LockFailedError ? InstanceLock::HeldElsewhere
-                                                        : InstanceLock::Unavailable;
+                                                       : InstanceLock::Unavailable;
 }

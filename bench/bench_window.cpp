@@ -21,10 +21,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fcntl.h>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -95,7 +95,8 @@ public:
 // between the sheets.
 std::string LongPrintFile()
 {
-    const std::string slovak = "\x96\xe7\x9f\x9c\xa7\xec\xa0\xa1\x82\xa3\x84\xe5\x93"; // ľšč..ô in 852
+    const std::string slovak =
+        "\x96\xe7\x9f\x9c\xa7\xec\xa0\xa1\x82\xa3\x84\xe5\x93"; // ľšč..ô in 852
     std::string text;
     for (int page = 1; page <= kPages; ++page) {
         text += "\x0f\x10Strana " + std::to_string(page) + "\x0e\n";
@@ -141,9 +142,9 @@ void BM_JobResponsiveness(benchmark::State &state)
 
         state.PauseTiming();
         for (std::size_t i = 1; i < window.stamps.size(); ++i)
-            gaps.push_back(std::chrono::duration<double, std::milli>(window.stamps[i] -
-                                                                     window.stamps[i - 1])
-                               .count());
+            gaps.push_back(
+                std::chrono::duration<double, std::milli>(window.stamps[i] - window.stamps[i - 1])
+                    .count());
         lines = static_cast<int>(window.stamps.size());
         if (window.RowCount() != 1)
             state.SkipWithError("the file was not printed");

@@ -31,8 +31,8 @@
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
-#include <ostream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -207,7 +207,7 @@ TEST_F(MainWindowTest, ControlsStandWhereTheFormPutsThem)
 
     // Tab order, from the queue grid round to it again.
     const std::vector<QWidget *> order = {w.tblFiles, w.btnPrintDoc, w.btnPause,
-                                          w.btnSetup, w.cbxPrnList, w.btnSetupPrn};
+                                          w.btnSetup, w.cbxPrnList,  w.btnSetupPrn};
     for (std::size_t i = 0; i + 1 < order.size(); ++i) {
         QWidget *next = order[i]->nextInFocusChain();
         while (next->focusPolicy() == Qt::NoFocus || !next->isEnabled())
@@ -250,11 +250,12 @@ TEST_F(MainWindowTest, PauseSwitchesCaptionColourMenuAndTrayImage)
          u"&Pokračovať"_s, u"&Pokračovať"_s, kMaroon, 1},
         {"a job's frame", [&] { w.SetTrayImage(4); }, 1, u"&Pokračovať"_s, u"&Pokračovať"_s,
          kMaroon, 4},
-        {"paused again", [&] { w.SetPaused(1); }, 1, u"&Pokračovať"_s, u"&Pokračovať"_s, kMaroon, 1},
+        {"paused again", [&] { w.SetPaused(1); }, 1, u"&Pokračovať"_s, u"&Pokračovať"_s, kMaroon,
+         1},
         {"click resumes", [&] { QTest::mouseClick(w.btnPause, Qt::LeftButton); }, 0,
          u"&Pozastaviť"_s, u"&Pozastaviť"_s, windowText, 0},
-        {"tray menu pauses", [&] { w.pmniPause->trigger(); }, 1, u"&Pokračovať"_s,
-         u"&Pokračovať"_s, kMaroon, 1},
+        {"tray menu pauses", [&] { w.pmniPause->trigger(); }, 1, u"&Pokračovať"_s, u"&Pokračovať"_s,
+         kMaroon, 1},
     };
     for (const Step &s : steps) {
         SCOPED_TRACE(s.what);
@@ -398,7 +399,8 @@ TEST_F(MainWindowTest, CtrlDelDeletesTheSelectedQueuedFile)
         {"Del alone keeps the file", 2, Qt::Key_Delete, Qt::NoModifier, 4},
         {"Ctrl+Del with nothing selected", 0, Qt::Key_Delete, Qt::ControlModifier, 4},
         {"Ctrl+Del deletes", 2, Qt::Key_Delete, Qt::ControlModifier, 3},
-        {"Ctrl+Shift+Del deletes too", 2, Qt::Key_Delete, Qt::ControlModifier | Qt::ShiftModifier, 2},
+        {"Ctrl+Shift+Del deletes too", 2, Qt::Key_Delete, Qt::ControlModifier | Qt::ShiftModifier,
+         2},
     };
     for (const Key &k : keys) {
         SCOPED_TRACE(k.what);
