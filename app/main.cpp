@@ -8,9 +8,12 @@
 #include "platform/cupsprinter.h"
 
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPixmap>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QTranslator>
 
 #include <memory>
 
@@ -61,6 +64,13 @@ int main(int argc, char *argv[])
     // Hidden in the notification area the window is not visible; the program
     // ends when the window closes, not when no window is visible.
     QGuiApplication::setQuitOnLastWindowClosed(false);
+
+    // Qt's own texts (message box buttons, the printer dialog) in the user's
+    // language, when the system has them.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale::system(), u"qtbase"_s, u"_"_s,
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTexts);
 
     QtMessageBoxes boxes;
     HeadlessMessageBoxes console;

@@ -71,7 +71,8 @@ public:
             throw PlatformError("no such printer");
         index = i;
     }
-    void Refresh() override {}
+    void Refresh() override { ++refreshes; }
+    int refreshes = 0;
     void SetTitle(const QString &) override {}
     QString Title() const override { return {}; }
     void BeginDoc() override
@@ -143,11 +144,12 @@ protected:
     std::string Path(const char *name) const { return (dir.path() + u'/').toStdString() + name; }
 
     // The window over an INI file in the temporary folder holding ini.
-    TfrmMain &Create(const std::string &ini = "[System]\nTimer=0\n")
+    TfrmMain &Create(const std::string &ini = "[System]\nTimer=0\n",
+                     PrinterSetupDialog setupDialog = {})
     {
         iniPath = Path("velotyp.ini");
         WriteFile(iniPath, ini);
-        window = std::make_unique<TfrmMain>(printer);
+        window = std::make_unique<TfrmMain>(printer, std::move(setupDialog));
         Settings().iniPath = iniPath;
         window->FormCreate();
         return *window;
@@ -329,6 +331,33 @@ TEST_F(MainWindowTest, ChoosingAPrinterDuringAJobShowsTheErrorAndGoesOn)
     // The name was stored before the printer object refused.
     EXPECT_EQ(IniRead(iniPath, "System", "Printer"), "Kancelária");
     EXPECT_EQ(printer.index, 1);
+}
+
+TEST_F(MainWindowTest, PrinterSetupDialogRefreshesOnlyWhenConfirmed)
+{
+    const std::string ini = "[System]\nPrinter=capture\nTimer=0\n";
+    bool confirm = false;
+    QWidget *parent = nullptr;
+    TfrmMain &w = Create(ini, [&](QWidget *owner) {
+        parent = owner;
+        // The dialog makes another printer current.
+        if (confirm)
+            printer.index = 2;
+        return confirm;
+    });
+    const int refreshesAtStart = printer.refreshes;
+
+    QTest::mouseClick(w.btnSetupPrn, Qt::LeftButton);
+    EXPECT_EQ(parent, &w);
+    EXPECT_EQ(printer.refreshes, refreshesAtStart);
+
+    confirm = true;
+    QTest::mouseClick(w.btnSetupPrn, Qt::LeftButton);
+    EXPECT_EQ(printer.refreshes, refreshesAtStart + 1);
+    EXPECT_EQ(printer.index, 2);
+    // Neither the list's selection nor the stored name follow the dialog.
+    EXPECT_EQ(w.cbxPrnList->currentText(), u"capture"_s);
+    EXPECT_EQ(ReadFile(iniPath), ini);
 }
 
 TEST_F(MainWindowTest, NoPrinterAtAllLeavesTheSetupButtonDisabled)

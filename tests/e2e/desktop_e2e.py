@@ -9,7 +9,8 @@ in three runs, one per code page of the print files:
     late and the icon appears within two seconds of it; a file is printed
     (pages, text, job title) and deleted; a file held open while it is written
     slowly is printed only once it is closed, and once; pausing with a click
-    holds the queue and resuming prints it; a screenshot is saved; closing the
+    holds the queue and resuming prints it; a screenshot is saved; output to a
+    PDF file chosen in the printer setup dialog takes the next job; closing the
     window ends the program with 0 and releases the lock.
   Kamenicky, font mode, Minimize on: the window hides in the notification area
     at start and a double click on the icon brings it back; the process is
@@ -42,8 +43,9 @@ KAMENICKY = {
     "Š": 0x9B, "Č": 0x80, "Ť": 0x86, "Ž": 0x92,
 }
 
-# Where the pause button lies in the window, and a harmless spot to click.
+# Where the buttons lie in the window, and a harmless spot to click.
 PAUSE_BUTTON = (265 + 44, 200 + 12)
+PRINTER_SETUP_BUTTON = (8 + 344 + 44, 0 + 16 + 11)
 ABOUT_LABEL = (40, 218)
 
 
@@ -170,6 +172,11 @@ class Desktop:
         match = re.search(r"\"YXTrayEmbedder\".*\n(?:.*child.*\n)?\s*(0x[0-9a-f]+) \"Velotyp\"",
                           self.tree())
         return match.group(1) if match else None
+
+    def dialogs(self):
+        """Top-level windows of the program other than the main window and the icon."""
+        names = re.findall(r"^\s*0x[0-9a-f]+ \"([^\"]*)\": \(\"velotyp\" \"Velotyp\"\)", self.tree(), re.M)
+        return [name for name in names if name not in (WINDOW_TITLE, "Velotyp")]
 
     def map_state(self, window):
         match = re.search(r"Map State: (\w+)", self.x("xwininfo", "-id", window))
@@ -331,6 +338,29 @@ def run_latin2(d):
     job = d.wait_for_job(held, 10)
     d.check_printed(held, job, 2, {1: ["Velotyp pauza"], 2: ["Strana dva pauza"]})
     log("pause held the queue, resume printed it")
+
+    # The printer setup dialog: choosing output to a PDF file there sends the
+    # following jobs to the built-in printer; the stored printer stays.
+    d.click(window, PRINTER_SETUP_BUTTON)
+    wait_until(d.dialogs, 10, "the printer setup dialog")
+    time.sleep(0.3)
+    d.x("xdotool", "key", "Down")  # the printer list has the focus: next entry, print to file
+    d.x("xdotool", "key", "Return")
+    wait_until(lambda: not d.dialogs(), 10, "the printer setup dialog to close")
+    jobs_before = len(d.captured())
+    path = d.drop("dialog.prn", two_page_file("PDF"), 852)
+    pdf = os.path.join(d.bin, "pdf", "dialog.pdf")
+    wait_until(lambda: os.path.exists(pdf), 10, f"{pdf} from the printer chosen in the dialog")
+    wait_until(lambda: not os.path.exists(path), 5, f"{path} to be deleted once printed")
+    if len(d.captured()) != jobs_before:
+        raise Failure("a job reached the old printer after another was chosen in the dialog")
+    text = d.x("pdftotext", pdf, "-")
+    if "Velotyp PDF" not in text or "Strana dva PDF" not in text:
+        raise Failure(f"{pdf} shows {text!r}")
+    with open(d.ini, encoding="utf-8") as ini:
+        if "Printer=capture" not in ini.read():
+            raise Failure("the printer setup dialog changed the stored printer")
+    log("printer chosen in the setup dialog took the next job; the INI kept its printer")
 
     code = d.close_window(program, window)
     if code != 0:
