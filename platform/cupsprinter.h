@@ -77,7 +77,7 @@ public:
     // to a PDF file in the dialog selects "PDF", which takes the paper size and
     // orientation only. ApplySetup then refreshes the printer object. It raises
     // PlatformError while a document is open or when the printer chosen is not
-    // in the list.
+    // in the list. The QPrinter lives until the next SetupPrinter().
     QPrinter &SetupPrinter();
     void ApplySetup(const QPrinter &printer);
 

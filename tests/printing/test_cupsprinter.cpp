@@ -146,6 +146,24 @@ TEST_F(CupsPrinterTest, AJobReachesCupsWithItsTitlePagesAndText)
     EXPECT_EQ(NewJobs(), QList<int>{printer.LastJobId()});
 }
 
+TEST_F(CupsPrinterTest, ATitleTooLongForCupsKeepsItsEnd)
+{
+    // CUPS would replace a job name over 255 bytes with "Untitled".
+    QString title;
+    for (int i = 0; i < 40; ++i)
+        title += u"/priečinok%1"_s.arg(i);
+    title += u"/LIST1.PRN"_s;
+    ASSERT_GT(title.toUtf8().size(), 255);
+    CupsPrinter printer;
+    PrintSheets(printer, title, {"x"});
+    const CapturedJob job = WaitForJob(TestServer::JobFolder(), printer.LastJobId());
+    ASSERT_TRUE(job.found);
+    EXPECT_LE(job.title.toUtf8().size(), 255);
+    EXPECT_TRUE(job.title.startsWith(u"\u2026"_s)) << job.title.toStdString();
+    EXPECT_TRUE(title.endsWith(job.title.mid(1))) << job.title.toStdString();
+    EXPECT_EQ(PdfTitle(job.pdf), title) << "the document keeps the whole title";
+}
+
 TEST_F(CupsPrinterTest, TheCanvasHasThePrintersResolutionAndPaper)
 {
     ASSERT_TRUE(AddDriverQueue(u"letter"_s));
