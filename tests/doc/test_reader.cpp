@@ -203,7 +203,7 @@ TEST_F(ReaderTest, RestIsBlankConsumesNothing)
         files.push_back(c.bytes);
     files.push_back(fill + "\ftext\n");
     files.push_back(fill + "\f" + std::string(2500, '\r') + "tail");
-    files.push_back("\f" + std::string(4000, '\0') + "\n" + std::string(2000, 'q'));
+    files.push_back(std::string("\f") + std::string(4000, '\0') + "\n" + std::string(2000, 'q'));
     files.push_back(std::string(3000, '\x0e') + "\n" + "\r\n\x1a");
     for (std::size_t i = 0; i < files.size(); ++i) {
         SCOPED_TRACE(i);
