@@ -443,6 +443,39 @@ TEST_F(MainWindowTest, CtrlDelDeletesTheSelectedQueuedFile)
     EXPECT_EQ(messages.beeps, 0);
 }
 
+TEST_F(MainWindowTest, ContextMenuOpensOnDataRowsOnly)
+{
+    TfrmMain &w = Create();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.SetRowCount(3);
+    w.SetRow(1, Path("a.prn"), u"1"_s);
+    w.SetRow(2, Path("b.prn"), u"2"_s);
+    QTableWidget *grid = w.tblFiles;
+    const QPoint onSecond = grid->visualRect(grid->model()->index(1, 0)).center();
+    const QPoint belowLast = {onSecond.x(), grid->viewport()->height() - 2};
+
+    struct Click {
+        const char *what;
+        QPoint at;
+        bool opens;
+        int selected;
+    };
+    const Click clicks[] = {
+        {"below the last row", belowLast, false, -1},
+        {"on the second file", onSecond, true, 2},
+    };
+    for (const Click &c : clicks) {
+        SCOPED_TRACE(c.what);
+        emit grid->customContextMenuRequested(c.at);
+        EXPECT_EQ(w.pmnuFile->isVisible(), c.opens);
+        EXPECT_EQ(w.SelectedRow(), c.selected);
+        w.pmnuFile->hide();
+    }
+    // The header row never offers the menu.
+    EXPECT_EQ(grid->horizontalHeader()->contextMenuPolicy(), Qt::PreventContextMenu);
+}
+
 TEST_F(MainWindowTest, EnterPressesTheFocusedButtonElseHides)
 {
     TfrmMain &w = Create();
