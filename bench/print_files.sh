@@ -12,7 +12,9 @@
 #   bench/print_files.sh [BUILD_DIR]     (default: build beside this folder)
 #
 # RUNS (default 3) runs of each: the fastest time and the largest peak memory
-# count. Peak memory is /usr/bin/time's maximum resident set size.
+# count. Peak memory is /usr/bin/time's maximum resident set size; CPU seconds
+# (user + system) are shown beside the wall time, as they suffer less from
+# other work on the machine.
 
 set -eu
 
@@ -65,27 +67,29 @@ results=$work/results
 : >"$results"
 
 # measure NAME OUTPUT COMMAND...: runs the command RUNS times; it must write
-# OUTPUT. Appends "NAME seconds peak_kB pages bytes" to the results.
+# OUTPUT. Appends "NAME seconds cpu_seconds peak_kB pages bytes" to the results.
 measure() {
     name=$1
     output=$2
     shift 2
     best=
+    cpu=
     peak=0
     i=0
     while [ $i -lt "$runs" ]; do
         i=$((i + 1))
         rm -f "$output"
-        if ! /usr/bin/time -f '%e %M' -o "$work/time" "$@" >"$work/stdout" 2>"$work/stderr"; then
+        if ! /usr/bin/time -f '%e %U %S %M' -o "$work/time" "$@" >"$work/stdout" 2>"$work/stderr"; then
             echo "print_files.sh: $name failed:" >&2
             tail -n 5 "$work/stderr" >&2
             return 0
         fi
-        read -r seconds kb <"$work/time"
+        read -r seconds user system kb <"$work/time"
         best=$(awk -v a="$best" -v b="$seconds" 'BEGIN { print (a == "" || b < a) ? b : a }')
+        cpu=$(awk -v a="$cpu" -v b="$user" -v c="$system" 'BEGIN { print (a == "" || b + c < a) ? b + c : a }')
         [ "$kb" -gt "$peak" ] && peak=$kb
     done
-    echo "$name $best $peak $(count_pages "$output") $(stat -c %s "$output")" >>"$results"
+    echo "$name $best $cpu $peak $(count_pages "$output") $(stat -c %s "$output")" >>"$results"
 }
 
 measure velotyp-font "$work/font.pdf" \
@@ -115,19 +119,22 @@ if command -v paps >/dev/null; then
 fi
 
 awk -v pages=$pages '
-    { name[NR] = $1; secs[NR] = $2; kb[NR] = $3; out[NR] = $4; bytes[NR] = $5
-      rate[$1] = pages / $2; mb[$1] = $3 / 1024; bpp[$1] = $5 / ($4 > 0 ? $4 : 1) }
+    { name[NR] = $1; secs[NR] = $2; cpu[NR] = $3; out[NR] = $5
+      rate[$1] = pages / $2; cpurate[$1] = pages / ($3 > 0 ? $3 : 0.01); mb[$1] = $4 / 1024
+      bpp[$1] = $6 / ($5 > 0 ? $5 : 1) }
     END {
-        printf "%-16s %8s %9s %10s %9s %11s\n", "", "sheets", "seconds", "pages/s", "peak MB", "bytes/page"
+        printf "%-16s %7s %8s %8s %8s %12s %8s %11s\n", "", "sheets", "seconds", "pages/s",
+            "CPU s", "pages/CPU s", "peak MB", "bytes/page"
         for (i = 1; i <= NR; i++)
-            printf "%-16s %8d %9.2f %10.0f %9.1f %11.0f\n", name[i], out[i], secs[i], rate[name[i]],
-                mb[name[i]], bpp[name[i]]
+            printf "%-16s %7d %8.2f %8.0f %8.2f %12.0f %8.1f %11.0f\n", name[i], out[i], secs[i],
+                rate[name[i]], cpu[i], cpurate[name[i]], mb[name[i]], bpp[name[i]]
         print ""
         for (i = 1; i <= NR; i++) {
             if (name[i] ~ /^velotyp/) continue
             for (v = 1; v <= NR; v++)
                 if (name[v] ~ /^velotyp/)
-                    printf "%s / %s: %.2fx pages/s\n", name[v], name[i], rate[name[v]] / rate[name[i]]
+                    printf "%s / %s: %.2fx pages/s, %.2fx pages/CPU s\n", name[v], name[i],
+                        rate[name[v]] / rate[name[i]], cpurate[name[v]] / cpurate[name[i]]
         }
         print ""
         verdict("font mode >= 1.2x texttopdf pages/s", ("texttopdf" in rate) ? rate["velotyp-font"] / rate["texttopdf"] : -1, 1.2, 1)
