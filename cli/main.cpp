@@ -227,7 +227,10 @@ int main(int argc, char **argv)
         return kExitPrinted;
     }
 
-    QGuiApplication app(argc, argv);
+    // The arguments are ours alone: a file name must not be taken for an
+    // option of Qt's.
+    int qtArgc = 1;
+    QGuiApplication app(qtArgc, argv);
     ConsoleHost::CatchSignals();
 
     if (options.ini.empty()) {
@@ -255,11 +258,15 @@ int main(int argc, char **argv)
     ConsoleHost host;
     int status = kExitPrinted;
     for (const std::string &file : options.files) {
-        const int fileStatus = PrintOne(host, printer, file);
+        int fileStatus;
+        if (ConsoleHost::Interrupted()) {
+            Complain(u"%1: tlač prerušená"_s.arg(Decoded(file)));
+            fileStatus = kExitOther;
+        } else {
+            fileStatus = PrintOne(host, printer, file);
+        }
         if (status == kExitPrinted)
             status = fileStatus;
-        if (ConsoleHost::Interrupted())
-            break;
     }
     return status;
 }

@@ -239,9 +239,10 @@ TEST_F(VelotypPrintTest, ATerminationSignalAbortsTheJob)
     for (int sheet = 0; sheet < 1000; ++sheet)
         contents += page + '\f';
     WriteFile(u"long.prn"_s, contents);
+    WriteFile(u"next.prn"_s, "next\n");
 
     QProcess process;
-    process.start(Program(), {u"--ini"_s, Path(u"test.ini"_s), Path(u"long.prn"_s)});
+    process.start(Program(), {u"--ini"_s, Path(u"test.ini"_s), Path(u"long.prn"_s), Path(u"next.prn"_s)});
     ASSERT_TRUE(process.waitForStarted());
     // Once the file is open the job is under way, and the signal handlers are
     // in place.
@@ -259,7 +260,9 @@ TEST_F(VelotypPrintTest, ATerminationSignalAbortsTheJob)
     ASSERT_TRUE(process.waitForFinished(30000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 3);
-    EXPECT_TRUE(QString::fromUtf8(process.readAllStandardError()).contains(u"tlač prerušená"_s));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_TRUE(err.contains(u"long.prn: tlač prerušená"_s)) << err.toStdString();
+    EXPECT_TRUE(err.contains(u"next.prn: tlač prerušená"_s)) << err.toStdString();
     EXPECT_TRUE(QFile::exists(Path(u"long.prn"_s)));
     QThread::msleep(200);
     EXPECT_EQ(NewJobs(), QList<int>());
