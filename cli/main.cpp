@@ -60,7 +60,10 @@ void Complain(const QString &text)
     std::fprintf(stderr, "velotyp-print: %s\n", text.toLocal8Bit().constData());
 }
 
-QString Decoded(const std::string &bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
+QString Decoded(const std::string &bytes)
+{
+    return QFile::decodeName(QByteArray::fromStdString(bytes));
+}
 
 // Arguments are taken as bytes: file names need not be valid text.
 bool ParseArguments(int argc, char **argv, Options *options, QString *error)
@@ -234,15 +237,17 @@ int main(int argc, char **argv)
     ConsoleHost::CatchSignals();
 
     if (options.ini.empty()) {
-        Settings().iniPath = QFile::encodeName(
-            QDir(QCoreApplication::applicationDirPath()).filePath(u"velotyp.ini"_s)).toStdString();
+        Settings().iniPath =
+            QFile::encodeName(
+                QDir(QCoreApplication::applicationDirPath()).filePath(u"velotyp.ini"_s))
+                .toStdString();
     } else {
         if (!QFileInfo(Decoded(options.ini)).isFile()) {
             Complain(u"súbor nastavení %1 neexistuje"_s.arg(Decoded(options.ini)));
             return kExitOther;
         }
-        Settings().iniPath = QFile::encodeName(
-            QFileInfo(Decoded(options.ini)).absoluteFilePath()).toStdString();
+        Settings().iniPath =
+            QFile::encodeName(QFileInfo(Decoded(options.ini)).absoluteFilePath()).toStdString();
     }
     LoadSettings();
 

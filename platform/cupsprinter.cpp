@@ -104,8 +104,8 @@ CupsPrinter::Geometry QueueGeometry(const QString &name)
         if (layout.setMargins(margins))
             geometry.layout = layout;
         else
-            geometry.layout = QPageLayout(page, QPageLayout::Portrait, QMarginsF(),
-                                          QPageLayout::Millimeter);
+            geometry.layout =
+                QPageLayout(page, QPageLayout::Portrait, QMarginsF(), QPageLayout::Millimeter);
     }
     if (ipp_attribute_t *resolution =
             cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest.get(), info, "printer-resolution")) {
@@ -354,11 +354,13 @@ void CupsPrinter::BeginDoc()
     } else {
         job->spoolDir = std::make_unique<QTemporaryDir>(QDir::tempPath() + u"/velotyp-XXXXXX"_s);
         if (!job->spoolDir->isValid())
-            Fail(u"Dočasný priečinok pre tlač sa nedá vytvoriť: %1"_s.arg(job->spoolDir->errorString()));
+            Fail(u"Dočasný priečinok pre tlač sa nedá vytvoriť: %1"_s.arg(
+                job->spoolDir->errorString()));
         // The file name is what CUPS shows as the document name.
         job->spoolFile.setFileName(job->spoolDir->filePath(PdfNameFor(title_)));
         if (!job->spoolFile.open(QIODevice::WriteOnly))
-            Fail(u"Dočasný súbor pre tlač sa nedá vytvoriť: %1"_s.arg(job->spoolFile.errorString()));
+            Fail(
+                u"Dočasný súbor pre tlač sa nedá vytvoriť: %1"_s.arg(job->spoolFile.errorString()));
         output = &job->spoolFile;
         if (SetupAppliesToCurrent())
             job->options = setup_->options;
@@ -442,7 +444,7 @@ void CupsPrinter::EndQueueJob(Job &job)
     cupsFreeOptions(count, options);
     if (jobId <= 0) {
         Fail(u"Tlačiareň %1 neprijala úlohu: %2"_s.arg(Quoted(job.queue),
-                                                      QString::fromUtf8(cupsLastErrorString())));
+                                                       QString::fromUtf8(cupsLastErrorString())));
     }
     lastJobId_ = jobId;
 }
@@ -486,11 +488,12 @@ QPrinter &CupsPrinter::SetupPrinter()
             else if (name == "multiple-document-handling")
                 printer->setCollateCopies(value == "separate-documents-collated-copies");
             else if (name == "sides")
-                printer->setDuplex(value == "one-sided"               ? QPrinter::DuplexNone
+                printer->setDuplex(value == "one-sided"              ? QPrinter::DuplexNone
                                    : value == "two-sided-short-edge" ? QPrinter::DuplexShortSide
                                                                      : QPrinter::DuplexLongSide);
             else if (name == "print-color-mode")
-                printer->setColorMode(value == "monochrome" ? QPrinter::GrayScale : QPrinter::Color);
+                printer->setColorMode(value == "monochrome" ? QPrinter::GrayScale
+                                                            : QPrinter::Color);
         }
     }
     setupPrinter_ = std::move(printer);

@@ -103,14 +103,14 @@ public:
 
 private:
     struct Queue {
-        QString name;      // as listed: "queue" or "queue/instance"
+        QString name; // as listed: "queue" or "queue/instance"
         bool isDefault = false;
     };
     // The selected printer: a queue by name, the built-in printer, or the
     // default (nothing chosen yet).
     enum class Choice { Default, Queue, Builtin };
     struct Setup {
-        QString printer;           // queue the options belong to ("" for "PDF")
+        QString printer; // queue the options belong to ("" for "PDF")
         bool builtin = false;
         bool hasLayout = false;
         QPageLayout layout;

@@ -33,7 +33,8 @@ QString Quoted(const QString &s) { return u"\u201E"_s + s + u"\u201C"_s; }
 // file its name is only lasting once the folder is on disk.
 void SyncFolder(const QString &folder)
 {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
@@ -56,10 +57,12 @@ QString PdfFolder()
 {
     const QString base = IniFolder();
     const std::string &ini = Settings().iniPath;
-    const std::string configured = ini.empty() ? std::string() : IniRead(ini, "System", "PdfFolder");
+    const std::string configured =
+        ini.empty() ? std::string() : IniRead(ini, "System", "PdfFolder");
     if (configured.empty())
         return QDir(base).filePath(u"pdf"_s);
-    return QDir::cleanPath(QDir(base).filePath(QFile::decodeName(QByteArray::fromStdString(configured))));
+    return QDir::cleanPath(
+        QDir(base).filePath(QFile::decodeName(QByteArray::fromStdString(configured))));
 }
 
 QString PdfNameFor(const QString &title)
@@ -109,7 +112,7 @@ bool PdfOutputFile::Open(const QString &folder, bool createFolder, QString *erro
             if (errno == EEXIST)
                 continue;
             *error = u"Súbor PDF sa nedá zapísať do priečinka %1: %2"_s.arg(Quoted(folder_),
-                                                                              ErrnoText(errno));
+                                                                            ErrnoText(errno));
             return false;
         }
         auto file = std::make_unique<QFile>();
@@ -142,8 +145,8 @@ bool PdfOutputFile::Finish(QString *error)
         ok = false;
         err = errno;
     }
-    const QString reason = file_->error() != QFileDevice::NoError ? file_->errorString()
-                                                                   : ErrnoText(err);
+    const QString reason =
+        file_->error() != QFileDevice::NoError ? file_->errorString() : ErrnoText(err);
     file_->close();
     if (!ok) {
         *error = u"Súbor PDF sa nepodarilo zapísať celý: %1"_s.arg(reason);
@@ -203,7 +206,8 @@ QString PdfOutputFile::PublishBeside(const QString &fileName, QString *error)
         SyncFolder(folder_);
         return path;
     }
-    *error = u"V priečinku %1 už je príliš veľa súborov %2."_s.arg(Quoted(folder_), Quoted(fileName));
+    *error =
+        u"V priečinku %1 už je príliš veľa súborov %2."_s.arg(Quoted(folder_), Quoted(fileName));
     Discard();
     return {};
 }
@@ -212,7 +216,8 @@ bool PdfOutputFile::PublishAs(const QString &path, QString *error)
 {
     if (!Finish(error))
         return false;
-    if (::rename(QFile::encodeName(tempPath_).constData(), QFile::encodeName(path).constData()) != 0) {
+    if (::rename(QFile::encodeName(tempPath_).constData(), QFile::encodeName(path).constData())
+        != 0) {
         *error = u"Súbor PDF %1 sa nedá zapísať: %2"_s.arg(Quoted(path), ErrnoText(errno));
         Discard();
         return false;

@@ -33,7 +33,7 @@ QString PdfInfoField(const QString &pdf, const QString &field)
 } // namespace
 
 CommandResult RunProgram(const QString &program, const QStringList &arguments,
-                  std::chrono::milliseconds timeout)
+                         std::chrono::milliseconds timeout)
 {
     QProcess process;
     process.start(program, arguments);
@@ -63,7 +63,8 @@ void TestServer::Attach()
     g_folder = qEnvironmentVariable("VELOTYP_TEST_CUPSD");
     if (g_folder.isEmpty()) {
         // Run by hand, outside CTest's fixture.
-        g_ownFolder = std::make_unique<QTemporaryDir>(QDir::tempPath() + u"/velotyp-cupsd-XXXXXX"_s);
+        g_ownFolder =
+            std::make_unique<QTemporaryDir>(QDir::tempPath() + u"/velotyp-cupsd-XXXXXX"_s);
         g_folder = g_ownFolder->path();
         g_ownServer = true;
         if (!Start())
@@ -122,7 +123,8 @@ CapturedJob WaitForJob(const QString &jobFolder, int jobId, std::chrono::millise
     job.pdf = base + u".pdf"_s;
     auto read = [](const QString &path) {
         QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed()
+                                              : QString();
     };
     job.title = read(base + u".title"_s);
     job.options = read(base + u".options"_s);
@@ -167,7 +169,8 @@ QString PdfTitle(const QString &pdf) { return PdfInfoField(pdf, u"Title"_s); }
 QString PdfText(const QString &pdf, int page)
 {
     const QString number = QString::number(page);
-    return RunProgram(u"pdftotext"_s, {u"-layout"_s, u"-f"_s, number, u"-l"_s, number, pdf, u"-"_s}).out;
+    return RunProgram(u"pdftotext"_s, {u"-layout"_s, u"-f"_s, number, u"-l"_s, number, pdf, u"-"_s})
+        .out;
 }
 
 QString PrivateTempDir()

@@ -9,22 +9,22 @@
 #include <chrono>
 
 struct CommandResult {
-    int exitCode = -1;   // -1 when the program could not run or was killed
+    int exitCode = -1; // -1 when the program could not run or was killed
     QString out;
     QString err;
 };
 
 // Runs a program and waits for it (at most timeout).
 CommandResult RunProgram(const QString &program, const QStringList &arguments,
-                  std::chrono::milliseconds timeout = std::chrono::seconds(60));
+                         std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
 // The test program's private CUPS server (tests/e2e/cupsd.sh): the one CTest
 // started for it (VELOTYP_TEST_CUPSD names its folder), else one started here.
 // CUPS_SERVER points at it before libcups is first used.
 class TestServer {
 public:
-    static void Attach();   // from main(), before the tests run
-    static void Detach();   // stops a server started by Attach
+    static void Attach(); // from main(), before the tests run
+    static void Detach(); // stops a server started by Attach
     static QString Folder();
     static QString JobFolder() { return Folder() + QStringLiteral("/jobs"); }
     static bool Stop();
@@ -52,7 +52,7 @@ QList<int> WaitForJobIds(const QString &jobFolder, int count,
 
 // pdfinfo and pdftotext.
 int PdfPages(const QString &pdf);
-QString PdfPageSize(const QString &pdf);   // pdfinfo's "Page size", e.g. "595 x 842 pts (A4)"
+QString PdfPageSize(const QString &pdf); // pdfinfo's "Page size", e.g. "595 x 842 pts (A4)"
 QString PdfTitle(const QString &pdf);
 QString PdfText(const QString &pdf, int page);
 

@@ -23,7 +23,8 @@ namespace {
 
 const Font kCourier12{"Courier New", 12, false, false, false};
 // "ľščťžýáíéúäňô ĽŠČŤŽ" in code page 852, the bytes a canvas takes.
-constexpr char kSlovak852[] = "\x96\xe7\x9f\x9c\xa7\xec\xa0\xa1\x82\xa3\x84\xe5\x93 \x95\xe6\xac\x9b\xa6";
+constexpr char kSlovak852[] =
+    "\x96\xe7\x9f\x9c\xa7\xec\xa0\xa1\x82\xa3\x84\xe5\x93 \x95\xe6\xac\x9b\xa6";
 const QString kSlovak = u"ľščťžýáíéúäňô ĽŠČŤŽ"_s;
 
 // Draws a document of the given lines, one sheet per line, and ends it.
@@ -66,8 +67,9 @@ protected:
     }
     void TearDown() override
     {
-        EXPECT_EQ(QDir(PrivateTempDir()).entryList({u"velotyp-*"_s}, QDir::AllEntries | QDir::Hidden),
-                  QStringList())
+        EXPECT_EQ(
+            QDir(PrivateTempDir()).entryList({u"velotyp-*"_s}, QDir::AllEntries | QDir::Hidden),
+            QStringList())
             << "a job left files in the temporary folder";
     }
     // Jobs the capture queue stored since the test began.
@@ -140,8 +142,10 @@ TEST_F(CupsPrinterTest, AJobReachesCupsWithItsTitlePagesAndText)
     EXPECT_EQ(job.title, title);
     EXPECT_EQ(PdfTitle(job.pdf), title);
     EXPECT_EQ(PdfPages(job.pdf), 2);
-    EXPECT_TRUE(PdfPageSize(job.pdf).startsWith(u"595 x 842"_s)) << PdfPageSize(job.pdf).toStdString();
-    EXPECT_TRUE(PdfText(job.pdf, 1).contains(u"Prvá strana "_s + kSlovak)) << PdfText(job.pdf, 1).toStdString();
+    EXPECT_TRUE(PdfPageSize(job.pdf).startsWith(u"595 x 842"_s))
+        << PdfPageSize(job.pdf).toStdString();
+    EXPECT_TRUE(PdfText(job.pdf, 1).contains(u"Prvá strana "_s + kSlovak))
+        << PdfText(job.pdf, 1).toStdString();
     EXPECT_TRUE(PdfText(job.pdf, 2).contains(u"Druha strana"_s));
     EXPECT_EQ(NewJobs(), QList<int>{printer.LastJobId()});
 }
@@ -287,11 +291,15 @@ TEST_F(CupsPrinterTest, SetupOptionsTravelWithTheJobsOfTheirPrinterOnly)
     EXPECT_EQ(printer.SetupPrinter().copyCount(), 2) << "the dialog shows what was applied";
 
     PrintSheets(printer, u"with options"_s, {"x"});
-    const CapturedJob job = WaitForJob(TestServer::Folder() + u"/jobs-duplex"_s, printer.LastJobId());
+    const CapturedJob job =
+        WaitForJob(TestServer::Folder() + u"/jobs-duplex"_s, printer.LastJobId());
     ASSERT_TRUE(job.found);
-    for (const QString &option : {u"sides=two-sided-long-edge"_s, u"media=A5"_s, u"MyOption=Value"_s})
-        EXPECT_TRUE(job.options.contains(option)) << option.toStdString() << " in " << job.options.toStdString();
-    EXPECT_TRUE(PdfPageSize(job.pdf).startsWith(u"420 x 595"_s)) << PdfPageSize(job.pdf).toStdString();
+    for (const QString &option :
+         {u"sides=two-sided-long-edge"_s, u"media=A5"_s, u"MyOption=Value"_s})
+        EXPECT_TRUE(job.options.contains(option))
+            << option.toStdString() << " in " << job.options.toStdString();
+    EXPECT_TRUE(PdfPageSize(job.pdf).startsWith(u"420 x 595"_s))
+        << PdfPageSize(job.pdf).toStdString();
 
     printer.SetPrinterIndex(IndexOf(printer.Printers(), u"capture"_s));
     PrintSheets(printer, u"plain"_s, {"x"});
@@ -299,7 +307,8 @@ TEST_F(CupsPrinterTest, SetupOptionsTravelWithTheJobsOfTheirPrinterOnly)
     ASSERT_TRUE(plain.found);
     EXPECT_TRUE(plain.options.startsWith(u"copies=1 "_s)) << plain.options.toStdString();
     for (const QString &option : {u"sides="_s, u"media="_s, u"MyOption"_s})
-        EXPECT_FALSE(plain.options.contains(option)) << option.toStdString() << " in " << plain.options.toStdString();
+        EXPECT_FALSE(plain.options.contains(option))
+            << option.toStdString() << " in " << plain.options.toStdString();
     EXPECT_TRUE(PdfPageSize(plain.pdf).startsWith(u"595 x 842"_s));
 
     // Confirmed after its printer has left the server.

@@ -73,8 +73,8 @@ protected:
 TEST_F(PdfFolderTest, IsBesideTheIniFileUnlessTheIniNamesOne)
 {
     struct Case {
-        QByteArray ini;    // contents; empty: no INI file
-        QString folder;    // relative to the INI file's folder unless absolute
+        QByteArray ini; // contents; empty: no INI file
+        QString folder; // relative to the INI file's folder unless absolute
     };
     const Case cases[] = {
         {{}, u"pdf"_s},
@@ -108,7 +108,8 @@ TEST(PdfOutputFile, PublishesBesideWithoutReplacingAndOnlyWhenComplete)
     EXPECT_EQ(ReadFile(dir.filePath(u"LIST1.pdf"_s)), "old");
     EXPECT_EQ(ReadFile(dir.filePath(u"LIST1-2.pdf"_s)), "old 2");
     EXPECT_EQ(ReadFile(dir.filePath(u"LIST1-3.pdf"_s)), "%PDF new");
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3) << "temporary file left";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3)
+        << "temporary file left";
 
     PdfOutputFile replacing;
     ASSERT_TRUE(replacing.Open(dir.path(), false, &error));
@@ -121,7 +122,8 @@ TEST(PdfOutputFile, PublishesBesideWithoutReplacingAndOnlyWhenComplete)
         ASSERT_TRUE(dropped.Open(dir.path(), false, &error));
         dropped.Device()->write("never published");
     }
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3) << "dropped file left";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3)
+        << "dropped file left";
 }
 
 TEST(PdfOutputFile, FailsWithAMessageWhereItCannotWrite)

@@ -27,8 +27,8 @@ QString Program() { return QStringLiteral(VELOTYP_PRINT_EXE); }
 
 struct CodePage {
     const char *name;
-    int number;          // the INI's Codepage
-    QByteArray slovak;   // kSlovak in that code page
+    int number;        // the INI's Codepage
+    QByteArray slovak; // kSlovak in that code page
 };
 
 const CodePage kCodePages[] = {
@@ -88,14 +88,17 @@ TEST_P(CodePageTest, PrintsEverySheetWithItsText)
     const CodePage &cp = GetParam();
     for (const char *stretch : {"0", "1"}) {
         SCOPED_TRACE(stretch[0] == '0' ? "font mode" : "graphic mode");
-        WriteIni(u"[System]\nStretch=%1\nCodepage=%2\n"_s.arg(QLatin1StringView(stretch)).arg(cp.number));
-        const QByteArray contents = "Prva strana: " + cp.slovak + "\nriadok 2\n\fDruha strana: " + cp.slovak + "\n";
+        WriteIni(u"[System]\nStretch=%1\nCodepage=%2\n"_s.arg(QLatin1StringView(stretch))
+                     .arg(cp.number));
+        const QByteArray contents =
+            "Prva strana: " + cp.slovak + "\nriadok 2\n\fDruha strana: " + cp.slovak + "\n";
         WriteFile(u"LIST1.PRN"_s, contents);
 
         jobsBefore_ = JobIds(TestServer::JobFolder());
         const CommandResult result = Print({Path(u"LIST1.PRN"_s)});
         ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
-        EXPECT_TRUE(result.err.isEmpty() || !result.err.contains(u"velotyp-print"_s)) << result.err.toStdString();
+        EXPECT_TRUE(result.err.isEmpty() || !result.err.contains(u"velotyp-print"_s))
+            << result.err.toStdString();
 
         const QList<int> jobs = NewJobs(1);
         ASSERT_EQ(jobs.size(), 1);
@@ -106,7 +109,8 @@ TEST_P(CodePageTest, PrintsEverySheetWithItsText)
         const QString first = PdfText(job.pdf, 1);
         EXPECT_TRUE(first.contains(u"Prva strana: "_s + kSlovak)) << first.toStdString();
         EXPECT_TRUE(first.contains(u"riadok 2"_s)) << first.toStdString();
-        EXPECT_TRUE(PdfText(job.pdf, 2).contains(u"Druha strana: "_s + kSlovak)) << PdfText(job.pdf, 2).toStdString();
+        EXPECT_TRUE(PdfText(job.pdf, 2).contains(u"Druha strana: "_s + kSlovak))
+            << PdfText(job.pdf, 2).toStdString();
 
         QFile printed(Path(u"LIST1.PRN"_s));
         ASSERT_TRUE(printed.open(QIODevice::ReadOnly)) << "the printed file was deleted";
@@ -155,9 +159,9 @@ TEST_F(VelotypPrintTest, PrintsOnTheIniPrinterOrTheOneNamed)
 
 struct Failure {
     const char *name;
-    QStringList arguments;   // "%1" stands for the test's folder
+    QStringList arguments; // "%1" stands for the test's folder
     int exitCode;
-    QString message;         // part of what standard error says
+    QString message; // part of what standard error says
 };
 
 class FailureTest : public VelotypPrintTest, public ::testing::WithParamInterface<Failure> {};
@@ -180,15 +184,24 @@ const Failure kFailures[] = {
     {"Missing", {u"%1/missing.prn"_s}, 2, u"missing.prn: súbor neexistuje"_s},
     {"MissingFirstThenPrinted", {u"%1/missing.prn"_s, u"%1/good.prn"_s}, 2, u"súbor neexistuje"_s},
     {"Folder", {u"%1"_s}, 3, u"súbor sa nedá otvoriť"_s},
-    {"UnknownPrinter", {u"--printer"_s, u"nowhere"_s, u"%1/good.prn"_s}, 3, u"nowhere neexistuje"_s},
+    {"UnknownPrinter",
+     {u"--printer"_s, u"nowhere"_s, u"%1/good.prn"_s},
+     3,
+     u"nowhere neexistuje"_s},
     {"NoFile", {}, 3, u"chýba tlačový súbor"_s},
-    {"PdfForTwoFiles", {u"--pdf"_s, u"%1/out.pdf"_s, u"%1/good.prn"_s, u"%1/other.prn"_s}, 3,
+    {"PdfForTwoFiles",
+     {u"--pdf"_s, u"%1/out.pdf"_s, u"%1/good.prn"_s, u"%1/other.prn"_s},
+     3,
      u"len jeden súbor"_s},
-    {"PdfAndPrinter", {u"--pdf"_s, u"%1/out.pdf"_s, u"--printer"_s, u"capture"_s, u"%1/good.prn"_s}, 3,
+    {"PdfAndPrinter",
+     {u"--pdf"_s, u"%1/out.pdf"_s, u"--printer"_s, u"capture"_s, u"%1/good.prn"_s},
+     3,
      u"spolu"_s},
     {"UnknownOption", {u"--color"_s, u"%1/good.prn"_s}, 3, u"neznáma voľba --color"_s},
     {"OptionWithoutValue", {u"%1/good.prn"_s, u"--printer"_s}, 3, u"potrebuje hodnotu"_s},
-    {"PdfIntoMissingFolder", {u"--pdf"_s, u"%1/none/out.pdf"_s, u"%1/good.prn"_s}, 1,
+    {"PdfIntoMissingFolder",
+     {u"--pdf"_s, u"%1/none/out.pdf"_s, u"%1/good.prn"_s},
+     1,
      u"good.prn: tlač zlyhala"_s},
 };
 
@@ -198,7 +211,8 @@ INSTANTIATE_TEST_SUITE_P(Failures, FailureTest, ::testing::ValuesIn(kFailures),
 TEST_F(VelotypPrintTest, TheFirstFailureGivesTheStatusAndTheRestStillPrint)
 {
     WriteFile(u"good.prn"_s, "good\n");
-    const CommandResult result = Print({Path(u"missing.prn"_s), Path(u"good.prn"_s), Path(u"also-missing.prn"_s)});
+    const CommandResult result =
+        Print({Path(u"missing.prn"_s), Path(u"good.prn"_s), Path(u"also-missing.prn"_s)});
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.err.count(u"súbor neexistuje"_s), 2) << result.err.toStdString();
     EXPECT_EQ(NewJobs(1).size(), 1);
@@ -207,7 +221,8 @@ TEST_F(VelotypPrintTest, TheFirstFailureGivesTheStatusAndTheRestStillPrint)
 TEST_F(VelotypPrintTest, AFileHeldOpenForWritingIsInUse)
 {
     WriteFile(u"busy.prn"_s, "still being written\n");
-    const int writer = ::open(QFile::encodeName(Path(u"busy.prn"_s)).constData(), O_WRONLY | O_APPEND);
+    const int writer =
+        ::open(QFile::encodeName(Path(u"busy.prn"_s)).constData(), O_WRONLY | O_APPEND);
     ASSERT_GE(writer, 0);
     const CommandResult result = Print({Path(u"busy.prn"_s)});
     ::close(writer);
@@ -223,7 +238,8 @@ TEST_F(VelotypPrintTest, ARejectingPrinterFailsWithTheServersReason)
     const CommandResult result = Print({Path(u"good.prn"_s)});
     ASSERT_TRUE(TestServer::Admin(u"cupsaccept"_s, {u"capture"_s}));
     EXPECT_EQ(result.exitCode, 1) << result.err.toStdString();
-    EXPECT_TRUE(result.err.contains(u"good.prn: tlač zlyhala: Tlačiareň „capture“ neprijala úlohu"_s))
+    EXPECT_TRUE(
+        result.err.contains(u"good.prn: tlač zlyhala: Tlačiareň „capture“ neprijala úlohu"_s))
         << result.err.toStdString();
     EXPECT_TRUE(QFile::exists(Path(u"good.prn"_s)));
     EXPECT_EQ(NewJobs(), QList<int>());
@@ -242,14 +258,16 @@ TEST_F(VelotypPrintTest, ATerminationSignalAbortsTheJob)
     WriteFile(u"next.prn"_s, "next\n");
 
     QProcess process;
-    process.start(Program(), {u"--ini"_s, Path(u"test.ini"_s), Path(u"long.prn"_s), Path(u"next.prn"_s)});
+    process.start(Program(),
+                  {u"--ini"_s, Path(u"test.ini"_s), Path(u"long.prn"_s), Path(u"next.prn"_s)});
     ASSERT_TRUE(process.waitForStarted());
     // Once the file is open the job is under way, and the signal handlers are
     // in place.
     const QString fds = u"/proc/%1/fd"_s.arg(process.processId());
     bool opened = false;
     for (int wait = 0; wait < 10000 && !opened && process.state() == QProcess::Running; ++wait) {
-        for (const QFileInfo &fd : QDir(fds).entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot))
+        for (const QFileInfo &fd :
+             QDir(fds).entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot))
             opened = opened || fd.symLinkTarget() == Path(u"long.prn"_s);
         if (!opened)
             QThread::usleep(1000);
