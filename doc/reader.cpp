@@ -57,11 +57,8 @@ int8_t TxtDoc::ReadLine()
         buffer.resize(n + std::size_t(got));
     }
 
-    // The buffer may hold more than a block when RestIsBlank read ahead; only
-    // the first block is searched, as if the bytes had been read just now.
-    const std::size_t block = std::min(buffer.size(), kBlockSize);
     const char *begin = buffer.data();
-    const char *end = begin + block;
+    const char *end = begin + buffer.size();
     const char *found =
         std::find_if(begin, end, [](char c) { return c == 10 || c == 12 || c == 26; });
     if (found != end) {
@@ -71,8 +68,8 @@ int8_t TxtDoc::ReadLine()
         buffer.erase(0, p + 1);
         return terminator;
     }
-    line.assign(buffer, 0, block);
-    buffer.erase(0, block);
+    line.swap(buffer);
+    buffer.clear();
     return line.empty() ? 0 : 32;
 }
 
@@ -80,22 +77,20 @@ bool TxtDoc::RestIsBlank()
 {
     if (!AllBlank(buffer.data(), buffer.size()))
         return false;
-    // Read ahead into the buffer, so that the next ReadLine finds these bytes
-    // where it would have read them itself.
-    for (;;) {
-        const std::size_t n = buffer.size();
-        buffer.resize(n + kBlockSize);
+    // The unread part of the file is examined where it lies, so neither the
+    // file position nor the buffer changes and a long blank stretch is not
+    // held in memory.
+    char block[kBlockSize];
+    for (off_t ahead = 0;;) {
         int error = 0;
-        const long got = ReadFileBytes(fileHandle, buffer.data() + n, kBlockSize, &error);
-        if (got < 0) {
-            buffer.resize(n);
+        const long got = PeekFileBytes(fileHandle, ahead, block, sizeof block, &error);
+        if (got < 0)
             return false;
-        }
-        buffer.resize(n + std::size_t(got));
         if (got == 0)
             return true;
-        if (!AllBlank(buffer.data() + n, std::size_t(got)))
+        if (!AllBlank(block, std::size_t(got)))
             return false;
+        ahead += got;
     }
 }
 

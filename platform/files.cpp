@@ -128,6 +128,24 @@ long ReadFileBytes(int fd, char *data, std::size_t size, int *error)
     }
 }
 
+long PeekFileBytes(int fd, off_t ahead, char *data, std::size_t size, int *error)
+{
+    const off_t position = lseek(fd, 0, SEEK_CUR);
+    if (position < 0) {
+        *error = ErrorFromErrno(errno);
+        return -1;
+    }
+    for (;;) {
+        const ssize_t got = pread(fd, data, size, position + ahead);
+        if (got >= 0)
+            return long(got);
+        if (errno != EINTR) {
+            *error = ErrorFromErrno(errno);
+            return -1;
+        }
+    }
+}
+
 void CloseFile(int fd)
 {
     if (fd >= 0)

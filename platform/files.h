@@ -32,6 +32,9 @@ int ErrorFromErrno(int err);
 int OpenPrintFile(const std::string &path, int *error, FileIdentity *identity);
 // Reads up to size bytes; returns the count (0 at the end) or -1 with *error set.
 long ReadFileBytes(int fd, char *data, std::size_t size, int *error);
+// Reads up to size bytes from ahead bytes past the current position without
+// moving it; returns the count (0 at the end) or -1 with *error set.
+long PeekFileBytes(int fd, off_t ahead, char *data, std::size_t size, int *error);
 void CloseFile(int fd);
 // The identity of the file at path now; false when it cannot be examined.
 bool IdentityOf(const std::string &path, FileIdentity *identity);

@@ -120,11 +120,18 @@ TEST_F(FilesTest, ReadAfterOpen)
     EXPECT_EQ(error, 0);
     EXPECT_EQ(id.size, 5);
     char buf[16];
-    EXPECT_EQ(ReadFileBytes(fd, buf, sizeof buf, &error), 5);
-    EXPECT_EQ(std::string(buf, 5), "hello");
+    EXPECT_EQ(ReadFileBytes(fd, buf, 2, &error), 2);
+    // A look ahead leaves the position where it was.
+    EXPECT_EQ(PeekFileBytes(fd, 1, buf, sizeof buf, &error), 2);
+    EXPECT_EQ(std::string(buf, 2), "lo");
+    EXPECT_EQ(PeekFileBytes(fd, 3, buf, sizeof buf, &error), 0);
+    EXPECT_EQ(ReadFileBytes(fd, buf, sizeof buf, &error), 3);
+    EXPECT_EQ(std::string(buf, 3), "llo");
     EXPECT_EQ(ReadFileBytes(fd, buf, sizeof buf, &error), 0);
     CloseFile(fd);
     EXPECT_EQ(ReadFileBytes(fd, buf, sizeof buf, &error), -1);
+    EXPECT_EQ(error, 1000 + EBADF);
+    EXPECT_EQ(PeekFileBytes(fd, 0, buf, sizeof buf, &error), -1);
     EXPECT_EQ(error, 1000 + EBADF);
 }
 
