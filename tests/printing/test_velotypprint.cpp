@@ -245,24 +245,30 @@ TEST_F(VelotypPrintTest, ARejectingPrinterFailsWithTheServersReason)
     EXPECT_EQ(NewJobs(), QList<int>());
 }
 
-TEST_F(VelotypPrintTest, AnOutputThatCannotBeWrittenWholeFailsAndKeepsTheOldOne)
+TEST_F(VelotypPrintTest, ADocumentThatCannotBeWrittenWholeFailsAndSendsNothing)
 {
     QByteArray contents;
     for (int sheet = 0; sheet < 200; ++sheet)
         contents += "strana " + QByteArray::number(sheet) + "\n\f";
     WriteFile(u"many.prn"_s, contents);
     WriteFile(u"out.pdf"_s, "previous");
-    // Files may grow to 16 blocks only, as on a full disk.
-    const CommandResult result = RunProgram(
-        u"sh"_s, {u"-c"_s, u"trap '' XFSZ; ulimit -f 16; exec \"$0\" \"$@\""_s, Program(), u"--ini"_s,
-                  Path(u"test.ini"_s), u"--pdf"_s, Path(u"out.pdf"_s), Path(u"many.prn"_s)});
-    EXPECT_EQ(result.exitCode, 1) << result.err.toStdString();
-    EXPECT_TRUE(result.err.contains(u"many.prn: tlač zlyhala"_s)) << result.err.toStdString();
+    // Files may grow to 16 blocks only, as on a full disk: first the PDF
+    // output file, then the spool file of a queue's job.
+    for (const QStringList &target : {QStringList{u"--pdf"_s, Path(u"out.pdf"_s)}, QStringList()}) {
+        const CommandResult result = RunProgram(
+            u"sh"_s, QStringList{u"-c"_s, u"trap '' XFSZ; ulimit -f 16; exec \"$0\" \"$@\""_s,
+                                 Program(), u"--ini"_s, Path(u"test.ini"_s)}
+                         + target + QStringList{Path(u"many.prn"_s)});
+        EXPECT_EQ(result.exitCode, 1) << result.err.toStdString();
+        EXPECT_TRUE(result.err.contains(u"many.prn: tlač zlyhala"_s)) << result.err.toStdString();
+    }
     QFile out(Path(u"out.pdf"_s));
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
     EXPECT_EQ(out.readAll(), "previous");
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden),
               (QStringList{u"many.prn"_s, u"out.pdf"_s, u"test.ini"_s}));
+    QThread::msleep(200);
+    EXPECT_EQ(NewJobs(), QList<int>());
 }
 
 TEST_F(VelotypPrintTest, ATerminationSignalAbortsTheJob)
