@@ -347,6 +347,6 @@ int main(int argc, char **argv)
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     TestServer::Detach();
-    QDir().rmdir(PrivateTempDir());
+    QDir(PrivateTempDir()).removeRecursively();
     return result;
 }
