@@ -14,10 +14,6 @@ if(VELOTYP_SANITIZE)
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(velotyp_policy INTERFACE -fsanitize=address,undefined)
 endif()
-if(VELOTYP_FUZZ)
-  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    message(FATAL_ERROR "VELOTYP_FUZZ needs clang: configure a new build folder with CC=clang CXX=clang++")
-  endif()
   # Coverage feedback from every library a fuzzer reaches, not only from the
   # fuzzer's own file; the fuzz targets add -fsanitize=fuzzer for libFuzzer's main.
   target_compile_options(velotyp_policy INTERFACE
