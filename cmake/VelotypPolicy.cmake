@@ -14,13 +14,6 @@ if(VELOTYP_SANITIZE)
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(velotyp_policy INTERFACE -fsanitize=address,undefined)
 endif()
-  # Coverage feedback from every library a fuzzer reaches, not only from the
-  # fuzzer's own file; the fuzz targets add -fsanitize=fuzzer for libFuzzer's main.
-  target_compile_options(velotyp_policy INTERFACE
-    -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
-    -fno-sanitize-recover=undefined)
-  target_link_options(velotyp_policy INTERFACE -fsanitize=address,undefined)
-endif()
 
 # velotyp_add_test(NAME source... LIBS lib...): one GoogleTest executable per unit,
 # registered with CTest and run on Qt's offscreen platform.
