@@ -6,6 +6,7 @@
 #include "settings/settings.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -158,7 +160,6 @@ void TfrmMain::CreateControls()
     tblFiles->setWordWrap(false);
     tblFiles->setCornerButtonEnabled(false);
     tblFiles->setContextMenuPolicy(Qt::CustomContextMenu);
-    tblFiles->installEventFilter(this);
 
     lblAbout = new QLabel(this);
     lblAbout->setObjectName(u"lblAbout"_s);
@@ -221,12 +222,11 @@ void TfrmMain::CreateControls()
     connect(TimerSysTray, &QTimer::timeout, this,
             [this] { Guarded([this] { TimerSysTrayTimer(); }); });
     connect(icoTray, &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason why) {
-                if (why == QSystemTrayIcon::DoubleClick)
-                    RestoreFromTray();
-            });
+            [this](QSystemTrayIcon::ActivationReason why) { icoTrayActivated(why); });
 
     TimerSysTray->start();
+    // Sees the grid's keys and the tray icon window's double clicks.
+    qApp->installEventFilter(this);
 }
 
 void TfrmMain::FormCreate()
@@ -326,6 +326,12 @@ void TfrmMain::btnPauseClick() { SetPaused(IsPaused() == 0 ? 1 : 0); }
 void TfrmMain::pmniRestoreClick() { RestoreFromTray(); }
 
 void TfrmMain::pmniCloseClick() { close(); }
+
+void TfrmMain::icoTrayActivated(int reason)
+{
+    if (reason == QSystemTrayIcon::DoubleClick)
+        RestoreFromTray();
+}
 
 void TfrmMain::RestoreFromTray()
 {
@@ -512,6 +518,13 @@ void TfrmMain::tblFilesContextPopup(const QPoint &pos)
 
 bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
 {
+    // The tray icon reports double clicks of the left button only; those of
+    // the other buttons are caught on the icon's own window.
+    if (event->type() == QEvent::MouseButtonDblClick && watched->inherits("QSystemTrayIconSys")
+        && static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton) {
+        RestoreFromTray();
+        return true;
+    }
     if (watched == tblFiles && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         bool handled = false;

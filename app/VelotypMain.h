@@ -111,6 +111,8 @@ public:
     void pmniDeleteClick();
     void pmniDeleteAllClick();
     void tblFilesContextPopup(const QPoint &pos);
+    // reason: a QSystemTrayIcon::ActivationReason.
+    void icoTrayActivated(int reason);
 
     // Controls, named as the form names them.
     QGroupBox *grpPrinter = nullptr;

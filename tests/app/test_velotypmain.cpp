@@ -476,6 +476,22 @@ TEST_F(MainWindowTest, ContextMenuOpensOnDataRowsOnly)
     EXPECT_EQ(grid->horizontalHeader()->contextMenuPolicy(), Qt::PreventContextMenu);
 }
 
+TEST_F(MainWindowTest, DoubleClickOnTheIconRestores)
+{
+    TfrmMain &w = Create();
+    using Icon = QSystemTrayIcon;
+    const std::pair<Icon::ActivationReason, bool> cases[] = {{Icon::Trigger, false},
+                                                             {Icon::Context, false},
+                                                             {Icon::MiddleClick, false},
+                                                             {Icon::DoubleClick, true}};
+    for (const auto &[reason, restores] : cases) {
+        SCOPED_TRACE(reason);
+        w.hide();
+        emit w.icoTray->activated(reason);
+        EXPECT_EQ(w.isVisible(), restores);
+    }
+}
+
 TEST_F(MainWindowTest, EnterPressesTheFocusedButtonElseHides)
 {
     TfrmMain &w = Create();

@@ -13,8 +13,8 @@ in three runs, one per code page of the print files:
     PDF file chosen in the printer setup dialog takes the next job; closing the
     window ends the program with 0 and releases the lock.
   Kamenicky, font mode, Minimize on: the window hides in the notification area
-    at start and a double click on the icon brings it back; the process is
-    then killed, leaving its lock behind.
+    at start and a double click on the icon (left, then after Skryť right)
+    brings it back; the process is then killed, leaving its lock behind.
   Windows-1250, graphic mode: the next start takes over the dead holder's lock
     and prints.
 
@@ -45,6 +45,7 @@ KAMENICKY = {
 
 # Where the buttons lie in the window, and a harmless spot to click.
 PAUSE_BUTTON = (265 + 44, 200 + 12)
+HIDE_BUTTON = (360 + 44, 200 + 12)
 PRINTER_SETUP_BUTTON = (8 + 344 + 44, 0 + 16 + 11)
 ABOUT_LABEL = (40, 218)
 
@@ -159,7 +160,14 @@ class Desktop:
         return out.stdout
 
     def tree(self):
-        return self.x("xwininfo", "-root", "-tree")
+        # A window that goes away during the walk makes xwininfo fail: walk again.
+        for _ in range(20):
+            out = subprocess.run(["xwininfo", "-root", "-tree"], env=self.env, capture_output=True,
+                                 text=True, timeout=20)
+            if out.returncode == 0:
+                return out.stdout
+            time.sleep(0.05)
+        raise Failure(f"xwininfo -root -tree keeps failing: {out.stderr.strip()}")
 
     def main_windows(self):
         return re.findall(r"^\s*(0x[0-9a-f]+) \"" + WINDOW_TITLE + r"\"", self.tree(), re.M)
@@ -182,9 +190,9 @@ class Desktop:
         match = re.search(r"Map State: (\w+)", self.x("xwininfo", "-id", window))
         return match.group(1) if match else ""
 
-    def click(self, window, point, repeat=1):
+    def click(self, window, point, repeat=1, button=1):
         self.x("xdotool", "mousemove", "--window", window, str(point[0]), str(point[1]),
-               "click", "--repeat", str(repeat), "--delay", "80", "1")
+               "click", "--repeat", str(repeat), "--delay", "80", str(button))
 
     def screenshot(self, name):
         path = os.path.join(self.args.artifacts, name)
@@ -386,7 +394,12 @@ def run_kamenicky(d):
 
     d.click(icon, (8, 8), repeat=2)
     wait_until(lambda: d.map_state(window) == "IsViewable", 5, "a double click to bring the window back")
-    log("double click on the icon brought the window back")
+    d.click(window, HIDE_BUTTON)
+    wait_until(lambda: d.map_state(window) == "IsUnMapped", 5, "Skryť to hide the window in the tray")
+    d.click(icon, (8, 8), repeat=2, button=3)
+    wait_until(lambda: d.map_state(window) == "IsViewable", 5,
+               "a right-button double click to bring the window back")
+    log("double clicks on the icon (left, right) brought the window back; Skryť hid it")
 
     program.send_signal(signal.SIGKILL)
     program.wait()
