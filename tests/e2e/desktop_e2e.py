@@ -16,7 +16,8 @@ in three runs, one per code page of the print files:
     at start and a double click on the icon (left, then after Skryť right)
     brings it back; the process is then killed, leaving its lock behind.
   Windows-1250, graphic mode: the next start takes over the dead holder's lock
-    and prints.
+    and prints; closing the window during a long job abandons the job, keeps
+    its file and ends the program with 0.
 
 Usage: desktop_e2e.py --velotyp EXE --cupsd cupsd.sh --artifacts DIR
 Exit status 0 on success, 1 on a failure, 77 when a tool is missing.
@@ -226,6 +227,14 @@ class Desktop:
                 continue
         raise Failure("the program did not end after its window was closed")
 
+    def holds(self, program, path):
+        """Whether the program has the file open (its job runs)."""
+        folder = f"/proc/{program.pid}/fd"
+        try:
+            return any(os.readlink(os.path.join(folder, fd)) == path for fd in os.listdir(folder))
+        except OSError:
+            return False
+
     # Print files and captured jobs ------------------------------------------
 
     def drop(self, name, text, codepage, age=10):
@@ -418,9 +427,21 @@ def run_windows1250(d):
     d.check_printed(path, job, 2, {1: ["Velotyp Ansi", SLOVAK], 2: ["Strana dva Ansi"]})
     log("Windows-1250 file printed in graphic mode and deleted")
 
+    # Closing the window while a long job prints: the job is abandoned, the
+    # program ends with 0, and the file stays for the next start.
+    page = "".join(f"Riadok {n:2} {SLOVAK} " + "x" * 50 + "\n" for n in range(66)) + "\f"
+    big = d.drop("big.prn", page * 2000, 0)
+    wait_until(lambda: d.holds(program, big), 20, "the long job to start")
     code = d.close_window(program, window)
     if code != 0:
-        raise Failure(f"the program ended with {code}, expected 0")
+        raise Failure(f"the program ended with {code} when closed during a job, expected 0")
+    if not os.path.exists(big):
+        raise Failure("a file whose job was abandoned on closing was deleted")
+    time.sleep(0.5)
+    if d.jobs_titled(big):
+        raise Failure("a job abandoned on closing reached the printer")
+    os.remove(big)
+    log("closed during a long job: ended with 0, the job abandoned, its file kept")
 
 
 def main():
