@@ -50,7 +50,8 @@ class TfrmMain : public QWidget,
     Q_OBJECT
 public:
     // Builds the controls and computes the INI path; FormCreate does the rest.
-    explicit TfrmMain(Printer &printer, PrinterSetupDialog setupDialog = {});
+    // "class": the settings table names an entry Printer too.
+    explicit TfrmMain(class Printer &printer, PrinterSetupDialog setupDialog = {});
     ~TfrmMain() override;
 
     // The start-up steps: printer list, queue header, settings, stored printer,
@@ -148,7 +149,7 @@ private:
     void RestoreFromTray();
     void QuitWhenIdle();
 
-    Printer &printer_;
+    class Printer &printer_;
     PrinterSetupDialog setupDialog_;
     PollService service_;
     int pauseState_ = 0;
