@@ -244,7 +244,7 @@ TEST_P(RefusedJobTest, EndDocRaisesWithTheServersReason)
     ASSERT_TRUE(GetParam().undo());
     // A job that had slipped through would be stored by now.
     QThread::msleep(300);
-    EXPECT_EQ(NewJobs(), QList<int>());
+    EXPECT_TRUE(NewJobs().isEmpty());
     EXPECT_TRUE(JobIds(TestServer::Folder() + u"/jobs-doomed"_s).isEmpty());
 }
 
@@ -270,7 +270,7 @@ TEST_F(CupsPrinterTest, AbortSendsNothingAndAnOpenDocumentRefusesChanges)
     EXPECT_THROW(printer.EndDoc(), PlatformError);
     EXPECT_THROW(printer.GetCanvas(), PlatformError);
     QThread::msleep(300);
-    EXPECT_EQ(NewJobs(), QList<int>());
+    EXPECT_TRUE(NewJobs().isEmpty());
 }
 
 TEST_F(CupsPrinterTest, SetupOptionsTravelWithTheJobsOfTheirPrinterOnly)
@@ -334,16 +334,18 @@ TEST_F(CupsPrinterTest, ChoosingPdfOutputInTheDialogSelectsThePdfPrinter)
     PrintSheets(printer, u"landscape"_s, {"x"});
     EXPECT_TRUE(PdfPageSize(folder.filePath(u"out.pdf"_s)).startsWith(u"842 x 595"_s))
         << PdfPageSize(folder.filePath(u"out.pdf"_s)).toStdString();
-    EXPECT_EQ(NewJobs(), QList<int>());
+    EXPECT_TRUE(NewJobs().isEmpty());
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // The server's folder must be reachable by the user its backend runs as,
+    // which the private temporary folder is not.
+    TestServer::Attach();
     PrivateTempDir();
     QGuiApplication app(argc, argv);
-    TestServer::Attach();
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     TestServer::Detach();

@@ -132,7 +132,7 @@ TEST_F(VelotypPrintTest, PdfWritesExactlyThatFileAndChoosesNoQueue)
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden),
               (QStringList{u"LIST1.PRN"_s, u"out.pdf"_s, u"test.ini"_s}));
     QThread::msleep(200);
-    EXPECT_EQ(NewJobs(), QList<int>());
+    EXPECT_TRUE(NewJobs().isEmpty());
 }
 
 TEST_F(VelotypPrintTest, PrintsOnTheIniPrinterOrTheOneNamed)
@@ -228,7 +228,7 @@ TEST_F(VelotypPrintTest, AFileHeldOpenForWritingIsInUse)
     ::close(writer);
     EXPECT_EQ(result.exitCode, 5) << result.err.toStdString();
     EXPECT_TRUE(result.err.contains(u"busy.prn: súbor sa používa"_s)) << result.err.toStdString();
-    EXPECT_EQ(NewJobs(), QList<int>());
+    EXPECT_TRUE(NewJobs().isEmpty());
 }
 
 TEST_F(VelotypPrintTest, ARejectingPrinterFailsWithTheServersReason)
@@ -242,7 +242,7 @@ TEST_F(VelotypPrintTest, ARejectingPrinterFailsWithTheServersReason)
         result.err.contains(u"good.prn: tlač zlyhala: Tlačiareň „capture“ neprijala úlohu"_s))
         << result.err.toStdString();
     EXPECT_TRUE(QFile::exists(Path(u"good.prn"_s)));
-    EXPECT_EQ(NewJobs(), QList<int>());
+    EXPECT_TRUE(NewJobs().isEmpty());
 }
 
 TEST_F(VelotypPrintTest, ADocumentThatCannotBeWrittenWholeFailsAndSendsNothing)
@@ -268,7 +268,7 @@ TEST_F(VelotypPrintTest, ADocumentThatCannotBeWrittenWholeFailsAndSendsNothing)
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden),
               (QStringList{u"many.prn"_s, u"out.pdf"_s, u"test.ini"_s}));
     QThread::msleep(200);
-    EXPECT_EQ(NewJobs(), QList<int>());
+    EXPECT_TRUE(NewJobs().isEmpty());
 }
 
 TEST_F(VelotypPrintTest, ATerminationSignalAbortsTheJob)
@@ -309,7 +309,7 @@ TEST_F(VelotypPrintTest, ATerminationSignalAbortsTheJob)
     EXPECT_TRUE(err.contains(u"next.prn: tlač prerušená"_s)) << err.toStdString();
     EXPECT_TRUE(QFile::exists(Path(u"long.prn"_s)));
     QThread::msleep(200);
-    EXPECT_EQ(NewJobs(), QList<int>());
+    EXPECT_TRUE(NewJobs().isEmpty());
 }
 
 TEST_F(VelotypPrintTest, HelpShowsTheUsage)
