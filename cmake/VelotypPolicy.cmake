@@ -10,8 +10,12 @@ target_compile_definitions(velotyp_policy INTERFACE
   QT_NO_CAST_FROM_ASCII
   QT_DISABLE_DEPRECATED_BEFORE=0x060400)
 if(VELOTYP_SANITIZE)
+  # Every finding is fatal. Null-argument findings alone are recoverable, so that
+  # scripts/ubsan-suppressions.txt can drop the one Qt 6.4's own headers make;
+  # scripts/test still halts on any other (halt_on_error=1).
   target_compile_options(velotyp_policy INTERFACE
-    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
+    -fsanitize-recover=nonnull-attribute)
   target_link_options(velotyp_policy INTERFACE -fsanitize=address,undefined)
 endif()
 
