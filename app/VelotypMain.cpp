@@ -95,7 +95,7 @@ QString AboutText()
 
 void PrinterComboBox::showPopup()
 {
-    emit dropDown();
+    Q_EMIT dropDown();
     QComboBox::showPopup();
 }
 
@@ -240,8 +240,8 @@ void TfrmMain::FormCreate()
     SetRowCount(1);
 
     LoadSettings();
-    SelectPrinter(QString::fromUtf8(Setting(Printer).text));
-    StartPollTimer(Setting(Timer).number);
+    SelectPrinter(QString::fromUtf8(Setting(Key::Printer).text));
+    StartPollTimer(Setting(Key::Timer).number);
     lblAbout->setText(AboutText());
     TimerSysTrayTimer();
 }
@@ -293,7 +293,7 @@ void TfrmMain::cbxPrnListChange(int index)
 {
     const QString picked = cbxPrnList->itemText(index);
     const std::string bytes = picked.toUtf8().toStdString();
-    SettingEntry &entry = Setting(Printer);
+    SettingEntry &entry = Setting(Key::Printer);
     if (bytes != entry.text) {
         entry.text = bytes;
         WriteEntry(entry, 1);
@@ -345,8 +345,8 @@ void TfrmMain::TimerSysTrayTimer()
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         return;
     icoTray->setVisible(true);
-    ShowTrayIcon(Setting(TrayIcon).number != 0);
-    if (PollTimerSeconds() != 0 && Setting(Minimize).number != 0)
+    ShowTrayIcon(Setting(Key::TrayIcon).number != 0);
+    if (PollTimerSeconds() != 0 && Setting(Key::Minimize).number != 0)
         btnHideClick();
     TimerSysTray->stop();
 }

@@ -33,7 +33,7 @@ class PrinterComboBox : public QComboBox {
 public:
     using QComboBox::QComboBox;
     void showPopup() override;
-signals:
+Q_SIGNALS:
     void dropDown();
 };
 

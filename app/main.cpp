@@ -6,6 +6,7 @@
 #include "app/singleinstance.h"
 #include "app/trayimages.h"
 #include "platform/cupsprinter.h"
+#include "settings/settings.h"
 
 #include <QIcon>
 #include <QLibraryInfo>
@@ -79,7 +80,7 @@ int main(int argc, char *argv[])
     else
         SetMessages(&boxes);
     try {
-        CupsPrinter printer;
+        CupsPrinter printer(PdfFolder);
         TfrmMain frmMain(printer,
                          [&printer](QWidget *parent) { return RunPrinterSetup(printer, parent); });
         frmMain.FormCreate();

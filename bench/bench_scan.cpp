@@ -134,7 +134,7 @@ Folders &TheFolders()
 void SetPatterns(const std::vector<std::string> &patterns)
 {
     for (int i = 0; i < 5; ++i)
-        Setting(SettingId(Path1 + i)).text =
+        Setting(SettingId(Key::Path1 + i)).text =
             i < int(patterns.size()) ? patterns[std::size_t(i)] : std::string();
 }
 

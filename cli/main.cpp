@@ -163,7 +163,7 @@ bool SelectPrinter(CupsPrinter &printer, const Options &options)
         return true;
     }
     // As the main program does: the stored printer, else the default one.
-    printer.SetPrinterIndex(IndexOfPrinter(printers, Decoded(Setting(Printer).text)));
+    printer.SetPrinterIndex(IndexOfPrinter(printers, Decoded(Setting(Key::Printer).text)));
     return true;
 }
 
@@ -251,7 +251,7 @@ int main(int argc, char **argv)
     }
     LoadSettings();
 
-    CupsPrinter printer;
+    CupsPrinter printer(PdfFolder);
     try {
         if (!SelectPrinter(printer, options))
             return kExitOther;

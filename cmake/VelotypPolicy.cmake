@@ -8,6 +8,7 @@ if(VELOTYP_WERROR)
 endif()
 target_compile_definitions(velotyp_policy INTERFACE
   QT_NO_CAST_FROM_ASCII
+  QT_NO_KEYWORDS # TxtDoc has a field named slots
   QT_DISABLE_DEPRECATED_BEFORE=0x060400)
 if(VELOTYP_SANITIZE)
   # Every finding is fatal. Null-argument findings alone are recoverable, so that

@@ -13,10 +13,10 @@ void TxtDoc::LoadFromSettings()
         slots[i].face = entry.text;
         slots[i].size = entry.number;
     }
-    codePage = Setting(Codepage).number;
-    stretch = Setting(Stretch).number;
-    offsetY = Setting(OffsetY).number;
-    offsetX = Setting(OffsetX).number;
-    lineSize = Setting(LineSize).number;
-    condens17 = Setting(Condens17).number;
+    codePage = Setting(Key::Codepage).number;
+    stretch = Setting(Key::Stretch).number;
+    offsetY = Setting(Key::OffsetY).number;
+    offsetX = Setting(Key::OffsetX).number;
+    lineSize = Setting(Key::LineSize).number;
+    condens17 = Setting(Key::Condens17).number;
 }

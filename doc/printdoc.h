@@ -11,10 +11,6 @@
 #include <memory>
 #include <string>
 
-// Qt defines the keyword macro `slots`, which would swallow the field of that
-// name. Classes declared after this header write Q_SLOTS instead.
-#undef slots
-
 // One of the seven type styles: slot 0 PICA, 1 ELITE, 2 CONDENS, 3 NARROW,
 // 4 WIDE, 5 HIGH, 6 BIG.
 struct FontSlot {

@@ -4,6 +4,8 @@
 #include "platform/platformerror.h"
 #include "platform/qtcanvas.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPageSize>
@@ -171,7 +173,7 @@ public:
     }
 };
 
-CupsPrinter::CupsPrinter() = default;
+CupsPrinter::CupsPrinter(std::function<QString()> pdfFolder) : pdfFolder_(std::move(pdfFolder)) {}
 
 CupsPrinter::~CupsPrinter() = default;
 
@@ -303,6 +305,13 @@ QString CupsPrinter::Title() const { return title_; }
 
 void CupsPrinter::SetPdfOutput(const QString &fileName) { pdfOutput_ = fileName; }
 
+QString CupsPrinter::PdfFolderForJob() const
+{
+    if (pdfFolder_)
+        return pdfFolder_();
+    return QDir(QCoreApplication::applicationDirPath()).filePath(u"pdf"_s);
+}
+
 bool CupsPrinter::SetupAppliesToCurrent()
 {
     if (!setup_)
@@ -347,7 +356,7 @@ void CupsPrinter::BeginDoc()
     QString error;
     if (job->builtin) {
         const bool toFile = !pdfOutput_.isEmpty();
-        const QString folder = toFile ? QFileInfo(pdfOutput_).absolutePath() : PdfFolder();
+        const QString folder = toFile ? QFileInfo(pdfOutput_).absolutePath() : PdfFolderForJob();
         if (!job->pdfFile.Open(folder, !toFile, &error))
             Fail(error);
         output = job->pdfFile.Device();

@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -26,7 +27,9 @@ class QPrinter;
 
 class CupsPrinter : public Printer {
 public:
-    CupsPrinter();
+    // pdfFolder tells the built-in printer "PDF" where to write, asked anew
+    // for every job; without it the files go to "pdf" beside the executable.
+    explicit CupsPrinter(std::function<QString()> pdfFolder = {});
     ~CupsPrinter() override;
     CupsPrinter(const CupsPrinter &) = delete;
     CupsPrinter &operator=(const CupsPrinter &) = delete;
@@ -102,6 +105,7 @@ public:
     Geometry CurrentGeometry();
 
 private:
+    QString PdfFolderForJob() const;
     struct Queue {
         QString name; // as listed: "queue" or "queue/instance"
         bool isDefault = false;
@@ -124,6 +128,7 @@ private:
     QString chosenQueue_;
     QString title_;
     QString pdfOutput_;
+    std::function<QString()> pdfFolder_;
     std::unique_ptr<Setup> setup_;
     std::unique_ptr<QPrinter> setupPrinter_;
     std::unique_ptr<Geometry> geometry_;

@@ -1,9 +1,5 @@
 #include "platform/pdfprinter.h"
 
-#include "settings/inifile.h"
-#include "settings/settings.h"
-
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -41,29 +37,7 @@ void SyncFolder(const QString &folder)
     }
 }
 
-QString IniFolder()
-{
-    const std::string &ini = Settings().iniPath;
-    if (!ini.empty())
-        return QFileInfo(QFile::decodeName(QByteArray::fromStdString(ini))).absolutePath();
-    if (QCoreApplication::instance())
-        return QCoreApplication::applicationDirPath();
-    return QDir::currentPath();
-}
-
 } // namespace
-
-QString PdfFolder()
-{
-    const QString base = IniFolder();
-    const std::string &ini = Settings().iniPath;
-    const std::string configured =
-        ini.empty() ? std::string() : IniRead(ini, "System", "PdfFolder");
-    if (configured.empty())
-        return QDir(base).filePath(u"pdf"_s);
-    return QDir::cleanPath(
-        QDir(base).filePath(QFile::decodeName(QByteArray::fromStdString(configured))));
-}
 
 QString PdfNameFor(const QString &title)
 {

@@ -10,11 +10,6 @@
 class QFile;
 class QIODevice;
 
-// The folder the built-in printer writes into: the INI file's System PdfFolder
-// (a relative one counts from the INI file's folder), else "pdf" beside the INI
-// file. Read anew at every call.
-QString PdfFolder();
-
 // The name of the PDF for a job titled with the print file's path: its base
 // name with the extension replaced by ".pdf" (LIST1.PRN gives LIST1.pdf).
 QString PdfNameFor(const QString &title);

@@ -4,10 +4,10 @@
 #include "platform/messages.h"
 #include "platform/timer.h"
 #include "service/folderscan.h"
-#include "service/pollsettings.h"
 #include "service/printjob.h"
 #include "service/queuegrid.h"
 #include "service/servicehost.h"
+#include "settings/settings.h"
 
 #include <QFile>
 #include <QLocale>
@@ -105,7 +105,7 @@ void PollService::StartPollTimer(int seconds)
     pollTimerSeconds_ = seconds;
     // The interval comes from the setting; a value of 0 or less leaves the
     // service without ticks.
-    const long long ms = static_cast<long long>(TimerSetting()) * 1000;
+    const long long ms = static_cast<long long>(Setting(Key::Timer).number) * 1000;
     if (ms <= 0)
         return;
     timerId_ = timer_.Start(static_cast<int>(std::min<long long>(ms, INT_MAX)));
@@ -120,7 +120,7 @@ void PollService::ScanAndPrint()
     const int rowsBefore = grid_.RowCount();
 
     for (int i = 0; i < kPatternCount; ++i) {
-        const std::string pattern = PathPatternSetting(i);
+        const std::string pattern = Setting(SettingId(Key::Path1 + i)).text;
         if (!pattern.empty())
             ScanPattern(pattern);
     }

@@ -3,6 +3,10 @@
 #include "platform/messages.h"
 #include "settings/inifile.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QString>
 
 #include <cctype>
@@ -199,7 +203,33 @@ int SaveSettings()
     for (int i = kPathTable; i < kPathTable + kPathCount; ++i)
         WriteEntry(entries[i], 1);
     // Printer is written on its own when another printer is picked.
-    for (int i = Timer; i < kSystemTable + kSystemCount; ++i)
+    for (int i = Key::Timer; i < kSystemTable + kSystemCount; ++i)
         WriteEntry(entries[i], 0);
     return 1;
+}
+
+namespace {
+
+QString IniFolder()
+{
+    const std::string &ini = Settings().iniPath;
+    if (!ini.empty())
+        return QFileInfo(QFile::decodeName(QByteArray::fromStdString(ini))).absolutePath();
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+    return QDir::currentPath();
+}
+
+} // namespace
+
+QString PdfFolder()
+{
+    const QString base = IniFolder();
+    const std::string &ini = Settings().iniPath;
+    const std::string configured =
+        ini.empty() ? std::string() : IniRead(ini, "System", "PdfFolder");
+    if (configured.empty())
+        return QDir(base).filePath(u"pdf"_s);
+    return QDir::cleanPath(
+        QDir(base).filePath(QFile::decodeName(QByteArray::fromStdString(configured))));
 }

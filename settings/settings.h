@@ -2,7 +2,9 @@
 
 // The settings table: 22 fixed entries with built-in default texts, mirrored in
 // an INI file beside the executable. Every other layer reads a setting straight
-// from its entry, for example Setting(Timer).number.
+// from its entry, for example Setting(Key::Timer).number.
+
+#include <QString>
 
 #include <cstdint>
 #include <string>
@@ -20,17 +22,22 @@ inline constexpr std::size_t kValueRoom = 255;
 
 // Positions in the table: the font table (slot 0..6), the path table and the
 // system table, in this order.
+// The entries are named by their INI keys, in a namespace of their own so that
+// Key::Printer does not hide the printer class.
+namespace Key {
 enum SettingId : int {
     PICA, ELITE, CONDENS, NARROW, WIDE, HIGH, BIG,
     Path1, Path2, Path3, Path4, Path5,
     Printer, Timer, Minimize, TrayIcon, Codepage, Stretch, OffsetY, OffsetX, LineSize, Condens17,
 };
+} // namespace Key
+using Key::SettingId;
 inline constexpr int kSettingCount = 22;
-inline constexpr int kFontTable = PICA;
+inline constexpr int kFontTable = Key::PICA;
 inline constexpr int kFontCount = 7;
-inline constexpr int kPathTable = Path1;
+inline constexpr int kPathTable = Key::Path1;
 inline constexpr int kPathCount = 5;
-inline constexpr int kSystemTable = Printer;
+inline constexpr int kSystemTable = Key::Printer;
 inline constexpr int kSystemCount = 10;
 
 // The INI path followed by the 22 entries: copied aside and put back whole to
@@ -63,3 +70,8 @@ bool ReadEntry(SettingEntry &entry, int kind);
 int WriteEntry(SettingEntry &entry, int kind);
 int LoadSettings();
 int SaveSettings();
+
+// The folder the built-in printer "PDF" writes into: the INI file's System
+// PdfFolder (a relative one counts from the INI file's folder), else "pdf"
+// beside the INI file. Read anew at every call.
+QString PdfFolder();

@@ -95,8 +95,8 @@ public:
 QtSetupDialogs g_qtDialogs;
 SetupDialogs *g_dialogs = &g_qtDialogs;
 
-SettingEntry &FontEntry(int slot) { return Setting(SettingId(PICA + slot)); }
-SettingEntry &PathEntry(int index) { return Setting(SettingId(Path1 + index)); }
+SettingEntry &FontEntry(int slot) { return Setting(SettingId(Key::PICA + slot)); }
+SettingEntry &PathEntry(int index) { return Setting(SettingId(Key::Path1 + index)); }
 
 // The style name of a slot: the key of its font entry, "PICA" ... "BIG".
 std::string StyleName(int slot)
@@ -277,12 +277,12 @@ void btnSetupClick(QWidget *owner, SetupHost &host)
     switch (result) {
     case kSetupSave:
         SaveSettings();
-        host.StartPollTimer(Setting(Timer).number);
-        host.ShowTrayIcon(Setting(TrayIcon).number != 0);
+        host.StartPollTimer(Setting(Key::Timer).number);
+        host.ShowTrayIcon(Setting(Key::TrayIcon).number != 0);
         break;
     case kSetupApply:
-        host.StartPollTimer(Setting(Timer).number);
-        host.ShowTrayIcon(Setting(TrayIcon).number != 0);
+        host.StartPollTimer(Setting(Key::Timer).number);
+        host.ShowTrayIcon(Setting(Key::TrayIcon).number != 0);
         break;
     case kSetupCancel:
         Settings() = snapshot;
@@ -452,25 +452,25 @@ void TfrmSetup::LoadControls()
         SetCell(sagridPath, r, 0, QFile::decodeName(QByteArray::fromStdString(PathEntry(r).text)));
     sagridPath->setCurrentCell(0, 0);
 
-    const int32_t codePage = Setting(Codepage).number;
+    const int32_t codePage = Setting(Key::Codepage).number;
     (codePage == 895 ? rbCPKamen : codePage == 852 ? rbCPLatin2 : rbCPAnsi)->setChecked(true);
 
-    (Setting(Stretch).number != 0 ? rbModeStretch : rbModeFont)->setChecked(true);
+    (Setting(Key::Stretch).number != 0 ? rbModeStretch : rbModeFont)->setChecked(true);
     rbModeStretchClick();
 
-    edInterval->setText(QString::number(Setting(Timer).number));
-    cbtMinimize->setChecked(Setting(Minimize).number != 0);
-    cbtTrayIcon->setChecked(Setting(TrayIcon).number != 0);
+    edInterval->setText(QString::number(Setting(Key::Timer).number));
+    cbtMinimize->setChecked(Setting(Key::Minimize).number != 0);
+    cbtTrayIcon->setChecked(Setting(Key::TrayIcon).number != 0);
 
-    cblLineSize->setCurrentIndex(cblLineSize->findText(QString::number(Setting(LineSize).number)));
-    const int32_t condens = Setting(Condens17).number;
+    cblLineSize->setCurrentIndex(cblLineSize->findText(QString::number(Setting(Key::LineSize).number)));
+    const int32_t condens = Setting(Key::Condens17).number;
     cblCondens17->setCurrentIndex(condens >= 0 && condens < cblCondens17->count() ? condens : -1);
 
     // Margins are stored in tenths of a centimetre and shown in centimetres.
     QLocale locale = QLocale::system();
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    edOffsetY->setText(locale.toString(Setting(OffsetY).number * 0.1, 'f', 1));
-    edOffsetX->setText(locale.toString(Setting(OffsetX).number * 0.1, 'f', 1));
+    edOffsetY->setText(locale.toString(Setting(Key::OffsetY).number * 0.1, 'f', 1));
+    edOffsetX->setText(locale.toString(Setting(Key::OffsetX).number * 0.1, 'f', 1));
 
     PreviewDoc().LoadFromSettings();
     FillFontGrid();
@@ -481,7 +481,7 @@ void TfrmSetup::rbModeStretchClick()
 {
     const bool graphic = rbModeStretch->isChecked();
     PreviewDoc().stretch = graphic ? 1 : 0;
-    Setting(Stretch).number = graphic ? 1 : 0;
+    Setting(Key::Stretch).number = graphic ? 1 : 0;
     for (QWidget *widget :
          {static_cast<QWidget *>(lblLineSize), static_cast<QWidget *>(cblLineSize),
           static_cast<QWidget *>(lblCondens17), static_cast<QWidget *>(cblCondens17)})
@@ -496,13 +496,13 @@ void TfrmSetup::cblLineSizeChange()
     const int value = cblLineSize->currentText().toInt(&ok);
     if (!ok)
         return;
-    Setting(LineSize).number = value;
+    Setting(Key::LineSize).number = value;
     DrawPreview();
 }
 
 void TfrmSetup::cblCondens17Change()
 {
-    Setting(Condens17).number = cblCondens17->currentIndex();
+    Setting(Key::Condens17).number = cblCondens17->currentIndex();
     DrawPreview();
 }
 
@@ -559,14 +559,14 @@ void TfrmSetup::DrawPreview()
     doc.offsetX = 0;
     doc.offsetY = 0;
     doc.codePage = 0;
-    doc.lineSize = Setting(LineSize).number;
-    doc.condens17 = Setting(Condens17).number;
+    doc.lineSize = Setting(Key::LineSize).number;
+    doc.condens17 = Setting(Key::Condens17).number;
 
     // The first pass finds the size, the second draws onto the sized bitmap.
     for (int pass = 0; pass < 2; ++pass) {
         for (int j = 0; j < kSlotCount; ++j) {
             doc.line = PreviewSampleLine(doc, j);
-            if (j == HIGH || j == BIG)
+            if (j == Key::HIGH || j == Key::BIG)
                 doc.NextLine(0);
             doc.RenderLine();
             if (bitmap.Width() < doc.x)
@@ -618,9 +618,9 @@ void TfrmSetup::btnSaveClick()
         entry.number = doc.slots[slot].size;
         entry.text2 = std::to_string(doc.slots[slot].size);
     }
-    Setting(Codepage).number = rbCPKamen->isChecked() ? 895 : rbCPLatin2->isChecked() ? 852 : 0;
-    Setting(Minimize).number = cbtMinimize->isChecked() ? 1 : 0;
-    Setting(TrayIcon).number = cbtTrayIcon->isChecked() ? 1 : 0;
+    Setting(Key::Codepage).number = rbCPKamen->isChecked() ? 895 : rbCPLatin2->isChecked() ? 852 : 0;
+    Setting(Key::Minimize).number = cbtMinimize->isChecked() ? 1 : 0;
+    Setting(Key::TrayIcon).number = cbtTrayIcon->isChecked() ? 1 : 0;
 
     // Storing stops at the first box that holds no number; what was stored
     // before it stays.
@@ -629,14 +629,14 @@ void TfrmSetup::btnSaveClick()
         ReportNotANumber(edOffsetY->text(), false);
         return;
     }
-    Setting(OffsetY).number = *offsetY;
+    Setting(Key::OffsetY).number = *offsetY;
     const std::optional<int32_t> offsetX = ReadClampedNumber(edOffsetX, 0, 99, 10);
     if (!offsetX) {
         ReportNotANumber(edOffsetX->text(), false);
         return;
     }
-    Setting(OffsetX).number = *offsetX;
-    Setting(Timer).number = ReadClampedNumber(edInterval, 1, 999, 1).value_or(1);
+    Setting(Key::OffsetX).number = *offsetX;
+    Setting(Key::Timer).number = ReadClampedNumber(edInterval, 1, 999, 1).value_or(1);
 
     bool ok = false;
     const int lineSize = cblLineSize->currentText().toInt(&ok);
@@ -644,8 +644,8 @@ void TfrmSetup::btnSaveClick()
         ReportNotANumber(cblLineSize->currentText(), true);
         return;
     }
-    Setting(LineSize).number = lineSize;
-    Setting(Condens17).number = cblCondens17->currentIndex();
+    Setting(Key::LineSize).number = lineSize;
+    Setting(Key::Condens17).number = cblCondens17->currentIndex();
 }
 
 bool TfrmSetup::BrowsePath(SettingEntry &entry)

@@ -287,7 +287,7 @@ TEST_F(MainWindowTest, MissingStoredPrinterShowsTheDefaultAndKeepsTheIniName)
     TfrmMain &w = Create(ini);
     EXPECT_EQ(w.cbxPrnList->currentText(), u"capture"_s);
     EXPECT_EQ(printer.PrinterIndex(), 1);
-    EXPECT_EQ(Setting(Printer).text, "Zmizla");
+    EXPECT_EQ(Setting(Key::Printer).text, "Zmizla");
     EXPECT_EQ(ReadFile(iniPath), ini);
 }
 
@@ -296,13 +296,13 @@ TEST_F(MainWindowTest, PickingAPrinterWritesTheIniOnlyWhenTheNameChanges)
     const std::string ini = "[System]\nPrinter=capture\nTimer=0\n";
     TfrmMain &w = Create(ini);
 
-    emit w.cbxPrnList->activated(1); // the stored one again
+    Q_EMIT w.cbxPrnList->activated(1); // the stored one again
     EXPECT_EQ(ReadFile(iniPath), ini);
 
     w.cbxPrnList->setCurrentIndex(2);
-    emit w.cbxPrnList->activated(2);
+    Q_EMIT w.cbxPrnList->activated(2);
     EXPECT_EQ(IniRead(iniPath, "System", "Printer"), "PDF");
-    EXPECT_EQ(Setting(Printer).text, "PDF");
+    EXPECT_EQ(Setting(Key::Printer).text, "PDF");
     EXPECT_EQ(printer.index, 2);
     EXPECT_EQ(w.cbxPrnList->currentText(), u"PDF"_s);
     EXPECT_TRUE(messages.shown.empty());
@@ -324,7 +324,7 @@ TEST_F(MainWindowTest, ChoosingAPrinterDuringAJobShowsTheErrorAndGoesOn)
 {
     TfrmMain &w = Create("[System]\nPrinter=capture\nTimer=0\n");
     printer.documentOpen = true;
-    emit w.cbxPrnList->activated(0);
+    Q_EMIT w.cbxPrnList->activated(0);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].caption, u"Velotyp"_s);
     EXPECT_EQ(messages.shown[0].text, u"Počas tlače nemožno zmeniť tlačiareň."_s);
@@ -467,7 +467,7 @@ TEST_F(MainWindowTest, ContextMenuOpensOnDataRowsOnly)
     };
     for (const Click &c : clicks) {
         SCOPED_TRACE(c.what);
-        emit grid->customContextMenuRequested(c.at);
+        Q_EMIT grid->customContextMenuRequested(c.at);
         EXPECT_EQ(w.pmnuFile->isVisible(), c.opens);
         EXPECT_EQ(w.SelectedRow(), c.selected);
         w.pmnuFile->hide();
@@ -487,7 +487,7 @@ TEST_F(MainWindowTest, DoubleClickOnTheIconRestores)
     for (const auto &[reason, restores] : cases) {
         SCOPED_TRACE(reason);
         w.hide();
-        emit w.icoTray->activated(reason);
+        Q_EMIT w.icoTray->activated(reason);
         EXPECT_EQ(w.isVisible(), restores);
     }
 }

@@ -47,16 +47,16 @@ TEST_F(DocSettingsTest, ValuesAreTakenAsTheyStandAndFontsMadeAnew)
     doc.BeginDraw(&canvas);
     ASSERT_NE(doc.slots[0].font, nullptr);
 
-    Setting(PICA).text = "DejaVu Sans Mono";
-    Setting(PICA).number = 11;
-    Setting(BIG).text = "";
-    Setting(BIG).number = 0;
-    Setting(Codepage).number = 1250;
-    Setting(Stretch).number = 7;
-    Setting(OffsetY).number = -3;
-    Setting(OffsetX).number = 120;
-    Setting(LineSize).number = 72;
-    Setting(Condens17).number = 0;
+    Setting(Key::PICA).text = "DejaVu Sans Mono";
+    Setting(Key::PICA).number = 11;
+    Setting(Key::BIG).text = "";
+    Setting(Key::BIG).number = 0;
+    Setting(Key::Codepage).number = 1250;
+    Setting(Key::Stretch).number = 7;
+    Setting(Key::OffsetY).number = -3;
+    Setting(Key::OffsetX).number = 120;
+    Setting(Key::LineSize).number = 72;
+    Setting(Key::Condens17).number = 0;
     doc.LoadFromSettings();
 
     for (const FontSlot &slot : doc.slots)

@@ -165,7 +165,7 @@ protected:
     }
 
     QTemporaryDir dir_;
-    CupsPrinter printer_;
+    CupsPrinter printer_{PdfFolder};
 };
 
 TEST_F(PdfPrinterTest, WritesEachJobAsANewFileNamedAfterThePrintFile)

@@ -85,12 +85,12 @@ protected:
     void SetUp() override
     {
         ResetSettings();
-        Setting(PICA).text = "Courier New";
-        Setting(PICA).number = 12;
-        Setting(Codepage).number = 852;
-        Setting(Stretch).number = 0;
-        Setting(LineSize).number = 80;
-        Setting(Timer).number = 5;
+        Setting(Key::PICA).text = "Courier New";
+        Setting(Key::PICA).number = 12;
+        Setting(Key::Codepage).number = 852;
+        Setting(Key::Stretch).number = 0;
+        Setting(Key::LineSize).number = 80;
+        Setting(Key::Timer).number = 5;
         Patterns({dir / "*.prn"});
         g_busy = false;
         g_setupOpen = false;
@@ -101,7 +101,7 @@ protected:
     static void Patterns(const std::vector<std::string> &patterns)
     {
         for (int i = 0; i < 5; ++i)
-            Setting(SettingId(Path1 + i)).text =
+            Setting(SettingId(Key::Path1 + i)).text =
                 i < int(patterns.size()) ? patterns[i] : std::string();
     }
 
@@ -579,7 +579,7 @@ TEST_F(PollServiceTest, ContextMenuOpensOnDataRowsOnly)
 
 TEST_F(PollServiceTest, PollTimerRunsOnTheTimerSetting)
 {
-    Setting(Timer).number = 7;
+    Setting(Key::Timer).number = 7;
     service.StartPollTimer(5);
     EXPECT_EQ(timer.intervals, std::vector<int>{7000});
     EXPECT_EQ(service.PollTimerSeconds(), 5);
@@ -601,7 +601,7 @@ TEST_F(PollServiceTest, PollTimerRunsOnTheTimerSetting)
     service.StartPollTimer(5);
     EXPECT_FALSE(service.PollTimerRunning());
     timer.refuse = false;
-    Setting(Timer).number = 0;
+    Setting(Key::Timer).number = 0;
     service.StartPollTimer(5);
     EXPECT_FALSE(service.PollTimerRunning());
     EXPECT_EQ(timer.intervals.size(), 3u);

@@ -57,11 +57,11 @@ protected:
     void SetUp() override
     {
         ResetSettings();
-        Setting(PICA).text = "Courier New";
-        Setting(PICA).number = 12;
-        Setting(Codepage).number = 852; // drawn as the bytes stand
-        Setting(Stretch).number = 0;
-        Setting(LineSize).number = 80;
+        Setting(Key::PICA).text = "Courier New";
+        Setting(Key::PICA).number = 12;
+        Setting(Key::Codepage).number = 852; // drawn as the bytes stand
+        Setting(Key::Stretch).number = 0;
+        Setting(Key::LineSize).number = 80;
     }
 
     int Print(const std::string &path, const QString &format = kFormat,

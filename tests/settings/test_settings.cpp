@@ -18,6 +18,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace Key;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -151,20 +153,20 @@ TEST(SettingsTableTest, ProgramStartHoldsBuiltInTexts)
 {
     ResetSettings();
     EXPECT_EQ(Settings().iniPath, "");
-    EXPECT_EQ(Setting(PICA).name, "Font=PICA");
-    EXPECT_EQ(Setting(PICA).text, "Courier New= 12");
-    EXPECT_EQ(Setting(Path1).name, "Path=Path1");
-    EXPECT_EQ(Setting(Path1).text, "*.prn");
-    EXPECT_EQ(Setting(Condens17).name, "System=Condens17");
-    EXPECT_EQ(Setting(Codepage).text, "895");
+    EXPECT_EQ(Setting(Key::PICA).name, "Font=PICA");
+    EXPECT_EQ(Setting(Key::PICA).text, "Courier New= 12");
+    EXPECT_EQ(Setting(Key::Path1).name, "Path=Path1");
+    EXPECT_EQ(Setting(Key::Path1).text, "*.prn");
+    EXPECT_EQ(Setting(Key::Condens17).name, "System=Condens17");
+    EXPECT_EQ(Setting(Key::Codepage).text, "895");
     for (const SettingEntry &e : Settings().entries)
         EXPECT_EQ(e.number, 0) << e.name;
 
-    Setting(Timer).text = "9";
-    Setting(Timer).number = 9;
+    Setting(Key::Timer).text = "9";
+    Setting(Key::Timer).number = 9;
     ResetSettings();
-    EXPECT_EQ(Setting(Timer).text, "5");
-    EXPECT_EQ(Setting(Timer).number, 0);
+    EXPECT_EQ(Setting(Key::Timer).text, "5");
+    EXPECT_EQ(Setting(Key::Timer).number, 0);
 }
 
 struct Expected {
@@ -210,7 +212,7 @@ TEST_F(SettingsTest, NoFileGivesDefaultsAndCreatesNothing)
 {
     EXPECT_EQ(LoadSettings(), 1);
     ExpectTable(kLoadedDefaults);
-    EXPECT_EQ(Setting(PICA).text2, " 12");
+    EXPECT_EQ(Setting(Key::PICA).text2, " 12");
     EXPECT_FALSE(fs::exists(Settings().iniPath));
     EXPECT_TRUE(messages.shown.empty());
 }
@@ -220,8 +222,8 @@ TEST_F(SettingsTest, EmptyOrMissingValuesKeepTheDefaults)
     PutIni("[Path]\nPath1=\n[System]\nTimer=   \n[Font]\nPICA=\n");
     LoadSettings();
     ExpectTable(kLoadedDefaults);
-    EXPECT_FALSE(ReadEntry(Setting(Path1), 0));
-    EXPECT_EQ(Setting(Path1).text, "*.prn");
+    EXPECT_FALSE(ReadEntry(Setting(Key::Path1), 0));
+    EXPECT_EQ(Setting(Key::Path1).text, "*.prn");
 }
 
 TEST_F(SettingsTest, FontValueForms)
@@ -244,10 +246,10 @@ TEST_F(SettingsTest, FontValueForms)
         ResetSettings();
         Settings().iniPath = dir + "/velotyp.ini";
         PutIni("[Font]\nPICA=" + c.value + "\n");
-        EXPECT_TRUE(ReadEntry(Setting(PICA), 2)) << c.value;
-        EXPECT_EQ(Setting(PICA).text, c.face) << c.value;
-        EXPECT_EQ(Setting(PICA).text2, c.text2) << c.value;
-        EXPECT_EQ(Setting(PICA).number, c.size) << c.value;
+        EXPECT_TRUE(ReadEntry(Setting(Key::PICA), 2)) << c.value;
+        EXPECT_EQ(Setting(Key::PICA).text, c.face) << c.value;
+        EXPECT_EQ(Setting(Key::PICA).text2, c.text2) << c.value;
+        EXPECT_EQ(Setting(Key::PICA).number, c.size) << c.value;
     }
 }
 
@@ -272,8 +274,8 @@ TEST_F(SettingsTest, SystemNumbersAreReadLeniently)
     };
     for (const Case &c : cases) {
         PutIni("[System]\nTimer=" + c.value + "\n");
-        EXPECT_TRUE(ReadEntry(Setting(Timer), 1)) << c.value;
-        EXPECT_EQ(Setting(Timer).number, c.number) << c.value;
+        EXPECT_TRUE(ReadEntry(Setting(Key::Timer), 1)) << c.value;
+        EXPECT_EQ(Setting(Key::Timer).number, c.number) << c.value;
     }
 }
 
@@ -313,18 +315,18 @@ TEST_F(SettingsTest, EveryEntryRoundTrips)
     const char *paths[kPathCount] = {"/srv/out/*.prn", "C:\\OUT\\*.TXT", "/a=b/*;x,y.prn",
                                      "/home/ja/tla\xE8/?.lst", "/x/y z/*"};
     for (int i = 0; i < kPathCount; ++i)
-        Setting(SettingId(Path1 + i)).text = paths[i];
-    Setting(Printer).text = "Kancel\xE1ria=2";
+        Setting(SettingId(Key::Path1 + i)).text = paths[i];
+    Setting(Key::Printer).text = "Kancel\xE1ria=2";
     const int32_t numbers[] = {999, 0, 0, 852, 0, 99, 15, 75, 0};
     for (int i = 0; i < 9; ++i) {
-        Setting(SettingId(Timer + i)).number = numbers[i];
-        Setting(SettingId(Timer + i)).text = std::to_string(numbers[i]);
+        Setting(SettingId(Key::Timer + i)).number = numbers[i];
+        Setting(SettingId(Key::Timer + i)).text = std::to_string(numbers[i]);
     }
-    Setting(OffsetX).number = -4;
-    Setting(OffsetX).text = "-4";
+    Setting(Key::OffsetX).number = -4;
+    Setting(Key::OffsetX).text = "-4";
 
     SaveSettings();
-    EXPECT_EQ(WriteEntry(Setting(Printer), 1), 1);
+    EXPECT_EQ(WriteEntry(Setting(Key::Printer), 1), 1);
     EXPECT_TRUE(messages.shown.empty());
     const SettingsBlock saved = Settings();
 
@@ -358,10 +360,10 @@ TEST_F(SettingsTest, HandEditedFileSurvivesASave)
                                "pica=Courier New=12\r\n";
     PutIni(before);
     LoadSettings();
-    Setting(Timer).number = 10;
-    Setting(PICA).text = "Arial";
-    Setting(PICA).text2 = "11";
-    Setting(PICA).number = 11;
+    Setting(Key::Timer).number = 10;
+    Setting(Key::PICA).text = "Arial";
+    Setting(Key::PICA).text2 = "11";
+    Setting(Key::PICA).number = 11;
     SaveSettings();
 
     const std::string after = "; written by hand\r\n"
@@ -398,9 +400,9 @@ TEST_F(SettingsTest, HandEditedFileSurvivesASave)
     ResetSettings();
     Settings().iniPath = dir + "/velotyp.ini";
     LoadSettings();
-    EXPECT_EQ(Setting(Timer).number, 10);
-    EXPECT_EQ(Setting(PICA).text, "Arial");
-    EXPECT_EQ(Setting(PICA).number, 11);
+    EXPECT_EQ(Setting(Key::Timer).number, 10);
+    EXPECT_EQ(Setting(Key::PICA).text, "Arial");
+    EXPECT_EQ(Setting(Key::PICA).number, 11);
 }
 
 // Runs body in a child process that cannot write into folder, even as root: on
@@ -493,8 +495,8 @@ TEST_F(SettingsTest, FailedWriteShowsTheErrorAndKeepsTheOldFile)
 
     NoWriteResult r = RunWithoutWriteAccess(dir, [this] {
         std::vector<std::string> facts;
-        Setting(Timer).number = 10;
-        facts.push_back(std::to_string(WriteEntry(Setting(Timer), 0)));
+        Setting(Key::Timer).number = 10;
+        facts.push_back(std::to_string(WriteEntry(Setting(Key::Timer), 0)));
         for (const Shown &s : messages.shown) {
             facts.push_back(s.caption.toStdString());
             facts.push_back(s.text.toStdString());
@@ -531,10 +533,10 @@ TEST_F(SettingsTest, PrinterIsWrittenOnItsOwnAndNeverBySave)
     LoadSettings();
     SaveSettings();
     EXPECT_EQ(GetIni().find("Printer"), std::string::npos);
-    Setting(Printer).text = "HP LaserJet";
-    EXPECT_EQ(WriteEntry(Setting(Printer), 1), 1);
+    Setting(Key::Printer).text = "HP LaserJet";
+    EXPECT_EQ(WriteEntry(Setting(Key::Printer), 1), 1);
     EXPECT_EQ(GetIni(), std::string(kDefaultFile) + "Printer=HP LaserJet\n");
-    Setting(Printer).text = "Other";
+    Setting(Key::Printer).text = "Other";
     SaveSettings();
     EXPECT_NE(GetIni().find("Printer=HP LaserJet\n"), std::string::npos);
 }

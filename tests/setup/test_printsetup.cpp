@@ -34,6 +34,8 @@
 #include <string>
 #include <vector>
 
+using namespace Key;
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -125,14 +127,14 @@ std::vector<std::string> PathEntries()
 {
     std::vector<std::string> entries;
     for (int i = 0; i < kPathCount; ++i)
-        entries.push_back(Setting(SettingId(Path1 + i)).text);
+        entries.push_back(Setting(SettingId(Key::Path1 + i)).text);
     return entries;
 }
 
 void ChooseFromList(QComboBox *list, int index)
 {
     list->setCurrentIndex(index);
-    emit list->activated(index);
+    Q_EMIT list->activated(index);
 }
 
 void DoubleClickRow(QTableWidget *grid, int row)
@@ -208,8 +210,8 @@ class CancelTest : public SetupTest, public ::testing::WithParamInterface<CloseB
 
 TEST_P(CancelTest, PutsTheSettingsBackExactlyAsTheyWere)
 {
-    Setting(Path2).text = "/b/*.prn";
-    Setting(Path3).text = "/c/*.txt";
+    Setting(Key::Path2).text = "/b/*.prn";
+    Setting(Key::Path3).text = "/c/*.txt";
     const SettingsBlock before = Settings();
     dialogs.pathAnswers = {u"/new/*.lst"_s};
     dialogs.fontAnswers = {QFont(u"DejaVu Sans"_s, 20)};
@@ -223,9 +225,9 @@ TEST_P(CancelTest, PutsTheSettingsBackExactlyAsTheyWere)
         dialog.btnAdd->click();
         DoubleClickRow(dialog.sagridFont, 0);
         // These act on the table at once.
-        EXPECT_EQ(Setting(Stretch).number, 0);
-        EXPECT_EQ(Setting(LineSize).number, 77);
-        EXPECT_EQ(Setting(Condens17).number, 0);
+        EXPECT_EQ(Setting(Key::Stretch).number, 0);
+        EXPECT_EQ(Setting(Key::LineSize).number, 77);
+        EXPECT_EQ(Setting(Key::Condens17).number, 0);
         EXPECT_EQ(PathEntries(),
                   (std::vector<std::string>{"*.prn", "/c/*.txt", "/new/*.lst", "", ""}));
 
@@ -256,8 +258,8 @@ INSTANTIATE_TEST_SUITE_P(Closing, CancelTest,
 
 TEST_F(SetupTest, CancelAlsoUndoesTheCompactedPathEntries)
 {
-    Setting(Path1).text = "";
-    Setting(Path3).text = "/c/*.prn";
+    Setting(Key::Path1).text = "";
+    Setting(Key::Path3).text = "/c/*.prn";
     const SettingsBlock before = Settings();
 
     RunDialog([](TfrmSetup &dialog) { dialog.btnCancel->click(); });
@@ -280,9 +282,9 @@ TEST_F(SetupTest, ApplyRestartsTheTimerAndSetsTheIconButWritesNothing)
 
     EXPECT_EQ(host.timers, std::vector<int>{12});
     EXPECT_EQ(host.icons, std::vector<bool>{false});
-    EXPECT_EQ(Setting(Timer).number, 12);
-    EXPECT_EQ(Setting(TrayIcon).number, 0);
-    EXPECT_EQ(Setting(Codepage).number, 0);
+    EXPECT_EQ(Setting(Key::Timer).number, 12);
+    EXPECT_EQ(Setting(Key::TrayIcon).number, 0);
+    EXPECT_EQ(Setting(Key::Codepage).number, 0);
     EXPECT_EQ(ReadFile(IniFile()), fileBefore);
     EXPECT_TRUE(setupOpenWhileShown);
     EXPECT_FALSE(g_setupOpen);
@@ -311,16 +313,16 @@ TEST_F(SetupTest, SaveWritesEverySettingToTheFile)
     ResetSettings();
     Settings().iniPath = QFile::encodeName(IniFile()).toStdString();
     LoadSettings();
-    EXPECT_EQ(Setting(PICA).text, "DejaVu Sans");
-    EXPECT_EQ(Setting(PICA).number, 14);
-    EXPECT_EQ(Setting(ELITE).number, 10);
-    EXPECT_EQ(Setting(Path2).text, "/spool/tlač/*.prn");
-    EXPECT_EQ(Setting(Codepage).number, 852);
-    EXPECT_EQ(Setting(Stretch).number, 0);
-    EXPECT_EQ(Setting(Minimize).number, 0);
-    EXPECT_EQ(Setting(OffsetY).number, 15);
-    EXPECT_EQ(Setting(OffsetX).number, 20);
-    EXPECT_EQ(Setting(Timer).number, 30);
+    EXPECT_EQ(Setting(Key::PICA).text, "DejaVu Sans");
+    EXPECT_EQ(Setting(Key::PICA).number, 14);
+    EXPECT_EQ(Setting(Key::ELITE).number, 10);
+    EXPECT_EQ(Setting(Key::Path2).text, "/spool/tlač/*.prn");
+    EXPECT_EQ(Setting(Key::Codepage).number, 852);
+    EXPECT_EQ(Setting(Key::Stretch).number, 0);
+    EXPECT_EQ(Setting(Key::Minimize).number, 0);
+    EXPECT_EQ(Setting(Key::OffsetY).number, 15);
+    EXPECT_EQ(Setting(Key::OffsetX).number, 20);
+    EXPECT_EQ(Setting(Key::Timer).number, 30);
     EXPECT_TRUE(ReadFile(IniFile()).contains("PICA=DejaVu Sans=14\n"));
 }
 
@@ -339,8 +341,8 @@ class BadMarginTest : public SetupTest, public ::testing::WithParamInterface<Bad
 TEST_P(BadMarginTest, StopsStoringThereAndStillSaves)
 {
     const BadMarginCase &c = GetParam();
-    Setting(OffsetY).number = 5;
-    Setting(OffsetX).number = 7;
+    Setting(Key::OffsetY).number = 5;
+    Setting(Key::OffsetX).number = 7;
 
     RunDialog([&](TfrmSetup &dialog) {
         dialog.rbCPLatin2->setChecked(true);
@@ -355,11 +357,11 @@ TEST_P(BadMarginTest, StopsStoringThereAndStillSaves)
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].caption, u"Velotyp"_s);
     EXPECT_EQ(messages.shown[0].text, QString::fromUtf8(c.shownText));
-    EXPECT_EQ(Setting(Codepage).number, 852);
-    EXPECT_EQ(Setting(TrayIcon).number, 0);
-    EXPECT_EQ(Setting(OffsetY).number, c.offsetY);
-    EXPECT_EQ(Setting(OffsetX).number, c.offsetX);
-    EXPECT_EQ(Setting(Timer).number, 5);
+    EXPECT_EQ(Setting(Key::Codepage).number, 852);
+    EXPECT_EQ(Setting(Key::TrayIcon).number, 0);
+    EXPECT_EQ(Setting(Key::OffsetY).number, c.offsetY);
+    EXPECT_EQ(Setting(Key::OffsetX).number, c.offsetX);
+    EXPECT_EQ(Setting(Key::Timer).number, 5);
     EXPECT_EQ(host.timers, std::vector<int>{5});
     EXPECT_EQ(host.icons, std::vector<bool>{false});
     EXPECT_TRUE(ReadFile(IniFile()).contains("Codepage=852\n"));
@@ -373,8 +375,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SetupTest, ListValuesTheListsDoNotOffer)
 {
-    Setting(LineSize).number = 72;
-    Setting(Condens17).number = 5;
+    Setting(Key::LineSize).number = 72;
+    Setting(Key::Condens17).number = 5;
     TfrmSetup dialog;
     EXPECT_EQ(dialog.cblLineSize->currentIndex(), -1);
     EXPECT_EQ(dialog.cblCondens17->currentIndex(), -1);
@@ -385,14 +387,14 @@ TEST_F(SetupTest, ListValuesTheListsDoNotOffer)
     // Storing fails at the line width, after the interval; the pitch is not reached.
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].caption, u"Velotyp"_s);
-    EXPECT_EQ(Setting(Timer).number, 9);
-    EXPECT_EQ(Setting(LineSize).number, 72);
-    EXPECT_EQ(Setting(Condens17).number, 5);
+    EXPECT_EQ(Setting(Key::Timer).number, 9);
+    EXPECT_EQ(Setting(Key::LineSize).number, 72);
+    EXPECT_EQ(Setting(Key::Condens17).number, 5);
 
     ChooseFromList(dialog.cblLineSize, 0);
     dialog.btnSaveClick();
-    EXPECT_EQ(Setting(LineSize).number, 80);
-    EXPECT_EQ(Setting(Condens17).number, -1);
+    EXPECT_EQ(Setting(Key::LineSize).number, 80);
+    EXPECT_EQ(Setting(Key::Condens17).number, -1);
 }
 
 // Loading ------------------------------------------------------------------------
@@ -411,10 +413,10 @@ class LoadTest : public SetupTest, public ::testing::WithParamInterface<LoadCase
 TEST_P(LoadTest, ShowsTheSettings)
 {
     const LoadCase &c = GetParam();
-    Setting(Codepage).number = c.codePage;
-    Setting(Stretch).number = c.stretch;
-    Setting(OffsetY).number = c.offsetY;
-    Setting(Timer).number = c.timer;
+    Setting(Key::Codepage).number = c.codePage;
+    Setting(Key::Stretch).number = c.stretch;
+    Setting(Key::OffsetY).number = c.offsetY;
+    Setting(Key::Timer).number = c.timer;
     TfrmSetup dialog;
 
     const bool graphic = c.stretch != 0;
@@ -530,7 +532,7 @@ TEST_F(SetupTest, EveryTenthOfACentimetreComesBackAsTyped)
 
 TEST_F(SetupTest, GraphicModeListsPicaAndBigAndItsSecondRowEditsBig)
 {
-    Setting(Stretch).number = 1;
+    Setting(Key::Stretch).number = 1;
     TfrmSetup dialog;
     dialog.show();
     ASSERT_EQ(dialog.sagridFont->rowCount(), 2);
@@ -551,7 +553,7 @@ TEST_F(SetupTest, GraphicModeListsPicaAndBigAndItsSecondRowEditsBig)
     EXPECT_EQ(PreviewDoc().slots[BIG].size, 30);
     EXPECT_EQ(Cell(dialog.sagridFont, 1, 1), u"DejaVu Sans Mono, 30"_s);
     // The table changes only when the user stores.
-    EXPECT_EQ(Setting(BIG).number, 24);
+    EXPECT_EQ(Setting(Key::BIG).number, 24);
 
     // ELITE to HIGH keep their fonts and show again in font mode.
     dialog.rbModeFont->click();
@@ -563,7 +565,7 @@ TEST_F(SetupTest, GraphicModeListsPicaAndBigAndItsSecondRowEditsBig)
 
 TEST_F(SetupTest, FontModeEditsTheSlotOfTheRowAndCancellingChangesNothing)
 {
-    Setting(Stretch).number = 0;
+    Setting(Key::Stretch).number = 0;
     TfrmSetup dialog;
     dialog.show();
 
@@ -580,9 +582,9 @@ TEST_F(SetupTest, FontModeEditsTheSlotOfTheRowAndCancellingChangesNothing)
     EXPECT_EQ(Cell(dialog.sagridFont, 2, 1), u"Liberation Serif, 9"_s);
 
     dialog.btnSaveClick();
-    EXPECT_EQ(Setting(CONDENS).text, "Liberation Serif");
-    EXPECT_EQ(Setting(CONDENS).text2, "9");
-    EXPECT_EQ(Setting(CONDENS).number, 9);
+    EXPECT_EQ(Setting(Key::CONDENS).text, "Liberation Serif");
+    EXPECT_EQ(Setting(Key::CONDENS).text2, "9");
+    EXPECT_EQ(Setting(Key::CONDENS).number, 9);
 }
 
 TEST_F(SetupTest, EachOpeningStartsFromTheFontTable)
@@ -610,7 +612,7 @@ void WhenShown(const std::function<void(Dialog &)> &act)
 TEST_F(SetupTest, TheFontDialogKeepsTheFaceNameWhenOnlyTheSizeChanges)
 {
     SetSetupDialogs(nullptr);
-    Setting(Stretch).number = 0;
+    Setting(Key::Stretch).number = 0;
     TfrmSetup dialog;
     dialog.show();
 
@@ -717,7 +719,7 @@ class PreviewTest : public SetupTest, public ::testing::WithParamInterface<int> 
 
 TEST_P(PreviewTest, IsTenLineStepsHighAndNeverNarrower)
 {
-    Setting(Stretch).number = GetParam();
+    Setting(Key::Stretch).number = GetParam();
     TfrmSetup dialog;
     ASSERT_EQ(dialog.logicalDpiY(), 96);
     const ImageBitmap &bitmap = dialog.PreviewBitmap();
@@ -748,23 +750,23 @@ INSTANTIATE_TEST_SUITE_P(Modes, PreviewTest, ::testing::Values(0, 1));
 
 TEST_F(SetupTest, PreviewFollowsLineWidthAndCondensPitch)
 {
-    Setting(Stretch).number = 1;
-    Setting(LineSize).number = 80;
-    Setting(Condens17).number = 0;
-    Setting(OffsetX).number = 50;
-    Setting(OffsetY).number = 30;
-    Setting(Codepage).number = 895;
+    Setting(Key::Stretch).number = 1;
+    Setting(Key::LineSize).number = 80;
+    Setting(Key::Condens17).number = 0;
+    Setting(Key::OffsetX).number = 50;
+    Setting(Key::OffsetY).number = 30;
+    Setting(Key::Codepage).number = 895;
     TfrmSetup dialog;
     const QImage atStart = dialog.PreviewBitmap().Image().copy();
 
     ChooseFromList(dialog.cblCondens17, 1);
-    EXPECT_EQ(Setting(Condens17).number, 1);
+    EXPECT_EQ(Setting(Key::Condens17).number, 1);
     EXPECT_EQ(PreviewDoc().condens17, 1);
     const QImage seventeen = dialog.PreviewBitmap().Image().copy();
     EXPECT_NE(seventeen, atStart);
 
     ChooseFromList(dialog.cblLineSize, 5);
-    EXPECT_EQ(Setting(LineSize).number, 75);
+    EXPECT_EQ(Setting(Key::LineSize).number, 75);
     EXPECT_EQ(PreviewDoc().lineSize, 75);
     EXPECT_NE(dialog.PreviewBitmap().Image(), seventeen);
     // The preview is drawn without margins and in Windows-1250 whatever is set.
@@ -787,9 +789,9 @@ void SetPaths(std::initializer_list<const char *> paths)
 {
     int i = 0;
     for (const char *path : paths)
-        Setting(SettingId(Path1 + i++)).text = path;
+        Setting(SettingId(Key::Path1 + i++)).text = path;
     for (; i < kPathCount; ++i)
-        Setting(SettingId(Path1 + i)).text.clear();
+        Setting(SettingId(Key::Path1 + i)).text.clear();
 }
 
 TEST_F(SetupTest, RemovingTheMiddleOfThreeLeavesTheOtherTwoAndClearsTheThird)
