@@ -192,6 +192,12 @@ void CupsPrinter::ReadList()
     queues_.clear();
     cups_dest_t *dests = nullptr;
     const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    // No queues because the server could not be asked is not the same as a
+    // server without queues: only the latter makes "PDF" the default.
+    const ipp_status_t status = cupsLastError();
+    serverDown_ = count == 0 && status > IPP_STATUS_OK_EVENTS_COMPLETE &&
+                  status != IPP_STATUS_ERROR_NOT_FOUND;
+    serverError_ = serverDown_ ? QString::fromUtf8(cupsLastErrorString()) : QString();
     for (int i = 0; i < count; ++i) {
         Queue queue;
         queue.name = QString::fromUtf8(dests[i].name);
@@ -227,6 +233,12 @@ int CupsPrinter::DefaultIndex()
 
 bool CupsPrinter::ResolveChoice(QString *queue)
 {
+    if (choice_ == Choice::Default && serverDown_) {
+        // The default printer is unknown while the server is away; it is
+        // looked up again once the list is read anew.
+        queue->clear();
+        return true;
+    }
     if (choice_ == Choice::Default) {
         const int index = DefaultIndex();
         if (index < int(queues_.size())) {
@@ -264,6 +276,12 @@ void CupsPrinter::SetPrinterIndex(int index)
     if (job_)
         Fail(u"Počas tlače sa tlačiareň nedá zmeniť."_s);
     ReadList();
+    if (index == -1 && serverDown_) {
+        choice_ = Choice::Default;
+        chosenQueue_.clear();
+        geometry_.reset();
+        return;
+    }
     if (index == -1)
         index = DefaultIndex();
     if (index < 0 || index > int(queues_.size()))
@@ -351,6 +369,9 @@ void CupsPrinter::BeginDoc()
     QString queue;
     job->builtin = !ResolveChoice(&queue);
     job->queue = queue;
+    if (!job->builtin && queue.isEmpty())
+        Fail(u"Tlačový server nie je dostupný, predvolená tlačiareň sa nedá zistiť (%1)."_s.arg(
+            serverError_));
 
     QIODevice *output = nullptr;
     QString error;

@@ -41,7 +41,9 @@ public:
     // one is selected. -1 when the selected queue is no longer in the list read
     // last; its jobs then fail instead of printing elsewhere.
     int PrinterIndex() override;
-    // -1 selects the CUPS default printer, or "PDF" when CUPS has none.
+    // -1 selects the CUPS default printer, or "PDF" when CUPS has none. While
+    // the server cannot be reached the default stays open: PrinterIndex() is
+    // -1 and jobs fail until a later Refresh() finds the server again.
     void SetPrinterIndex(int index) override;
     // Drops the printer list and what was read about the printers; the
     // selected printer stays, by its name.
@@ -124,6 +126,8 @@ private:
 
     std::vector<Queue> queues_;
     bool listRead_ = false;
+    bool serverDown_ = false;
+    QString serverError_;
     Choice choice_ = Choice::Default;
     QString chosenQueue_;
     QString title_;

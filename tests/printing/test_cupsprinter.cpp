@@ -251,6 +251,27 @@ TEST_P(RefusedJobTest, EndDocRaisesWithTheServersReason)
 INSTANTIATE_TEST_SUITE_P(Refusals, RefusedJobTest, ::testing::ValuesIn(kRefusals),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// A server that cannot be reached must not turn the default printer into "PDF":
+// the printouts would silently end up as files. The default stays open and
+// jobs fail until the server is back.
+TEST_F(CupsPrinterTest, DefaultWaitsForAServerThatIsAway)
+{
+    ASSERT_TRUE(TestServer::Stop());
+    CupsPrinter printer;
+    printer.SetPrinterIndex(-1);
+    EXPECT_EQ(printer.Printers(), QStringList{u"PDF"_s});
+    EXPECT_EQ(printer.PrinterIndex(), -1);
+    EXPECT_FALSE(printer.IsPdfPrinter());
+    printer.SetTitle(u"waiting"_s);
+    EXPECT_THROW(printer.BeginDoc(), PlatformError);
+    EXPECT_FALSE(printer.Printing());
+
+    ASSERT_TRUE(TestServer::Start());
+    printer.Refresh();
+    EXPECT_EQ(printer.PrinterName(), u"capture"_s);
+    EXPECT_FALSE(printer.IsPdfPrinter());
+}
+
 TEST_F(CupsPrinterTest, AbortSendsNothingAndAnOpenDocumentRefusesChanges)
 {
     CupsPrinter printer;
