@@ -17,8 +17,8 @@
 // A font as the engine asks for it: face, size in points and style. The canvas
 // that receives it forms the glyphs at its own resolution.
 struct Font {
-    std::string name;   // face name
-    int size = 0;       // points
+    std::string name; // face name
+    int size = 0;     // points
     bool bold = false;
     bool italic = false;
     bool underline = false;
@@ -28,7 +28,7 @@ struct Font {
 
 // Metrics of the canvas's current font on that canvas, in device pixels.
 struct TextMetrics {
-    int tmHeight = 0;          // ascent + descent
+    int tmHeight = 0; // ascent + descent
     int tmAscent = 0;
     int tmDescent = 0;
     int tmInternalLeading = 0;

@@ -195,8 +195,8 @@ void CupsPrinter::ReadList()
     // No queues because the server could not be asked is not the same as a
     // server without queues: only the latter makes "PDF" the default.
     const ipp_status_t status = cupsLastError();
-    serverDown_ = count == 0 && status > IPP_STATUS_OK_EVENTS_COMPLETE &&
-                  status != IPP_STATUS_ERROR_NOT_FOUND;
+    serverDown_ = count == 0 && status > IPP_STATUS_OK_EVENTS_COMPLETE
+                  && status != IPP_STATUS_ERROR_NOT_FOUND;
     serverError_ = serverDown_ ? QString::fromUtf8(cupsLastErrorString()) : QString();
     for (int i = 0; i < count; ++i) {
         Queue queue;

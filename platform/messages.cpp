@@ -11,8 +11,9 @@ public:
     MsgAnswer Show(const QString &text, const QString &caption, MsgButtons buttons,
                    MsgIcon) override
     {
-        std::fprintf(stderr, "%s: %s\n", caption.toLocal8Bit().constData(),
-                     QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).toLocal8Bit().constData());
+        std::fprintf(
+            stderr, "%s: %s\n", caption.toLocal8Bit().constData(),
+            QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).toLocal8Bit().constData());
         return buttons == MsgButtons::YesNo ? MsgAnswer::No : MsgAnswer::Ok;
     }
     void Beep() override {}

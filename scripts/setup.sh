@@ -16,6 +16,8 @@ packages=(
     cmake ninja-build g++ pkg-config clang libclang-rt-14-dev llvm-14 clang-format
     # toolkit (Core, Gui, Widgets, PrintSupport, Test) and its platform plugins
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
+    # Qt's own texts (dialog buttons, the printer dialog) in the user's language
+    qt6-translations-l10n
     # printing: libcups for the jobs, a CUPS server and its tools for the tests
     libcups2-dev cups cups-client cups-bsd cups-filters cups-ipp-utils
     # fonts: "Courier New" resolves to Liberation Mono only with fonts-liberation

@@ -71,8 +71,8 @@ Document SplitLines(std::string_view content)
         std::size_t end = nl;
         if (end > 0 && content[end - 1] == '\r')
             --end;
-        doc.lines.push_back({std::string(content.substr(0, end)),
-                             std::string(content.substr(end, nl + 1 - end))});
+        doc.lines.push_back(
+            {std::string(content.substr(0, end)), std::string(content.substr(end, nl + 1 - end))});
         content.remove_prefix(nl + 1);
     }
     return doc;
@@ -219,10 +219,10 @@ int ReplaceFile(const std::string &target, const std::string &data, const struct
 {
     std::size_t slash = target.rfind('/');
     std::string folder =
-            slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
+        slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
     std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     std::string temp =
-            (slash == std::string::npos ? std::string() : folder) + "." + base + ".XXXXXX";
+        (slash == std::string::npos ? std::string() : folder) + "." + base + ".XXXXXX";
 
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
@@ -264,8 +264,8 @@ bool Writable(const std::string &section, const std::string &key, const std::str
     std::string_view s = Trim(section), k = Trim(key);
     if (s.empty() || k.empty() || HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value))
         return false;
-    return section.find(']') == std::string::npos && key.find('=') == std::string::npos &&
-           k.front() != '[' && k.front() != ';';
+    return section.find(']') == std::string::npos && key.find('=') == std::string::npos
+           && k.front() != '[' && k.front() != ';';
 }
 
 void SetEntry(Document &doc, const std::string &section, const std::string &key,

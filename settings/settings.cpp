@@ -27,28 +27,28 @@ struct DefaultEntry {
 // The built-in defaults, in table order. A font's default carries its size
 // after "=", with the blank the reader skips.
 constexpr DefaultEntry kDefaults[kSettingCount] = {
-        {"Font=PICA", "Courier New= 12"},
-        {"Font=ELITE", "Courier New= 10"},
-        {"Font=CONDENS", "Courier New= 7"},
-        {"Font=NARROW", "Courier New= 6"},
-        {"Font=WIDE", "Courier New= 12"},
-        {"Font=HIGH", "Courier New= 24"},
-        {"Font=BIG", "Courier New= 24"},
-        {"Path=Path1", "*.prn"},
-        {"Path=Path2", ""},
-        {"Path=Path3", ""},
-        {"Path=Path4", ""},
-        {"Path=Path5", ""},
-        {"System=Printer", ""},
-        {"System=Timer", "5"},
-        {"System=Minimize", "1"},
-        {"System=TrayIcon", "1"},
-        {"System=Codepage", "895"},
-        {"System=Stretch", "1"},
-        {"System=OffsetY", "0"},
-        {"System=OffsetX", "0"},
-        {"System=LineSize", "80"},
-        {"System=Condens17", "1"},
+    {"Font=PICA", "Courier New= 12"},
+    {"Font=ELITE", "Courier New= 10"},
+    {"Font=CONDENS", "Courier New= 7"},
+    {"Font=NARROW", "Courier New= 6"},
+    {"Font=WIDE", "Courier New= 12"},
+    {"Font=HIGH", "Courier New= 24"},
+    {"Font=BIG", "Courier New= 24"},
+    {"Path=Path1", "*.prn"},
+    {"Path=Path2", ""},
+    {"Path=Path3", ""},
+    {"Path=Path4", ""},
+    {"Path=Path5", ""},
+    {"System=Printer", ""},
+    {"System=Timer", "5"},
+    {"System=Minimize", "1"},
+    {"System=TrayIcon", "1"},
+    {"System=Codepage", "895"},
+    {"System=Stretch", "1"},
+    {"System=OffsetY", "0"},
+    {"System=OffsetX", "0"},
+    {"System=LineSize", "80"},
+    {"System=Condens17", "1"},
 };
 
 SettingsBlock DefaultBlock()
@@ -174,8 +174,8 @@ int WriteEntry(SettingEntry &entry, int kind)
     const int err = IniWrite(Settings().iniPath, section, key, value);
     if (err == 0)
         return 1;
-    const QString text = QString::fromLocal8Bit(key) + u" = "_s + QString::fromLocal8Bit(value) +
-                         u"\n(Číslo chyby: "_s + QString::number(unsigned(err)) + u"l)"_s;
+    const QString text = QString::fromLocal8Bit(key) + u" = "_s + QString::fromLocal8Bit(value)
+                         + u"\n(Číslo chyby: "_s + QString::number(unsigned(err)) + u"l)"_s;
     Messages().Show(text, u"Chyba pri zápise do .INF súboru"_s, MsgButtons::Ok, MsgIcon::Error);
     return 0;
 }

@@ -26,9 +26,28 @@ inline constexpr std::size_t kValueRoom = 255;
 // Key::Printer does not hide the printer class.
 namespace Key {
 enum SettingId : int {
-    PICA, ELITE, CONDENS, NARROW, WIDE, HIGH, BIG,
-    Path1, Path2, Path3, Path4, Path5,
-    Printer, Timer, Minimize, TrayIcon, Codepage, Stretch, OffsetY, OffsetX, LineSize, Condens17,
+    PICA,
+    ELITE,
+    CONDENS,
+    NARROW,
+    WIDE,
+    HIGH,
+    BIG,
+    Path1,
+    Path2,
+    Path3,
+    Path4,
+    Path5,
+    Printer,
+    Timer,
+    Minimize,
+    TrayIcon,
+    Codepage,
+    Stretch,
+    OffsetY,
+    OffsetX,
+    LineSize,
+    Condens17,
 };
 } // namespace Key
 using Key::SettingId;

@@ -462,7 +462,8 @@ void TfrmSetup::LoadControls()
     cbtMinimize->setChecked(Setting(Key::Minimize).number != 0);
     cbtTrayIcon->setChecked(Setting(Key::TrayIcon).number != 0);
 
-    cblLineSize->setCurrentIndex(cblLineSize->findText(QString::number(Setting(Key::LineSize).number)));
+    cblLineSize->setCurrentIndex(
+        cblLineSize->findText(QString::number(Setting(Key::LineSize).number)));
     const int32_t condens = Setting(Key::Condens17).number;
     cblCondens17->setCurrentIndex(condens >= 0 && condens < cblCondens17->count() ? condens : -1);
 
@@ -618,7 +619,9 @@ void TfrmSetup::btnSaveClick()
         entry.number = doc.slots[slot].size;
         entry.text2 = std::to_string(doc.slots[slot].size);
     }
-    Setting(Key::Codepage).number = rbCPKamen->isChecked() ? 895 : rbCPLatin2->isChecked() ? 852 : 0;
+    Setting(Key::Codepage).number = rbCPKamen->isChecked()    ? 895
+                                    : rbCPLatin2->isChecked() ? 852
+                                                              : 0;
     Setting(Key::Minimize).number = cbtMinimize->isChecked() ? 1 : 0;
     Setting(Key::TrayIcon).number = cbtTrayIcon->isChecked() ? 1 : 0;
 

@@ -110,23 +110,23 @@ TEST(SplitTokenTest, FieldsAtTheSeparator)
         int n;
         std::string expected;
     } cases[] = {
-            {"Courier New=12", 0, "Courier New"},
-            {"Courier New=12", 1, "12"},
-            {"Courier New= 12", 1, " 12"},
-            {"a=b=c", 0, "a"},
-            {"a=b=c", 1, "b"},
-            {"a=b=c", 2, "c"},
-            {"a=b=c", 3, ""},
-            {"Arial", 0, "Arial"},
-            {"Arial", 1, ""},
-            {"=10", 0, ""},
-            {"=10", 1, "10"},
-            {"a==c", 1, ""},
-            {"a==c", 2, "c"},
-            {"a=", 1, ""},
-            {"", 0, ""},
-            {"", 2, ""},
-            {"a=b", -1, ""},
+        {"Courier New=12", 0, "Courier New"},
+        {"Courier New=12", 1, "12"},
+        {"Courier New= 12", 1, " 12"},
+        {"a=b=c", 0, "a"},
+        {"a=b=c", 1, "b"},
+        {"a=b=c", 2, "c"},
+        {"a=b=c", 3, ""},
+        {"Arial", 0, "Arial"},
+        {"Arial", 1, ""},
+        {"=10", 0, ""},
+        {"=10", 1, "10"},
+        {"a==c", 1, ""},
+        {"a==c", 2, "c"},
+        {"a=", 1, ""},
+        {"", 0, ""},
+        {"", 2, ""},
+        {"a=b", -1, ""},
     };
     for (const Case &c : cases)
         EXPECT_EQ(SplitToken(c.s, c.n, '='), c.expected) << '"' << c.s << "\" field " << c.n;
@@ -138,12 +138,12 @@ TEST(IniPathForTest, ExtensionReplacedOrAppended)
         std::string exe;
         std::string ini;
     } cases[] = {
-            {"/usr/bin/velotyp", "/usr/bin/velotyp.ini"},
-            {"/opt/velotyp/velotyp.exe", "/opt/velotyp/velotyp.ini"},
-            {"/opt/app.d/velotyp", "/opt/app.d/velotyp.ini"},
-            {"/opt/velotyp/velotyp.1.2", "/opt/velotyp/velotyp.1.ini"},
-            {"velotyp", "velotyp.ini"},
-            {"/" + std::string(300, 'a') + "/v.bin", "/" + std::string(300, 'a') + "/v.ini"},
+        {"/usr/bin/velotyp", "/usr/bin/velotyp.ini"},
+        {"/opt/velotyp/velotyp.exe", "/opt/velotyp/velotyp.ini"},
+        {"/opt/app.d/velotyp", "/opt/app.d/velotyp.ini"},
+        {"/opt/velotyp/velotyp.1.2", "/opt/velotyp/velotyp.1.ini"},
+        {"velotyp", "velotyp.ini"},
+        {"/" + std::string(300, 'a') + "/v.bin", "/" + std::string(300, 'a') + "/v.ini"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(IniPathFor(c.exe), c.ini) << c.exe;
@@ -184,28 +184,28 @@ void ExpectTable(const std::vector<Expected> &expected)
 }
 
 const std::vector<Expected> kLoadedDefaults = {
-        {PICA, "Courier New", 12},
-        {ELITE, "Courier New", 10},
-        {CONDENS, "Courier New", 7},
-        {NARROW, "Courier New", 6},
-        {WIDE, "Courier New", 12},
-        {HIGH, "Courier New", 24},
-        {BIG, "Courier New", 24},
-        {Path1, "*.prn", 0},
-        {Path2, "", 0},
-        {Path3, "", 0},
-        {Path4, "", 0},
-        {Path5, "", 0},
-        {Printer, "", 0},
-        {Timer, "5", 5},
-        {Minimize, "1", 1},
-        {TrayIcon, "1", 1},
-        {Codepage, "895", 895},
-        {Stretch, "1", 1},
-        {OffsetY, "0", 0},
-        {OffsetX, "0", 0},
-        {LineSize, "80", 80},
-        {Condens17, "1", 1},
+    {PICA, "Courier New", 12},
+    {ELITE, "Courier New", 10},
+    {CONDENS, "Courier New", 7},
+    {NARROW, "Courier New", 6},
+    {WIDE, "Courier New", 12},
+    {HIGH, "Courier New", 24},
+    {BIG, "Courier New", 24},
+    {Path1, "*.prn", 0},
+    {Path2, "", 0},
+    {Path3, "", 0},
+    {Path4, "", 0},
+    {Path5, "", 0},
+    {Printer, "", 0},
+    {Timer, "5", 5},
+    {Minimize, "1", 1},
+    {TrayIcon, "1", 1},
+    {Codepage, "895", 895},
+    {Stretch, "1", 1},
+    {OffsetY, "0", 0},
+    {OffsetX, "0", 0},
+    {LineSize, "80", 80},
+    {Condens17, "1", 1},
 };
 
 TEST_F(SettingsTest, NoFileGivesDefaultsAndCreatesNothing)
@@ -234,13 +234,13 @@ TEST_F(SettingsTest, FontValueForms)
         std::string text2;
         int32_t size;
     } cases[] = {
-            {"Arial", "Arial", "", 0},
-            {"Arial=10=x", "Arial", "10", 10},
-            {"Arial= 10", "Arial", " 10", 10},
-            {"=10", "", "10", 10},
-            {"Arial=abc", "Arial", "abc", 0},
-            {"Arial=-3", "Arial", "-3", -3},
-            {"Liberation Mono=11pt", "Liberation Mono", "11pt", 11},
+        {"Arial", "Arial", "", 0},
+        {"Arial=10=x", "Arial", "10", 10},
+        {"Arial= 10", "Arial", " 10", 10},
+        {"=10", "", "10", 10},
+        {"Arial=abc", "Arial", "abc", 0},
+        {"Arial=-3", "Arial", "-3", -3},
+        {"Liberation Mono=11pt", "Liberation Mono", "11pt", 11},
     };
     for (const Case &c : cases) {
         ResetSettings();
@@ -259,18 +259,18 @@ TEST_F(SettingsTest, SystemNumbersAreReadLeniently)
         std::string value;
         int32_t number;
     } cases[] = {
-            {"12", 12},
-            {"abc", 0},
-            {"12s", 12},
-            {"-7", -7},
-            {"+8", 8},
-            {"1250", 1250},
-            {"\t 3 4", 3},
-            {"- 5", 0},
-            {"2147483647", INT32_MAX},
-            {"99999999999999999999", INT32_MAX},
-            {"-2147483648", INT32_MIN},
-            {"-99999999999999999999", INT32_MIN},
+        {"12", 12},
+        {"abc", 0},
+        {"12s", 12},
+        {"-7", -7},
+        {"+8", 8},
+        {"1250", 1250},
+        {"\t 3 4", 3},
+        {"- 5", 0},
+        {"2147483647", INT32_MAX},
+        {"99999999999999999999", INT32_MAX},
+        {"-2147483648", INT32_MIN},
+        {"-99999999999999999999", INT32_MIN},
     };
     for (const Case &c : cases) {
         PutIni("[System]\nTimer=" + c.value + "\n");
@@ -283,8 +283,8 @@ TEST_F(SettingsTest, ValuesAreTakenAsTheyStand)
 {
     const std::string longPath = "/" + std::string(300, 'p') + "/*.prn";
     PutIni("[System]\nCodepage=1250\nLineSize=72\nPrinter=Kancel\xE1ria 2\n"
-           "[Path]\nPath1=/srv/a=b/*.prn\nPath2=C:\\OUT\\*.prn\nPath3=" +
-           longPath + "\n");
+           "[Path]\nPath1=/srv/a=b/*.prn\nPath2=C:\\OUT\\*.prn\nPath3="
+           + longPath + "\n");
     LoadSettings();
     ExpectTable({{Codepage, "1250", 1250},
                  {LineSize, "72", 72},
@@ -343,7 +343,7 @@ TEST_F(SettingsTest, EveryEntryRoundTrips)
         }
         EXPECT_EQ(now.text, was.text) << was.name;
         EXPECT_EQ(now.number, i >= kPathTable && i < kPathTable + kPathCount ? 0 : was.number)
-                << was.name;
+            << was.name;
     }
 }
 
@@ -431,11 +431,12 @@ NoWriteResult RunWithoutWriteAccess(const std::string &folder,
         if (::geteuid() != 0) {
             if (::chmod(folder.c_str(), 0555) == 0)
                 expected = EACCES;
-        } else if (::unshare(CLONE_NEWNS) == 0 &&
-                   ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-                   ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
-                   ::mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY,
-                           nullptr) == 0) {
+        } else if (::unshare(CLONE_NEWNS) == 0
+                   && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+                   && ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0
+                   && ::mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY,
+                              nullptr)
+                          == 0) {
             expected = EROFS;
         } else if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
             expected = EACCES;
@@ -513,12 +514,12 @@ TEST_F(SettingsTest, FailedWriteShowsTheErrorAndKeepsTheOldFile)
 
     const std::string code = std::to_string(r.expectedErrno);
     const std::vector<std::string> expected = {
-            "0",
-            "Chyba pri zápise do .INF súboru",
-            "Timer = 10\n(Číslo chyby: " + code + "l)",
-            "ok+error",
-            "1",
-            "21",
+        "0",
+        "Chyba pri zápise do .INF súboru",
+        "Timer = 10\n(Číslo chyby: " + code + "l)",
+        "ok+error",
+        "1",
+        "21",
     };
     EXPECT_EQ(r.facts, expected);
     EXPECT_EQ(GetIni(), kDefaultFile);

@@ -57,6 +57,9 @@ void RecordingCanvas::StretchDraw(const QRect &rect, const Bitmap &bitmap)
     ops.push_back(std::move(op));
 }
 
-std::unique_ptr<Bitmap> RecordingCanvas::CreateBitmap() { return std::make_unique<RecordingBitmap>(); }
+std::unique_ptr<Bitmap> RecordingCanvas::CreateBitmap()
+{
+    return std::make_unique<RecordingBitmap>();
+}
 
 RecordingBitmap::RecordingBitmap() : canvas_(96, 96) {}

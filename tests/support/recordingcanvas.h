@@ -11,11 +11,11 @@
 
 struct DrawOp {
     enum Kind { Text, Stretch } kind = Text;
-    int x = 0;          // TextOut position
+    int x = 0; // TextOut position
     int y = 0;
-    std::string text;   // TextOut bytes (code page 852)
-    Font font;          // the font in force
-    QRect rect;         // StretchDraw target
+    std::string text;       // TextOut bytes (code page 852)
+    Font font;              // the font in force
+    QRect rect;             // StretchDraw target
     std::string bitmapText; // StretchDraw: the text drawn on the bitmap
     Font bitmapFont;        // StretchDraw: the font the bitmap drew with
     int bitmapDpi = 0;      // StretchDraw: the bitmap canvas's PixelsPerInch
@@ -40,7 +40,11 @@ public:
     std::unique_ptr<Bitmap> CreateBitmap() override;
 
     const Font &CurrentFont() const { return font_; }
-    void SetResolution(int dpiX, int dpiY) { dpiX_ = dpiX; dpiY_ = dpiY; }
+    void SetResolution(int dpiX, int dpiY)
+    {
+        dpiX_ = dpiX;
+        dpiY_ = dpiY;
+    }
 
     std::vector<DrawOp> ops;
     int fontChanges = 0;
@@ -56,7 +60,11 @@ private:
 class RecordingBitmap : public Bitmap {
 public:
     RecordingBitmap();
-    void SetSize(int width, int height) override { width_ = width; height_ = height; }
+    void SetSize(int width, int height) override
+    {
+        width_ = width;
+        height_ = height;
+    }
     int Width() const override { return width_; }
     int Height() const override { return height_; }
     void SetPixelsPerInch(int dpi) override { canvas_.SetResolution(dpi, dpi); }
