@@ -9,6 +9,8 @@
 #include "platform/cp852.h"
 #include "platform/qtcanvas.h"
 
+#include "countingdevice.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QFontMetrics>
@@ -22,20 +24,6 @@
 #include <vector>
 
 namespace {
-
-// An output device that only counts what it is given.
-class CountingDevice : public QIODevice {
-public:
-    qint64 written = 0;
-
-protected:
-    qint64 readData(char *, qint64) override { return -1; }
-    qint64 writeData(const char *, qint64 len) override
-    {
-        written += len;
-        return len;
-    }
-};
 
 constexpr int kLines = 66;
 constexpr int kColumns = 80;

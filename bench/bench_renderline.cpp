@@ -11,6 +11,8 @@
 
 #include "platform/qtcanvas.h"
 
+#include "countingdevice.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -22,20 +24,6 @@
 #include <vector>
 
 namespace {
-
-// An output device that only counts what it is given.
-class CountingDevice : public QIODevice {
-public:
-    qint64 written = 0;
-
-protected:
-    qint64 readData(char *, qint64) override { return -1; }
-    qint64 writeData(const char *, qint64 len) override
-    {
-        written += len;
-        return len;
-    }
-};
 
 constexpr int kDpi = 1200;
 
