@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
-#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -20,7 +19,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
-#include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTableWidget>
 #include <QThread>
@@ -32,8 +30,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Rows of the queue grid, in pixels.
-constexpr int kRowHeight = 16;
 // The tray check repeats this often until a notification area exists.
 constexpr int kTrayCheckMs = 1000;
 const QColor kMaroon(0x80, 0x00, 0x00);
@@ -100,12 +96,11 @@ void PrinterComboBox::showPopup()
 }
 
 TfrmMain::TfrmMain(class Printer &printer, PrinterSetupDialog setupDialog)
-    : printer_(printer), setupDialog_(std::move(setupDialog)),
-      service_(*this, *this, *this, printer)
+    : printer_(printer), setupDialog_(std::move(setupDialog)), queue_(CreateControls()),
+      service_(*this, queue_, *this, printer)
 {
     Settings().iniPath =
         IniPathFor(QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString());
-    CreateControls();
 }
 
 TfrmMain::~TfrmMain()
@@ -115,7 +110,7 @@ TfrmMain::~TfrmMain()
         icoTray->hide();
 }
 
-void TfrmMain::CreateControls()
+QTableWidget &TfrmMain::CreateControls()
 {
     setObjectName(u"frmMain"_s);
     setWindowTitle(u"Velotyp pre Windows"_s);
@@ -142,15 +137,15 @@ void TfrmMain::CreateControls()
     tblFiles->setObjectName(u"tblFiles"_s);
     tblFiles->setGeometry(8, 16, 425, 121);
     tblFiles->verticalHeader()->hide();
-    tblFiles->verticalHeader()->setMinimumSectionSize(kRowHeight);
-    tblFiles->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    tblFiles->verticalHeader()->setMinimumSectionSize(QueueTable::kRowHeight);
+    tblFiles->verticalHeader()->setDefaultSectionSize(QueueTable::kRowHeight);
     tblFiles->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     tblFiles->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     tblFiles->horizontalHeader()->setStretchLastSection(false);
     tblFiles->horizontalHeader()->setHighlightSections(false);
     tblFiles->horizontalHeader()->setSectionsClickable(false);
     tblFiles->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    tblFiles->horizontalHeader()->setFixedHeight(kRowHeight + 1);
+    tblFiles->horizontalHeader()->setFixedHeight(QueueTable::kRowHeight + 1);
     tblFiles->horizontalHeader()->setContextMenuPolicy(Qt::PreventContextMenu);
     tblFiles->setSelectionBehavior(QAbstractItemView::SelectRows);
     tblFiles->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -227,17 +222,18 @@ void TfrmMain::CreateControls()
     TimerSysTray->start();
     // Sees the grid's keys and the tray icon window's double clicks.
     qApp->installEventFilter(this);
+    return *tblFiles;
 }
 
 void TfrmMain::FormCreate()
 {
     FillPrinterList();
 
-    SetRow(0, QFile::encodeName(u"Súbor"_s).toStdString(), u"kB"_s);
-    const int sizeWidth = TextWidth(u"100000"_s);
-    SetColumnWidth(1, sizeWidth);
-    SetColumnWidth(0, tblFiles->width() - sizeWidth);
-    SetRowCount(1);
+    queue_.SetRow(0, QFile::encodeName(u"Súbor"_s).toStdString(), u"kB"_s);
+    const int sizeWidth = queue_.TextWidth(u"100000"_s);
+    queue_.SetColumnWidth(1, sizeWidth);
+    queue_.SetColumnWidth(0, tblFiles->width() - sizeWidth);
+    queue_.SetRowCount(1);
 
     LoadSettings();
     SelectPrinter(QString::fromUtf8(Setting(Key::Printer).text));
@@ -418,81 +414,6 @@ void TfrmMain::timerEvent(QTimerEvent *)
     if (quitPending_ && !g_busy)
         QCoreApplication::quit();
 }
-
-// Queue grid: row 0 is the table's header, row r > 0 its row r - 1.
-
-int TfrmMain::RowCount() const { return tblFiles->rowCount() + 1; }
-
-void TfrmMain::SetRowCount(int rows) { tblFiles->setRowCount(rows > 1 ? rows - 1 : 0); }
-
-std::string TfrmMain::Name(int row) const
-{
-    const QTableWidgetItem *item =
-        row == 0 ? tblFiles->horizontalHeaderItem(0) : tblFiles->item(row - 1, 0);
-    if (!item)
-        return {};
-    if (row == 0)
-        return QFile::encodeName(item->text()).toStdString();
-    return item->data(Qt::UserRole).toByteArray().toStdString();
-}
-
-QString TfrmMain::Size(int row) const
-{
-    const QTableWidgetItem *item =
-        row == 0 ? tblFiles->horizontalHeaderItem(1) : tblFiles->item(row - 1, 1);
-    return item ? item->text() : QString();
-}
-
-void TfrmMain::SetRow(int row, const std::string &name, const QString &size)
-{
-    const QByteArray bytes(name.data(), static_cast<qsizetype>(name.size()));
-    if (row == 0) {
-        tblFiles->setHorizontalHeaderItem(0, new QTableWidgetItem(QFile::decodeName(bytes)));
-        tblFiles->setHorizontalHeaderItem(1, new QTableWidgetItem(size));
-        return;
-    }
-    if (row < 1 || row >= RowCount())
-        return;
-    auto *nameItem = new QTableWidgetItem(QFile::decodeName(bytes));
-    // The file system's bytes, which a decoded name may not give back.
-    nameItem->setData(Qt::UserRole, bytes);
-    tblFiles->setItem(row - 1, 0, nameItem);
-    tblFiles->setItem(row - 1, 1, new QTableWidgetItem(size));
-}
-
-int TfrmMain::SelectedRow() const
-{
-    const QModelIndexList rows = tblFiles->selectionModel()->selectedRows();
-    return rows.isEmpty() ? -1 : rows.first().row() + 1;
-}
-
-void TfrmMain::SetSelectedRow(int row)
-{
-    if (row >= 1 && row < RowCount())
-        tblFiles->selectRow(row - 1);
-    else
-        tblFiles->clearSelection();
-}
-
-int TfrmMain::TextWidth(const QString &text) const
-{
-    return tblFiles->fontMetrics().horizontalAdvance(text);
-}
-
-int TfrmMain::ClientWidth() const
-{
-    // Computed rather than read from the viewport, which a hidden window has
-    // not laid out yet.
-    const QRect contents = tblFiles->contentsRect();
-    const int rowsHeight = tblFiles->rowCount() * kRowHeight;
-    const int room = contents.height() - tblFiles->horizontalHeader()->height();
-    int width = contents.width();
-    if (rowsHeight > room)
-        width -= tblFiles->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tblFiles);
-    return width;
-}
-
-void TfrmMain::SetColumnWidth(int column, int width) { tblFiles->setColumnWidth(column, width); }
 
 bool TfrmMain::tblFilesKeyDown(int key, Qt::KeyboardModifiers modifiers)
 {

@@ -1,12 +1,12 @@
 #pragma once
 
 // The main window: printer choice, pause, the queue grid, the tray icon and the
-// poll timer. It is the service host, the queue grid and the tick timer of the
-// print service, built from its real controls.
+// poll timer. It is the service host and the tick timer of the print service,
+// and holds the queue grid over its file table.
 
+#include "app/queuetable.h"
 #include "platform/timer.h"
 #include "service/pollservice.h"
-#include "service/queuegrid.h"
 #include "service/servicehost.h"
 #include "setup/PrintSetup.h"
 
@@ -42,11 +42,7 @@ Q_SIGNALS:
 // confirmed it; the confirmed choices then apply to the following jobs.
 using PrinterSetupDialog = std::function<bool(QWidget *parent)>;
 
-class TfrmMain : public QWidget,
-                 public ServiceHost,
-                 public QueueGrid,
-                 public TickTimer,
-                 public SetupHost {
+class TfrmMain : public QWidget, public ServiceHost, public TickTimer, public SetupHost {
     Q_OBJECT
 public:
     // Builds the controls and computes the INI path; FormCreate does the rest.
@@ -79,19 +75,9 @@ public:
     void ProcessMessages() override;
     void Sleep(int ms) override;
 
-    // QueueGrid: row 0 is the grid's header, rows 1 and on its table rows.
-    int RowCount() const override;
-    void SetRowCount(int rows) override;
-    int FixedRows() const override { return fixedRows_; }
-    void SetFixedRows(int rows) override { fixedRows_ = rows; }
-    std::string Name(int row) const override;
-    QString Size(int row) const override;
-    void SetRow(int row, const std::string &name, const QString &size) override;
-    int SelectedRow() const override;
-    void SetSelectedRow(int row) override;
-    int TextWidth(const QString &text) const override;
-    int ClientWidth() const override;
-    void SetColumnWidth(int column, int width) override;
+    // The queue grid over tblFiles, as the poll tick sees it.
+    QueueTable &Queue() { return queue_; }
+    const QueueTable &Queue() const { return queue_; }
 
     // TickTimer: window timers delivered to timerEvent.
     int Start(int intervalMs) override;
@@ -144,20 +130,22 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void CreateControls();
+    // Builds every control and returns the file table, for the queue grid.
+    QTableWidget &CreateControls();
     void FillPrinterList();
     void RestoreFromTray();
     void QuitWhenIdle();
 
     class Printer &printer_;
     PrinterSetupDialog setupDialog_;
-    PollService service_;
     int pauseState_ = 0;
     int closing_ = 0;
     int trayIconIndex_ = 1;
-    int fixedRows_ = 0;
     bool quitPending_ = false;
     bool tickErrorShown_ = false;
+    // Last: the controls they work on are built while they are initialised.
+    QueueTable queue_;
+    PollService service_;
 };
 
 // The about line, restored from its scrambled form.

@@ -146,7 +146,7 @@ void BM_JobResponsiveness(benchmark::State &state)
                 std::chrono::duration<double, std::milli>(window.stamps[i] - window.stamps[i - 1])
                     .count());
         lines = static_cast<int>(window.stamps.size());
-        if (window.RowCount() != 1)
+        if (window.Queue().RowCount() != 1)
             state.SkipWithError("the file was not printed");
         state.ResumeTiming();
     }

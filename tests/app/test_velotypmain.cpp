@@ -373,9 +373,9 @@ TEST_F(MainWindowTest, QueueGridHeaderWidthsAndRows)
 {
     TfrmMain &w = Create();
     QTableWidget *grid = w.tblFiles;
-    EXPECT_EQ(w.RowCount(), 1);
-    EXPECT_EQ(w.Name(0), "Súbor");
-    EXPECT_EQ(w.Size(0), u"kB"_s);
+    EXPECT_EQ(w.Queue().RowCount(), 1);
+    EXPECT_EQ(w.Queue().Name(0), "Súbor");
+    EXPECT_EQ(w.Queue().Size(0), u"kB"_s);
     EXPECT_EQ(grid->horizontalHeaderItem(0)->text(), u"Súbor"_s);
     EXPECT_EQ(grid->horizontalHeaderItem(1)->text(), u"kB"_s);
     const int sizeWidth = grid->fontMetrics().horizontalAdvance(u"100000"_s);
@@ -386,25 +386,25 @@ TEST_F(MainWindowTest, QueueGridHeaderWidthsAndRows)
 
     // Names are the file system's bytes, also where they are not UTF-8.
     const std::string latin2 = Path("\xe8\x61\x6a.prn");
-    w.SetRowCount(3);
-    w.SetRow(1, latin2, u"7"_s);
-    w.SetRow(2, Path("b.prn"), u"0"_s);
-    EXPECT_EQ(w.Name(1), latin2);
-    EXPECT_EQ(w.Size(1), u"7"_s);
+    w.Queue().SetRowCount(3);
+    w.Queue().SetRow(1, latin2, u"7"_s);
+    w.Queue().SetRow(2, Path("b.prn"), u"0"_s);
+    EXPECT_EQ(w.Queue().Name(1), latin2);
+    EXPECT_EQ(w.Queue().Size(1), u"7"_s);
     EXPECT_EQ(grid->rowCount(), 2);
     EXPECT_EQ(grid->rowHeight(0), 16);
 
-    EXPECT_EQ(w.SelectedRow(), -1);
-    w.SetSelectedRow(2);
-    EXPECT_EQ(w.SelectedRow(), 2);
-    w.SetSelectedRow(0);
-    EXPECT_EQ(w.SelectedRow(), -1);
+    EXPECT_EQ(w.Queue().SelectedRow(), -1);
+    w.Queue().SetSelectedRow(2);
+    EXPECT_EQ(w.Queue().SelectedRow(), 2);
+    w.Queue().SetSelectedRow(0);
+    EXPECT_EQ(w.Queue().SelectedRow(), -1);
 
     // Without a scroll bar the client is the grid's inside; with one, less.
     const int inside = grid->contentsRect().width();
-    EXPECT_EQ(w.ClientWidth(), inside);
-    w.SetRowCount(40);
-    EXPECT_LT(w.ClientWidth(), inside);
+    EXPECT_EQ(w.Queue().ClientWidth(), inside);
+    w.Queue().SetRowCount(40);
+    EXPECT_LT(w.Queue().ClientWidth(), inside);
 }
 
 TEST_F(MainWindowTest, CtrlDelDeletesTheSelectedQueuedFile)
@@ -414,8 +414,8 @@ TEST_F(MainWindowTest, CtrlDelDeletesTheSelectedQueuedFile)
     TfrmMain &w = Create("[Path]\nPath1=" + Path("*.prn") + "\n[System]\nTimer=0\n");
     w.SetPaused(1);
     w.ScanAndPrint();
-    ASSERT_EQ(w.RowCount(), 4);
-    const std::string second = w.Name(2);
+    ASSERT_EQ(w.Queue().RowCount(), 4);
+    const std::string second = w.Queue().Name(2);
 
     struct Key {
         const char *what;
@@ -433,13 +433,13 @@ TEST_F(MainWindowTest, CtrlDelDeletesTheSelectedQueuedFile)
     };
     for (const Key &k : keys) {
         SCOPED_TRACE(k.what);
-        w.SetSelectedRow(k.row);
+        w.Queue().SetSelectedRow(k.row);
         QTest::keyClick(w.tblFiles, k.key, k.modifiers);
-        EXPECT_EQ(w.RowCount(), k.rowsAfter);
+        EXPECT_EQ(w.Queue().RowCount(), k.rowsAfter);
     }
     EXPECT_FALSE(QFile::exists(QString::fromStdString(second)));
-    ASSERT_EQ(w.RowCount(), 2);
-    EXPECT_TRUE(QFile::exists(QString::fromStdString(w.Name(1))));
+    ASSERT_EQ(w.Queue().RowCount(), 2);
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(w.Queue().Name(1))));
     EXPECT_EQ(messages.beeps, 0);
 }
 
@@ -448,9 +448,9 @@ TEST_F(MainWindowTest, ContextMenuOpensOnDataRowsOnly)
     TfrmMain &w = Create();
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    w.SetRowCount(3);
-    w.SetRow(1, Path("a.prn"), u"1"_s);
-    w.SetRow(2, Path("b.prn"), u"2"_s);
+    w.Queue().SetRowCount(3);
+    w.Queue().SetRow(1, Path("a.prn"), u"1"_s);
+    w.Queue().SetRow(2, Path("b.prn"), u"2"_s);
     QTableWidget *grid = w.tblFiles;
     const QPoint onSecond = grid->visualRect(grid->model()->index(1, 0)).center();
     const QPoint belowLast = {onSecond.x(), grid->viewport()->height() - 2};
@@ -469,7 +469,7 @@ TEST_F(MainWindowTest, ContextMenuOpensOnDataRowsOnly)
         SCOPED_TRACE(c.what);
         Q_EMIT grid->customContextMenuRequested(c.at);
         EXPECT_EQ(w.pmnuFile->isVisible(), c.opens);
-        EXPECT_EQ(w.SelectedRow(), c.selected);
+        EXPECT_EQ(w.Queue().SelectedRow(), c.selected);
         w.pmnuFile->hide();
     }
     // The header row never offers the menu.
@@ -580,7 +580,7 @@ TEST_F(MainWindowTest, AFailedTickIsReportedOnceWhileItsBoxIsOpen)
     EXPECT_EQ(messages.shown[0].caption, u"Velotyp"_s);
     EXPECT_EQ(messages.shown[0].text, u"Tlačiareň nie je dostupná."_s);
     EXPECT_TRUE(QFile::exists(QString::fromStdString(file)));
-    EXPECT_EQ(w.RowCount(), 2);
+    EXPECT_EQ(w.Queue().RowCount(), 2);
 
     // Once the box is closed the next tick tries again.
     messages.whileShown = nullptr;
@@ -605,8 +605,8 @@ TEST_F(MainWindowTest, WithoutADisplayAFailedJobKeepsItsFile)
 
     EXPECT_NE(said.find("Chyba tlače: Chyba pri tlači súboru"), std::string::npos) << said;
     EXPECT_TRUE(QFile::exists(QString::fromStdString(file)));
-    ASSERT_EQ(w.RowCount(), 2);
-    EXPECT_EQ(w.Name(1), file);
+    ASSERT_EQ(w.Queue().RowCount(), 2);
+    EXPECT_EQ(w.Queue().Name(1), file);
 }
 
 TEST_F(MainWindowTest, StatusCaptionKeepsAmpersands)

@@ -1,0 +1,33 @@
+#pragma once
+
+// The queue grid of the poll tick over the main window's file table: row 0 is
+// the table's header, row r > 0 its row r - 1.
+
+#include "service/queuegrid.h"
+
+class QTableWidget;
+
+class QueueTable : public QueueGrid {
+public:
+    // Rows of the table, in pixels.
+    static constexpr int kRowHeight = 16;
+
+    explicit QueueTable(QTableWidget &table);
+
+    int RowCount() const override;
+    void SetRowCount(int rows) override;
+    int FixedRows() const override { return fixedRows_; }
+    void SetFixedRows(int rows) override { fixedRows_ = rows; }
+    std::string Name(int row) const override;
+    QString Size(int row) const override;
+    void SetRow(int row, const std::string &name, const QString &size) override;
+    int SelectedRow() const override;
+    void SetSelectedRow(int row) override;
+    int TextWidth(const QString &text) const override;
+    int ClientWidth() const override;
+    void SetColumnWidth(int column, int width) override;
+
+private:
+    QTableWidget &table_;
+    int fixedRows_ = 0;
+};
