@@ -67,7 +67,8 @@ void DrawSheetOut(QPainter &p, int stage)
 
 QImage Draw(int index, int size)
 {
-    // Transparent where the original images had their masked background colour.
+    // Everything outside the printer and its mark is transparent, so the icon
+    // sits on any panel colour.
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
