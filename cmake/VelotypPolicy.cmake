@@ -21,14 +21,17 @@ if(VELOTYP_SANITIZE)
 endif()
 
 # velotyp_add_test(NAME source... LIBS lib...): one GoogleTest executable per unit,
-# registered with CTest and run on Qt's offscreen platform.
+# registered with CTest and run on Qt's offscreen platform. Its main is the one of
+# velotyp_testmain unless it has its own; one that ends with WithSkips() shows
+# as skipped when some of its tests skipped and none failed.
 find_package(GTest QUIET)
 function(velotyp_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE velotyp_policy ${T_LIBS} GTest::gtest)
+  target_link_libraries(${name} PRIVATE velotyp_policy ${T_LIBS} velotyp_testmain GTest::gtest)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8"
+    SKIP_RETURN_CODE 77
     TIMEOUT 300)
 endfunction()

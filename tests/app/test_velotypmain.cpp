@@ -4,13 +4,17 @@
 #include "app/VelotypMain.h"
 #include "app/application.h"
 #include "app/trayimages.h"
+#include "fakemessages.h"
+#include "fakeprinter.h"
 #include "platform/messages.h"
 #include "platform/platformerror.h"
 #include "platform/printer.h"
-#include "recordingcanvas.h"
+#include "printto.h"
 #include "service/pollservice.h"
 #include "settings/inifile.h"
 #include "settings/settings.h"
+#include "skipexit.h"
+#include "tempdir.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,107 +32,23 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <ostream>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 using namespace Qt::StringLiterals;
 
-// Readable texts in failure messages.
-void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
-
 namespace {
-
-// A printer list with a current printer; refuses to change printer while a
-// document is open, as the real printer object does.
-class ListPrinter : public Printer {
-public:
-    QStringList names{u"Kancelária"_s, u"capture"_s, u"PDF"_s};
-    int defaultIndex = 1;
-    int index = -1;
-    bool documentOpen = false;
-    bool refuseJobs = false;
-    bool failEndDoc = false;
-    RecordingCanvas canvas;
-
-    QStringList Printers() override { return names; }
-    int PrinterIndex() override
-    {
-        if (names.isEmpty())
-            throw PlatformError("no printer");
-        return index < 0 ? defaultIndex : index;
-    }
-    void SetPrinterIndex(int i) override
-    {
-        if (documentOpen)
-            throw PlatformError("Počas tlače nemožno zmeniť tlačiareň.");
-        if (names.isEmpty() || i >= names.size())
-            throw PlatformError("no such printer");
-        index = i;
-    }
-    void Refresh() override { ++refreshes; }
-    int refreshes = 0;
-    void SetTitle(const QString &) override {}
-    QString Title() const override { return {}; }
-    void BeginDoc() override
-    {
-        if (refuseJobs)
-            throw PlatformError("Tlačiareň nie je dostupná.");
-    }
-    void NewPage() override {}
-    void EndDoc() override
-    {
-        if (failEndDoc)
-            throw PlatformError("Tlačový server úlohu neprijal.");
-    }
-    void Abort() override {}
-    bool Printing() const override { return documentOpen; }
-    Canvas &GetCanvas() override { return canvas; }
-    int PageHeight() override { return 6000; }
-};
-
-struct Shown {
-    QString text;
-    QString caption;
-};
-
-class RecordingMessages : public MessageBoxes {
-public:
-    std::vector<Shown> shown;
-    int beeps = 0;
-    // Runs while a box is open, as its modal loop would run other events.
-    std::function<void()> whileShown;
-    MsgAnswer Show(const QString &text, const QString &caption, MsgButtons, MsgIcon) override
-    {
-        shown.push_back({text, caption});
-        if (whileShown)
-            whileShown();
-        return MsgAnswer::Ok;
-    }
-    void Beep() override { ++beeps; }
-};
-
-void WriteFile(const std::string &path, const std::string &bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string ReadFile(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
+        printer.names = {u"Kancelária"_s, u"capture"_s, u"PDF"_s};
+        printer.defaultIndex = 1;
+        printer.pageHeight = 6000;
         ResetSettings();
         SetMessages(&messages);
         g_busy = false;
@@ -157,8 +77,8 @@ protected:
 
     QTemporaryDir dir;
     std::string iniPath;
-    ListPrinter printer;
-    RecordingMessages messages;
+    FakePrinter printer;
+    FakeMessages messages;
     std::unique_ptr<TfrmMain> window;
 };
 
@@ -288,7 +208,7 @@ TEST_F(MainWindowTest, MissingStoredPrinterShowsTheDefaultAndKeepsTheIniName)
     EXPECT_EQ(w.cbxPrnList->currentText(), u"capture"_s);
     EXPECT_EQ(printer.PrinterIndex(), 1);
     EXPECT_EQ(Setting(Key::Printer).text, "Zmizla");
-    EXPECT_EQ(ReadFile(iniPath), ini);
+    EXPECT_EQ(ReadWholeFile(iniPath), ini);
 }
 
 TEST_F(MainWindowTest, PickingAPrinterWritesTheIniOnlyWhenTheNameChanges)
@@ -297,7 +217,7 @@ TEST_F(MainWindowTest, PickingAPrinterWritesTheIniOnlyWhenTheNameChanges)
     TfrmMain &w = Create(ini);
 
     Q_EMIT w.cbxPrnList->activated(1); // the stored one again
-    EXPECT_EQ(ReadFile(iniPath), ini);
+    EXPECT_EQ(ReadWholeFile(iniPath), ini);
 
     w.cbxPrnList->setCurrentIndex(2);
     Q_EMIT w.cbxPrnList->activated(2);
@@ -323,7 +243,7 @@ TEST_F(MainWindowTest, OpeningTheListRereadsItAndFollowsTheName)
 TEST_F(MainWindowTest, ChoosingAPrinterDuringAJobShowsTheErrorAndGoesOn)
 {
     TfrmMain &w = Create("[System]\nPrinter=capture\nTimer=0\n");
-    printer.documentOpen = true;
+    printer.printing = true;
     Q_EMIT w.cbxPrnList->activated(0);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].caption, u"Velotyp"_s);
@@ -345,19 +265,19 @@ TEST_F(MainWindowTest, PrinterSetupDialogRefreshesOnlyWhenConfirmed)
             printer.index = 2;
         return confirm;
     });
-    const int refreshesAtStart = printer.refreshes;
+    const int refreshesAtStart = printer.Count("Refresh");
 
     QTest::mouseClick(w.btnSetupPrn, Qt::LeftButton);
     EXPECT_EQ(parent, &w);
-    EXPECT_EQ(printer.refreshes, refreshesAtStart);
+    EXPECT_EQ(printer.Count("Refresh"), refreshesAtStart);
 
     confirm = true;
     QTest::mouseClick(w.btnSetupPrn, Qt::LeftButton);
-    EXPECT_EQ(printer.refreshes, refreshesAtStart + 1);
+    EXPECT_EQ(printer.Count("Refresh"), refreshesAtStart + 1);
     EXPECT_EQ(printer.index, 2);
     // Neither the list's selection nor the stored name follow the dialog.
     EXPECT_EQ(w.cbxPrnList->currentText(), u"capture"_s);
-    EXPECT_EQ(ReadFile(iniPath), ini);
+    EXPECT_EQ(ReadWholeFile(iniPath), ini);
 }
 
 TEST_F(MainWindowTest, NoPrinterAtAllLeavesTheSetupButtonDisabled)
@@ -562,11 +482,9 @@ TEST_F(MainWindowTest, ClosingInsideATickEndsTheLoopOnlyAfterTheTick)
 TEST_F(MainWindowTest, AFailedTickIsReportedOnceWhileItsBoxIsOpen)
 {
     const std::string file = Path("a.prn");
-    WriteFile(file, "text\n");
-    const timespec past[2] = {{time(nullptr) - 60, 0}, {time(nullptr) - 60, 0}};
-    utimensat(AT_FDCWD, file.c_str(), past, 0);
+    WriteOldFile(file, "text\n");
     TfrmMain &w = Create("[Path]\nPath1=" + Path("*.prn") + "\n[System]\nTimer=0\n");
-    printer.refuseJobs = true;
+    printer.failBeginDoc = true;
     messages.whileShown = [&] {
         for (int i = 0; i < 3; ++i) {
             QTimerEvent expiry(1);
@@ -591,9 +509,7 @@ TEST_F(MainWindowTest, AFailedTickIsReportedOnceWhileItsBoxIsOpen)
 TEST_F(MainWindowTest, WithoutADisplayAFailedJobKeepsItsFile)
 {
     const std::string file = Path("a.prn");
-    WriteFile(file, "text\n");
-    const timespec past[2] = {{time(nullptr) - 60, 0}, {time(nullptr) - 60, 0}};
-    utimensat(AT_FDCWD, file.c_str(), past, 0);
+    WriteOldFile(file, "text\n");
     HeadlessMessageBoxes console;
     SetMessages(&console);
     TfrmMain &w = Create("[Path]\nPath1=" + Path("*.prn") + "\n[System]\nTimer=0\n");
@@ -622,5 +538,5 @@ int main(int argc, char **argv)
 {
     VelotypApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return WithSkips(RUN_ALL_TESTS());
 }

@@ -5,6 +5,7 @@
 #include "doc/printdoc.h"
 
 #include "platform/qtcanvas.h"
+#include "skipexit.h"
 
 #include <gtest/gtest.h>
 
@@ -147,5 +148,5 @@ int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return WithSkips(RUN_ALL_TESTS());
 }

@@ -2,6 +2,9 @@
 // a form feed, files in use, missing files and things that are not files.
 
 #include "doc/printdoc.h"
+#include "restricted.h"
+#include "tempdir.h"
+#include "writer.h"
 
 #include <gtest/gtest.h>
 
@@ -22,26 +25,6 @@ namespace fs = std::filesystem;
 using namespace std::string_literals;
 
 namespace {
-
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = (fs::temp_directory_path() / "velotyp-reader-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    std::string File(const std::string &name, const std::string &bytes) const
-    {
-        const std::string path = (path_ / name).string();
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
-    fs::path Path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 struct Piece {
     std::string line;
@@ -123,7 +106,7 @@ std::vector<ReadCase> ReadCases()
 
 class ReaderTest : public ::testing::Test {
 protected:
-    TempDir dir;
+    TempDir dir{"reader"};
 };
 
 TEST_F(ReaderTest, CutsFilesIntoLines)
@@ -228,8 +211,8 @@ TEST_F(ReaderTest, AfterALookPastTheBlockTheNextLineIsTheText)
 TEST_F(ReaderTest, MissingFilesAndFolders)
 {
     const std::string cases[] = {
-        (dir.Path() / "absent.prn").string(),
-        (dir.Path() / "no-such-folder" / "a.prn").string(),
+        dir / "absent.prn",
+        dir / "no-such-folder/a.prn",
         dir.File("plain", "x") + "/a.prn", // a file where a folder should be
         "",
         dir.File("nul.prn", "x") + "\0tail"s,
@@ -246,9 +229,9 @@ TEST_F(ReaderTest, MissingFilesAndFolders)
 
 TEST_F(ReaderTest, OnlyRegularFilesOpen)
 {
-    const std::string fifo = (dir.Path() / "fifo.prn").string();
+    const std::string fifo = dir / "fifo.prn";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const std::string folder = (dir.Path() / "folder.prn").string();
+    const std::string folder = dir / "folder.prn";
     fs::create_directory(folder);
     for (const std::string &path : {fifo, folder, std::string("/dev/null")}) {
         SCOPED_TRACE(path);
@@ -265,21 +248,25 @@ TEST_F(ReaderTest, OnlyRegularFilesOpen)
 TEST_F(ReaderTest, LinkToAFileOpens)
 {
     const std::string target = dir.File("target.prn", "hello\n");
-    const std::string link = (dir.Path() / "link.prn").string();
+    const std::string link = dir / "link.prn";
     fs::create_symlink(target, link);
     EXPECT_EQ(ReadFile(link), (std::vector<Piece>{{"hello", 10}, {"", 0}}));
 }
 
 TEST_F(ReaderTest, UnreadableFileIsRefused)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root reads every file";
     const std::string path = dir.File("secret.prn", "x");
     chmod(path.c_str(), 0);
-    TxtDoc doc;
-    doc.fileName = path;
-    EXPECT_FALSE(doc.OpenDoc());
-    EXPECT_EQ(doc.errorCode, 5);
+    const ChildReport r = RunBoundByPermissions([&path] {
+        TxtDoc doc;
+        doc.fileName = path;
+        const bool opened = doc.OpenDoc();
+        return std::vector<std::string>{opened ? "opened" : "refused",
+                                        std::to_string(doc.errorCode)};
+    });
+    if (!r.ran)
+        GTEST_SKIP() << r.why;
+    EXPECT_EQ(r.facts, (std::vector<std::string>{"refused", "5"}));
 }
 
 TEST_F(ReaderTest, OpenedIdentityDescribesTheFile)
@@ -324,53 +311,10 @@ TEST_F(ReaderTest, CloseDocClosesTheFileOnce)
     doc.CloseDoc();
 }
 
-// A child process that holds a file open for writing until it is told to go.
-class Writer {
-public:
-    explicit Writer(const std::string &path)
-    {
-        int ready[2], go[2];
-        if (pipe(ready) != 0 || pipe(go) != 0)
-            std::abort();
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(ready[0]);
-            close(go[1]);
-            const int fd = open(path.c_str(), O_WRONLY | O_APPEND);
-            char c = fd >= 0 ? 'y' : 'n';
-            if (write(ready[1], &c, 1) != 1 || read(go[0], &c, 1) < 0)
-                _exit(2);
-            _exit(0);
-        }
-        close(ready[1]);
-        close(go[0]);
-        go_ = go[1];
-        char c = 0;
-        opened_ = read(ready[0], &c, 1) == 1 && c == 'y';
-        close(ready[0]);
-    }
-    ~Writer() { Release(); }
-    bool Opened() const { return opened_; }
-    void Release()
-    {
-        if (pid_ <= 0)
-            return;
-        close(go_);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int go_ = -1;
-    bool opened_ = false;
-};
-
 TEST_F(ReaderTest, FileOpenForWritingIsInUse)
 {
     const std::string path = dir.File("busy.prn", "still writing\n");
     Writer writer(path);
-    ASSERT_TRUE(writer.Opened());
 
     TxtDoc doc;
     doc.fileName = path;

@@ -1,6 +1,8 @@
 // File operations: error codes, identities and deletion on real files.
 
 #include "platform/files.h"
+#include "restricted.h"
+#include "tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -18,23 +20,7 @@ namespace {
 
 class FilesTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "velotyp-files-XXXXXX").string();
-        dir = mkdtemp(pattern.data());
-    }
-    void TearDown() override
-    {
-        fs::permissions(dir, fs::perms::owner_all);
-        fs::remove_all(dir);
-    }
-    std::string Write(const std::string &name, const std::string &bytes)
-    {
-        const std::string path = (dir / name).string();
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
-    fs::path dir;
+    TempDir dir{"files"};
 };
 
 TEST(ErrorCodes, MissingAndRefusedHaveTheirOwnCodesAndNothingElseCollides)
@@ -53,29 +39,31 @@ TEST(ErrorCodes, MissingAndRefusedHaveTheirOwnCodesAndNothingElseCollides)
 
 TEST_F(FilesTest, DeleteFile)
 {
-    const std::string path = Write("a.prn", "x");
+    const std::string path = dir.File("a.prn", "x");
     EXPECT_EQ(DeleteFileAt(path), 0);
     EXPECT_FALSE(fs::exists(path));
     EXPECT_EQ(DeleteFileAt(path), 2);
-    EXPECT_EQ(DeleteFileAt((dir / "none" / "a.prn").string()), 2);
+    EXPECT_EQ(DeleteFileAt(dir / "none/a.prn"), 2);
     fs::create_directory(dir / "folder.prn");
-    EXPECT_EQ(DeleteFileAt((dir / "folder.prn").string()), 1000 + EISDIR);
+    EXPECT_EQ(DeleteFileAt(dir / "folder.prn"), 1000 + EISDIR);
     EXPECT_TRUE(fs::exists(dir / "folder.prn"));
 }
 
 TEST_F(FilesTest, DeleteInAFolderWithoutWriteAccessIsRefused)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root may delete anywhere";
-    const std::string path = Write("a.prn", "x");
-    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_EQ(DeleteFileAt(path), 5);
+    const std::string path = dir.File("a.prn", "x");
+    fs::permissions(dir.Path(), fs::perms::owner_read | fs::perms::owner_exec);
+    const ChildReport r =
+        RunBoundByPermissions([&path] { return std::vector{std::to_string(DeleteFileAt(path))}; });
+    if (!r.ran)
+        GTEST_SKIP() << r.why;
+    EXPECT_EQ(r.facts, std::vector<std::string>{"5"});
     EXPECT_TRUE(fs::exists(path));
 }
 
 TEST_F(FilesTest, IdentityChangesWithTheContents)
 {
-    const std::string path = Write("a.prn", "abc");
+    const std::string path = dir.File("a.prn", "abc");
     FileIdentity before;
     ASSERT_TRUE(IdentityOf(path, &before));
     FileIdentity same;
@@ -83,7 +71,7 @@ TEST_F(FilesTest, IdentityChangesWithTheContents)
     EXPECT_EQ(before, same);
 
     // Rewritten with the same size and time stamp, but a new file in its place.
-    const std::string other = Write("b.prn", "xyz");
+    const std::string other = dir.File("b.prn", "xyz");
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     const timespec times[2] = {st.st_atim, st.st_mtim};
@@ -107,12 +95,12 @@ TEST_F(FilesTest, IdentityChangesWithTheContents)
     EXPECT_FALSE(grown == touched);
 
     FileIdentity none;
-    EXPECT_FALSE(IdentityOf((dir / "missing.prn").string(), &none));
+    EXPECT_FALSE(IdentityOf(dir / "missing.prn", &none));
 }
 
 TEST_F(FilesTest, ReadAfterOpen)
 {
-    const std::string path = Write("a.prn", "hello");
+    const std::string path = dir.File("a.prn", "hello");
     int error = -1;
     FileIdentity id;
     const int fd = OpenPrintFile(path, &error, &id);

@@ -1,6 +1,7 @@
 #include "platform/qtcanvas.h"
 
 #include "platform/cp852.h"
+#include "skipexit.h"
 
 #include <gtest/gtest.h>
 
@@ -516,5 +517,5 @@ int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return WithSkips(RUN_ALL_TESTS());
 }

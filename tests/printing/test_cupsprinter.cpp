@@ -6,6 +6,7 @@
 #include "platform/canvas.h"
 #include "platform/cupsprinter.h"
 #include "platform/platformerror.h"
+#include "skipexit.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -368,7 +369,7 @@ int main(int argc, char **argv)
     PrivateTempDir();
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
+    const int result = WithSkips(RUN_ALL_TESTS());
     TestServer::Detach();
     QDir(PrivateTempDir()).removeRecursively();
     return result;

@@ -8,6 +8,7 @@
 #include "platform/pdfprinter.h"
 #include "platform/platformerror.h"
 #include "settings/settings.h"
+#include "skipexit.h"
 
 #include <QDir>
 #include <QFile>
@@ -233,5 +234,5 @@ int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return WithSkips(RUN_ALL_TESTS());
 }

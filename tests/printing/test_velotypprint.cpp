@@ -3,6 +3,7 @@
 // never deletes a file.
 
 #include "printingsupport.h"
+#include "skipexit.h"
 
 #include <QDir>
 #include <QFile>
@@ -326,7 +327,7 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     TestServer::Attach();
     ::testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
+    const int result = WithSkips(RUN_ALL_TESTS());
     TestServer::Detach();
     return result;
 }

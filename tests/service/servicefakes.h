@@ -1,71 +1,23 @@
 #pragma once
 
-// Fakes for the seams of the print service: a printer over a recording canvas,
-// the window's service host, the queue grid, the poll timer and the message
-// boxes; and small helpers for real files in a temporary folder.
+// Fakes for the seams of the print service: the window's service host, the
+// queue grid and the poll timer. The printer, the message boxes and the files
+// come from the test-support library.
 
-#include "platform/messages.h"
-#include "platform/printer.h"
+#include "fakemessages.h"
+#include "fakeprinter.h"
 #include "platform/timer.h"
-#include "recordingcanvas.h"
+#include "printto.h"
 #include "service/queuegrid.h"
 #include "service/servicehost.h"
+#include "tempdir.h"
+#include "writer.h"
 
 #include <QString>
 
-#include <deque>
 #include <functional>
-#include <ostream>
 #include <string>
-#include <sys/types.h>
 #include <vector>
-
-// Readable QStrings in test failures.
-void PrintTo(const QString &text, std::ostream *out);
-
-// A recording canvas that runs a hook before each text it draws (to fail, or
-// to change the file being printed, in the middle of a job).
-class HookCanvas : public RecordingCanvas {
-public:
-    void TextOut(int x, int y, std::string_view cp852) override;
-    std::function<void()> beforeDraw;
-};
-
-class FakePrinter : public Printer {
-public:
-    QStringList Printers() override;
-    int PrinterIndex() override { return 0; }
-    void SetPrinterIndex(int) override {}
-    void Refresh() override;
-    void SetTitle(const QString &title) override { title_ = title; }
-    QString Title() const override { return title_; }
-    void BeginDoc() override;
-    void NewPage() override;
-    void EndDoc() override;
-    void Abort() override;
-    bool Printing() const override { return printing_; }
-    Canvas &GetCanvas() override { return canvas; }
-    int PageHeight() override;
-
-    // The texts drawn on each sheet of the last document, one per TextOut.
-    std::vector<std::vector<std::string>> Sheets() const;
-    // The y position of each text drawn on each sheet.
-    std::vector<std::vector<int>> SheetRows() const;
-
-    HookCanvas canvas;
-    int pageHeight = 1000;
-    bool failBeginDoc = false;
-    bool failPageHeight = false;
-    bool failNewPage = false;
-    bool failEndDoc = false;
-    // "Refresh", "BeginDoc", "NewPage", "EndDoc", "Abort", in call order.
-    std::vector<std::string> calls;
-
-private:
-    QString title_;
-    bool printing_ = false;
-    std::vector<std::size_t> sheetStarts_;
-};
 
 class FakeHost : public ServiceHost {
 public:
@@ -131,59 +83,4 @@ public:
     int nextId = 7;
     std::vector<int> intervals;
     std::vector<int> stopped;
-};
-
-class FakeMessages : public MessageBoxes {
-public:
-    FakeMessages() { SetMessages(this); }
-    ~FakeMessages() override { SetMessages(nullptr); }
-    MsgAnswer Show(const QString &text, const QString &caption, MsgButtons buttons,
-                   MsgIcon icon) override;
-    void Beep() override { ++beeps; }
-
-    struct Box {
-        QString text;
-        QString caption;
-        MsgButtons buttons;
-        MsgIcon icon;
-    };
-    std::vector<Box> shown;
-    // Answers given in turn; Ok, or No to a question, when none is left.
-    std::deque<MsgAnswer> answers;
-    int beeps = 0;
-};
-
-// A temporary folder, removed with what is in it.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir &) = delete;
-    TempDir &operator=(const TempDir &) = delete;
-    const std::string &Path() const { return path_; }
-    std::string operator/(const std::string &name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
-// Writes a file and dates it a minute back, so the poll tick takes it as
-// finished.
-void WriteFile(const std::string &path, const std::string &contents);
-void AgeFile(const std::string &path, int secondsAgo = 60);
-std::string ReadWholeFile(const std::string &path);
-bool Exists(const std::string &path);
-
-// Another process that holds a file open for writing until it is destroyed.
-class Writer {
-public:
-    explicit Writer(const std::string &path);
-    ~Writer();
-    Writer(const Writer &) = delete;
-    Writer &operator=(const Writer &) = delete;
-    void Release();
-
-private:
-    pid_t pid_ = -1;
-    int release_ = -1;
 };

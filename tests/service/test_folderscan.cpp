@@ -96,9 +96,9 @@ std::vector<std::string> Names(const std::vector<FoundName> &found)
 
 TEST(ScanFolder, ListsMatchingCandidatesInNameOrder)
 {
-    TempDir dir;
+    TempDir dir{"service"};
     for (const char *name : {"b.prn", "C.PRN", "a.prn", "A2.prn", "x.txt", ".hidden.prn"})
-        WriteFile(dir / name, "x");
+        WriteOldFile(dir / name, "x");
     std::filesystem::create_directory(dir / "folder.prn");
     ASSERT_EQ(mkfifo((dir / "fifo.prn").c_str(), 0644), 0);
     std::filesystem::create_symlink(dir / "b.prn", dir / "link.prn");
@@ -113,8 +113,8 @@ TEST(ScanFolder, ListsMatchingCandidatesInNameOrder)
 
 TEST(ScanFolder, EmptyFolderIsTheCurrentOne)
 {
-    TempDir dir;
-    WriteFile(dir / "here.prn", "x");
+    TempDir dir{"service"};
+    WriteOldFile(dir / "here.prn", "x");
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(dir.Path());
     std::vector<FoundName> found;
@@ -126,7 +126,7 @@ TEST(ScanFolder, EmptyFolderIsTheCurrentOne)
 
 TEST(ScanFolder, MissingFolderIsReported)
 {
-    TempDir dir;
+    TempDir dir{"service"};
     std::vector<FoundName> found{{"stale", DT_REG}};
     EXPECT_FALSE(ScanFolder(dir / "gone/", FileMask("*"), &found));
     EXPECT_TRUE(found.empty());

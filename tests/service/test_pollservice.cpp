@@ -1,6 +1,7 @@
 // The poll tick, the poll timer and queue editing, on real temporary folders
 // with a recording printer, a fake window, grid, timer and message boxes.
 
+#include "restricted.h"
 #include "servicefakes.h"
 
 #include "platform/platformerror.h"
@@ -14,10 +15,6 @@
 
 #include <fcntl.h>
 #include <filesystem>
-#include <linux/fs.h>
-#include <sched.h>
-#include <sys/ioctl.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,59 +23,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 using Names = std::vector<std::string>;
-
-// Makes a file impossible to delete even for root: the immutable attribute
-// where the file system has it, else a read-only bind mount of its folder in a
-// mount namespace of this process's own.
-class Undeletable {
-public:
-    Undeletable(const std::string &file, const std::string &folder) : file_(file), folder_(folder)
-    {
-        if (SetImmutable(true)) {
-            how_ = Immutable;
-            return;
-        }
-        if (unshare(CLONE_NEWNS) == 0
-            && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
-            && mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0) {
-            if (mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr)
-                == 0)
-                how_ = ReadOnlyMount;
-            else
-                umount(folder.c_str());
-        }
-    }
-    ~Undeletable() { Undo(); }
-    bool Works() const { return how_ != None; }
-    void Undo()
-    {
-        if (how_ == Immutable)
-            SetImmutable(false);
-        else if (how_ == ReadOnlyMount)
-            umount(folder_.c_str());
-        how_ = None;
-    }
-
-private:
-    bool SetImmutable(bool on)
-    {
-        const int fd = open(file_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        int flags = 0;
-        bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        if (done) {
-            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-            done = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        close(fd);
-        return done;
-    }
-
-    enum { None, Immutable, ReadOnlyMount } how_ = None;
-    std::string file_;
-    std::string folder_;
-};
 
 class PollServiceTest : public ::testing::Test {
 protected:
@@ -123,7 +67,7 @@ protected:
         return caption.remove(time);
     }
 
-    TempDir dir;
+    TempDir dir{"service"};
     FakeHost host;
     FakeGrid grid;
     FakeTimer timer;
@@ -136,7 +80,7 @@ TEST_F(PollServiceTest, QueuesNewFilesOnceInScanOrder)
 {
     std::filesystem::create_directory(dir / "two");
     for (const char *name : {"b.prn", "a.prn", "c.txt", "two/x.PRN", "two/y.prn"})
-        WriteFile(dir / name, "x");
+        WriteOldFile(dir / name, "x");
     Patterns({dir / "two/*.prn", "", dir / "*.prn", dir / "*.prn"});
 
     Scan();
@@ -154,7 +98,7 @@ TEST_F(PollServiceTest, QueuesNewFilesOnceInScanOrder)
                   u"Prehľadávam "_s + QString::fromStdString(dir / "*.prn") + u"..."_s,
                   u"Prehľadávam "_s + QString::fromStdString(dir / "*.prn") + u"..."_s}));
 
-    WriteFile(dir / "0.prn", "x");
+    WriteOldFile(dir / "0.prn", "x");
     Scan();
     EXPECT_EQ(grid.Names().size(), 5u);
     EXPECT_EQ(grid.Names().back(), dir / "0.prn");
@@ -163,7 +107,7 @@ TEST_F(PollServiceTest, QueuesNewFilesOnceInScanOrder)
 
 TEST_F(PollServiceTest, FolderSpelledDifferentlyQueuesTheFileAgain)
 {
-    WriteFile(dir / "a.prn", "x");
+    WriteOldFile(dir / "a.prn", "x");
     Patterns({dir / "*.prn", dir.Path() + "/./*.prn", dir / "*.PRN"});
     Scan();
     EXPECT_EQ(grid.Names(), (Names{dir / "a.prn", dir.Path() + "/./a.prn"}));
@@ -174,7 +118,7 @@ TEST_F(PollServiceTest, SizeIsWholeKilobytes)
     const std::pair<int, const char *> cases[] = {
         {0, "0"}, {1023, "0"}, {1024, "1"}, {2047, "1"}, {5000, "4"}};
     for (const auto &[bytes, kb] : cases)
-        WriteFile(dir / (std::to_string(bytes) + ".prn"), std::string(std::size_t(bytes), 'x'));
+        WriteOldFile(dir / (std::to_string(bytes) + ".prn"), std::string(std::size_t(bytes), 'x'));
     Scan();
     ASSERT_EQ(grid.RowCount(), 6);
     for (int row = 1; row < grid.RowCount(); ++row) {
@@ -189,9 +133,9 @@ TEST_F(PollServiceTest, SizeIsWholeKilobytes)
 
 TEST_F(PollServiceTest, OnlyVisibleRegularFilesAreQueued)
 {
-    WriteFile(dir / "LIST1.PRN", "x");
-    WriteFile(dir / ".hidden.prn", "x");
-    WriteFile(dir / "target.txt", "x");
+    WriteOldFile(dir / "LIST1.PRN", "x");
+    WriteOldFile(dir / ".hidden.prn", "x");
+    WriteOldFile(dir / "target.txt", "x");
     std::filesystem::create_directory(dir / "folder.prn");
     ASSERT_EQ(mkfifo((dir / "fifo.prn").c_str(), 0644), 0);
     std::filesystem::create_symlink(dir / "target.txt", dir / "link.prn");
@@ -204,7 +148,7 @@ TEST_F(PollServiceTest, OnlyVisibleRegularFilesAreQueued)
 
 TEST_F(PollServiceTest, BareMaskUsesTheCurrentFolder)
 {
-    WriteFile(dir / "here.prn", "text\n");
+    WriteOldFile(dir / "here.prn", "text\n");
     Patterns({"*.prn"});
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(dir.Path());
@@ -220,7 +164,7 @@ TEST_F(PollServiceTest, BareMaskUsesTheCurrentFolder)
 TEST_F(PollServiceTest, NameThatIsNotUtf8IsQueuedPrintedAndDeletedByItsBytes)
 {
     const std::string name = dir / "\xe9t\xe9.prn";
-    WriteFile(name, "text\n");
+    WriteOldFile(name, "text\n");
     service.ScanAndPrint();
     EXPECT_EQ(printer.calls.back(), "EndDoc");
     EXPECT_FALSE(Exists(name));
@@ -230,8 +174,8 @@ TEST_F(PollServiceTest, NameThatIsNotUtf8IsQueuedPrintedAndDeletedByItsBytes)
 
 TEST_F(PollServiceTest, PrintedFileIsDeletedAndItsRowRemoved)
 {
-    WriteFile(dir / "a%s.prn", "text\n");
-    WriteFile(dir / "b.prn", "more\n");
+    WriteOldFile(dir / "a%s.prn", "text\n");
+    WriteOldFile(dir / "b.prn", "more\n");
     service.ScanAndPrint();
 
     const QString shown = QString::fromStdString(dir / "a%s.prn");
@@ -262,7 +206,7 @@ TEST_F(PollServiceTest, EmptyQueueReportsNoChange)
 
 TEST_F(PollServiceTest, PausedTickQueuesButDoesNotPrint)
 {
-    WriteFile(dir / "a.prn", "text\n");
+    WriteOldFile(dir / "a.prn", "text\n");
     host.paused = 1;
     service.ScanAndPrint();
     EXPECT_TRUE(printer.calls.empty());
@@ -275,8 +219,8 @@ TEST_F(PollServiceTest, RecentlyModifiedFileWaitsAtTheHead)
     // Seconds since the last change; negative: dated in the future.
     const std::pair<int, bool> cases[] = {{0, false}, {-1, false}, {3, true}, {-3600, true}};
     for (const auto &[age, prints] : cases) {
-        WriteFile(dir / "a.prn", "text\n");
-        WriteFile(dir / "b.prn", "next\n");
+        WriteOldFile(dir / "a.prn", "text\n");
+        WriteOldFile(dir / "b.prn", "next\n");
         AgeFile(dir / "a.prn", age);
         printer.calls.clear();
         service.ScanAndPrint();
@@ -292,8 +236,8 @@ TEST_F(PollServiceTest, RecentlyModifiedFileWaitsAtTheHead)
 
 TEST_F(PollServiceTest, FileHeldOpenForWritingStaysAtTheHeadUntilClosed)
 {
-    WriteFile(dir / "a.prn", "text\n");
-    WriteFile(dir / "b.prn", "next\n");
+    WriteOldFile(dir / "a.prn", "text\n");
+    WriteOldFile(dir / "b.prn", "next\n");
     {
         Writer writer(dir / "a.prn");
         service.ScanAndPrint();
@@ -319,7 +263,7 @@ class PollServiceFailed : public PollServiceTest,
 
 TEST_P(PollServiceFailed, AsksWhetherToTryAgain)
 {
-    WriteFile(dir / "a.prn", "text\n");
+    WriteOldFile(dir / "a.prn", "text\n");
     printer.failEndDoc = true;
     boxes.answers = {GetParam().answer};
     service.ScanAndPrint();
@@ -345,8 +289,8 @@ INSTANTIATE_TEST_SUITE_P(Answers, PollServiceFailed, ::testing::ValuesIn(kFailed
 
 TEST_F(PollServiceTest, AbortedOrVanishedFileLeavesTheQueueOnly)
 {
-    WriteFile(dir / "a-gone.prn", "text\n");
-    WriteFile(dir / "b-closing.prn", "l1\nl2\n");
+    WriteOldFile(dir / "a-gone.prn", "text\n");
+    WriteOldFile(dir / "b-closing.prn", "l1\nl2\n");
     Scan();
     std::filesystem::remove(dir / "a-gone.prn");
     service.ScanAndPrint();
@@ -363,8 +307,8 @@ TEST_F(PollServiceTest, AbortedOrVanishedFileLeavesTheQueueOnly)
 
 TEST_F(PollServiceTest, PrintedFileThatCannotBeDeletedPausesPrinting)
 {
-    WriteFile(dir / "a.prn", "text\n");
-    WriteFile(dir / "b.prn", "next\n");
+    WriteOldFile(dir / "a.prn", "text\n");
+    WriteOldFile(dir / "b.prn", "next\n");
     Scan();
     Undeletable lock(dir / "a.prn", dir.Path());
     if (!lock.Works())
@@ -394,7 +338,7 @@ TEST_F(PollServiceTest, PrintedFileThatCannotBeDeletedPausesPrinting)
 TEST_F(PollServiceTest, FileThatGrewWhilePrintingIsKeptAndPrintedAgain)
 {
     const std::string path = dir / "a.prn";
-    WriteFile(path, "first\n");
+    WriteOldFile(path, "first\n");
     bool appended = false;
     printer.canvas.beforeDraw = [&] {
         if (!appended) {
@@ -419,7 +363,7 @@ TEST_F(PollServiceTest, FileThatGrewWhilePrintingIsKeptAndPrintedAgain)
 
 TEST_F(PollServiceTest, FailureToBeginPrintingEndsTheTickWithTheQueueUnchanged)
 {
-    WriteFile(dir / "a.prn", "text\n");
+    WriteOldFile(dir / "a.prn", "text\n");
     printer.failBeginDoc = true;
     EXPECT_THROW(service.ScanAndPrint(), PlatformError);
     EXPECT_FALSE(g_busy);
@@ -433,7 +377,7 @@ TEST_F(PollServiceTest, FailureToBeginPrintingEndsTheTickWithTheQueueUnchanged)
 
 TEST_F(PollServiceTest, TickWhileBusyOrWhileTheDialogIsOpenChangesNothing)
 {
-    WriteFile(dir / "a.prn", "text\n");
+    WriteOldFile(dir / "a.prn", "text\n");
     for (bool *flag : {&g_busy, &g_setupOpen}) {
         *flag = true;
         service.ScanAndPrint();
@@ -446,8 +390,8 @@ TEST_F(PollServiceTest, TickWhileBusyOrWhileTheDialogIsOpenChangesNothing)
 
 TEST_F(PollServiceTest, NestedTickDuringAJobReturnsAtOnce)
 {
-    WriteFile(dir / "a.prn", "l1\nl2\n");
-    WriteFile(dir / "b.prn", "x\n");
+    WriteOldFile(dir / "a.prn", "l1\nl2\n");
+    WriteOldFile(dir / "b.prn", "x\n");
     std::size_t captionsBefore = 0;
     std::size_t captionsAfter = 0;
     host.onProcess = [&](int) {
@@ -467,9 +411,9 @@ TEST_F(PollServiceTest, NestedTickDuringAJobReturnsAtOnce)
 TEST_F(PollServiceTest, ChangeCountsDeletionsDuringTheTick)
 {
     for (const char *name : {"a.prn", "b.prn", "c.prn", "d.prn"})
-        WriteFile(dir / name, "x\n");
+        WriteOldFile(dir / name, "x\n");
     Scan();
-    WriteFile(dir / "e.prn", "x\n");
+    WriteOldFile(dir / "e.prn", "x\n");
     // While the scan runs the user deletes the last two queued files.
     bool deleted = false;
     host.onProcess = [&](int) {
@@ -490,7 +434,7 @@ TEST_F(PollServiceTest, ChangeCountsDeletionsDuringTheTick)
 TEST_F(PollServiceTest, DeleteSelectedRemovesTheFileAndItsRow)
 {
     for (const char *name : {"a.prn", "b.prn", "c.prn"})
-        WriteFile(dir / name, std::string(std::size_t(name[0] - 'a') * 1024, 'x'));
+        WriteOldFile(dir / name, std::string(std::size_t(name[0] - 'a') * 1024, 'x'));
     Scan();
 
     for (int row : {-1, 0, 4}) {
@@ -517,7 +461,7 @@ TEST_F(PollServiceTest, DeleteSelectedRemovesTheFileAndItsRow)
     // A deleted file that comes back is queued again.
     grid.selected = 1;
     service.DeleteSelected();
-    WriteFile(dir / "a.prn", "again");
+    WriteOldFile(dir / "a.prn", "again");
     Scan();
     EXPECT_EQ(grid.Names(), (Names{dir / "c.prn", dir / "a.prn"}));
 }
@@ -525,7 +469,7 @@ TEST_F(PollServiceTest, DeleteSelectedRemovesTheFileAndItsRow)
 TEST_F(PollServiceTest, DeleteAllGoesPastAFileThatCannotBeDeleted)
 {
     for (const char *name : {"a.prn", "b.prn", "c.prn"})
-        WriteFile(dir / name, "x");
+        WriteOldFile(dir / name, "x");
     Scan();
     std::filesystem::remove(dir / "b.prn");
     service.DeleteAll();
@@ -542,7 +486,7 @@ TEST_F(PollServiceTest, DeleteAllGoesPastAFileThatCannotBeDeleted)
 TEST_F(PollServiceTest, FileBeingPrintedCannotBeDeletedFromTheQueue)
 {
     for (const char *name : {"a.prn", "b.prn", "c.prn"})
-        WriteFile(dir / name, "l1\nl2\n");
+        WriteOldFile(dir / name, "l1\nl2\n");
     Scan();
     bool done = false;
     host.onProcess = [&](int) {
@@ -566,7 +510,7 @@ TEST_F(PollServiceTest, FileBeingPrintedCannotBeDeletedFromTheQueue)
 TEST_F(PollServiceTest, ContextMenuOpensOnDataRowsOnly)
 {
     for (const char *name : {"a.prn", "b.prn"})
-        WriteFile(dir / name, "x");
+        WriteOldFile(dir / name, "x");
     Scan();
     const std::pair<int, bool> cases[] = {
         {-1, false}, {0, false}, {1, true}, {2, true}, {3, false}};

@@ -70,7 +70,7 @@ protected:
         return PrintFile(host, printer, path, format, printed);
     }
 
-    TempDir dir;
+    TempDir dir{"service"};
     FakeHost host;
     FakePrinter printer;
 };
@@ -87,7 +87,7 @@ TEST_P(PrintJobLayout, DrawsEachLineOnItsSheet)
 {
     const LayoutCase &c = GetParam();
     const std::string path = dir / "job.prn";
-    WriteFile(path, c.contents);
+    WriteOldFile(path, c.contents);
 
     EXPECT_EQ(Print(path), kPrinted);
     EXPECT_EQ(printer.Sheets(), c.sheets);
@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(Files, PrintJobLayout, ::testing::ValuesIn(kLayoutCases
 TEST_F(PrintJobTest, ReturnsTheIdentityOfTheFileAsOpened)
 {
     const std::string path = dir / "job.prn";
-    WriteFile(path, "text\n");
+    WriteOldFile(path, "text\n");
     FileIdentity printed;
     ASSERT_EQ(Print(path, kFormat, &printed), kPrinted);
     FileIdentity now;
@@ -150,7 +150,7 @@ TEST_P(PrintJobOpen, FailureToOpenReturnsTheCodeAndTouchesNothing)
     std::string path = dir / "job.prn";
     std::unique_ptr<Writer> writer;
     if (what == "InUse") {
-        WriteFile(path, "text\n");
+        WriteOldFile(path, "text\n");
         writer = std::make_unique<Writer>(path);
     } else if (what == "MissingFolder") {
         path = dir / "gone/job.prn";
@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(Files, PrintJobOpen, ::testing::ValuesIn(kOpenCases),
 TEST_F(PrintJobTest, FileInUsePrintsOnceTheWriterHasClosedIt)
 {
     const std::string path = dir / "job.prn";
-    WriteFile(path, "text\n");
+    WriteOldFile(path, "text\n");
     {
         Writer writer(path);
         ASSERT_EQ(Print(path), kLocked);
@@ -197,13 +197,13 @@ TEST_F(PrintJobTest, FileInUsePrintsOnceTheWriterHasClosedIt)
 TEST_F(PrintJobTest, TrayStepsThroughTheJobImagesOncePerSheet)
 {
     const std::string path = dir / "job.prn";
-    WriteFile(path, "1\f2\f3\f4\f5\f6\n");
+    WriteOldFile(path, "1\f2\f3\f4\f5\f6\n");
     ASSERT_EQ(Print(path), kPrinted);
     EXPECT_EQ(host.trayImages, (std::vector<int>{2, 3, 4, 5, 2, 3, 0}));
 
     // Paused after the last line: the job ends showing the paused image.
     host.trayImages.clear();
-    WriteFile(path, "only\n");
+    WriteOldFile(path, "only\n");
     host.onProcess = [this](int) { host.paused = 1; };
     ASSERT_EQ(Print(path), kPrinted);
     EXPECT_EQ(host.trayImages, (std::vector<int>{2, 1}));
@@ -212,7 +212,7 @@ TEST_F(PrintJobTest, TrayStepsThroughTheJobImagesOncePerSheet)
 TEST_F(PrintJobTest, PageCaptionInterpretsOnlyTheSheetNumberAndPercentPairs)
 {
     const std::string path = dir / "job.prn";
-    WriteFile(path, "a\fb\n");
+    WriteOldFile(path, "a\fb\n");
     const struct {
         QString format;
         QString sheetTwo;
@@ -234,7 +234,7 @@ TEST_F(PrintJobTest, PageCaptionInterpretsOnlyTheSheetNumberAndPercentPairs)
 TEST_F(PrintJobTest, PauseHoldsTheLineAndGoesOnWhereItStopped)
 {
     const std::string path = dir / "job.prn";
-    WriteFile(path, "l1\nl2\nl3\n");
+    WriteOldFile(path, "l1\nl2\nl3\n");
     std::size_t drawnWhilePaused = 99;
     host.onProcess = [&](int n) {
         if (n == 1)
@@ -262,7 +262,7 @@ class PrintJobClosing : public PrintJobTest, public ::testing::WithParamInterfac
 TEST_P(PrintJobClosing, AbortsTheDocument)
 {
     const std::string path = dir / "job.prn";
-    WriteFile(path, "l1\nl2\nl3\n");
+    WriteOldFile(path, "l1\nl2\nl3\n");
     const ClosingCase c = GetParam();
     host.onProcess = [&](int n) {
         if (n == 1 && c.pauseFirst)
@@ -295,7 +295,7 @@ class PrintJobFailure : public PrintJobTest, public ::testing::WithParamInterfac
 TEST_P(PrintJobFailure, AbortsTheDocumentAndReportsFailure)
 {
     const std::string path = dir / "job.prn";
-    WriteFile(path, "l1\nl2\fl3\n");
+    WriteOldFile(path, "l1\nl2\fl3\n");
     GetParam().arrange(printer);
     EXPECT_EQ(Print(path), kPrintFailed);
     EXPECT_EQ(printer.calls.back(), "Abort");
@@ -336,7 +336,7 @@ TEST_F(PrintJobTest, ReadFailureAfterTheOpenIsAFailureNotAPrintout)
 TEST_F(PrintJobTest, FailureToBeginTheDocumentReachesTheCallerWithTheFileClosed)
 {
     const std::string path = dir / "job.prn";
-    WriteFile(path, "text\n");
+    WriteOldFile(path, "text\n");
 
     printer.failBeginDoc = true;
     EXPECT_THROW(Print(path), PlatformError);

@@ -1,4 +1,5 @@
 #include "settings/inifile.h"
+#include "tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -15,26 +16,6 @@ namespace {
 
 class IniFileTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/velotyp-ini-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        path = dir + "/velotyp.ini";
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    static void Put(const std::string &file, const std::string &content)
-    {
-        std::ofstream(file, std::ios::binary) << content;
-    }
-    static std::string Get(const std::string &file)
-    {
-        std::ifstream in(file, std::ios::binary);
-        std::ostringstream out;
-        out << in.rdbuf();
-        return out.str();
-    }
     std::vector<std::string> Entries() const
     {
         std::vector<std::string> names;
@@ -43,8 +24,9 @@ protected:
         return names;
     }
 
-    std::string dir;
-    std::string path;
+    TempDir temp{"ini"};
+    const std::string dir = temp.Path();
+    const std::string path = dir + "/velotyp.ini";
 };
 
 struct ReadCase {
@@ -80,7 +62,7 @@ TEST_F(IniFileTest, ReadFindsValuesAsThePrivateProfileFunctionsDo)
          std::string(255, 'x')},
     };
     for (const ReadCase &c : cases) {
-        Put(path, c.content);
+        WriteFile(path, c.content);
         EXPECT_EQ(IniRead(path, c.section, c.key), c.expected) << c.what;
     }
 }
@@ -98,9 +80,9 @@ TEST_F(IniFileTest, ReadOfSomethingThatIsNoFileGivesNothing)
 
 TEST_F(IniFileTest, SnapshotReadsTheFileOnce)
 {
-    Put(path, "[System]\nTimer=5\n");
+    WriteFile(path, "[System]\nTimer=5\n");
     IniSnapshot snapshot(path);
-    Put(path, "[System]\nTimer=6\n");
+    WriteFile(path, "[System]\nTimer=6\n");
     EXPECT_EQ(snapshot.Read("System", "Timer"), "5");
     EXPECT_EQ(IniRead(path, "System", "Timer"), "6");
 }
@@ -142,9 +124,9 @@ TEST_F(IniFileTest, WriteChangesOnlyWhatItMust)
         {"empty value", "[Path]\nPath2=x\n", "Path", "Path2", "", "[Path]\nPath2=\n"},
     };
     for (const WriteCase &c : cases) {
-        Put(path, c.before);
+        WriteFile(path, c.before);
         EXPECT_EQ(IniWrite(path, c.section, c.key, c.value), 0) << c.what;
-        EXPECT_EQ(Get(path), c.after) << c.what;
+        EXPECT_EQ(ReadWholeFile(path), c.after) << c.what;
         EXPECT_EQ(IniRead(path, c.section, c.key), c.value) << c.what;
     }
 }
@@ -154,7 +136,7 @@ TEST_F(IniFileTest, FirstWriteCreatesTheFileWithTheUsualMode)
     mode_t mask = ::umask(022);
     EXPECT_EQ(IniWrite(path, "System", "Timer", "5"), 0);
     ::umask(mask);
-    EXPECT_EQ(Get(path), "[System]\nTimer=5\n");
+    EXPECT_EQ(ReadWholeFile(path), "[System]\nTimer=5\n");
     struct stat info;
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0644u);
@@ -164,14 +146,14 @@ TEST_F(IniFileTest, FirstWriteCreatesTheFileWithTheUsualMode)
 TEST_F(IniFileTest, WriteKeepsModeAndSymbolicLink)
 {
     const std::string real = dir + "/real.ini";
-    Put(real, "[System]\nTimer=5\n");
+    WriteFile(real, "[System]\nTimer=5\n");
     ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
     ASSERT_EQ(::symlink("real.ini", path.c_str()), 0);
 
     EXPECT_EQ(IniWrite(path, "System", "Timer", "6"), 0);
 
     EXPECT_TRUE(fs::is_symlink(path));
-    EXPECT_EQ(Get(real), "[System]\nTimer=6\n");
+    EXPECT_EQ(ReadWholeFile(real), "[System]\nTimer=6\n");
     struct stat info;
     ASSERT_EQ(::stat(real.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
@@ -189,7 +171,7 @@ struct FailCase {
 TEST_F(IniFileTest, FailedWriteReportsErrnoAndChangesNothing)
 {
     const std::string before = "[System]\nTimer=5\n";
-    Put(path, before);
+    WriteFile(path, before);
     const FailCase cases[] = {
         {"missing folder", dir + "/none/velotyp.ini", "System", "Timer", "6", ENOENT},
         {"a folder, not a file", dir, "System", "Timer", "6", EISDIR},
@@ -201,7 +183,7 @@ TEST_F(IniFileTest, FailedWriteReportsErrnoAndChangesNothing)
     };
     for (const FailCase &c : cases) {
         EXPECT_EQ(IniWrite(c.file, c.section, c.key, c.value), c.error) << c.what;
-        EXPECT_EQ(Get(path), before) << c.what;
+        EXPECT_EQ(ReadWholeFile(path), before) << c.what;
     }
     EXPECT_FALSE(fs::exists(dir + "/none"));
     EXPECT_EQ(Entries(), std::vector<std::string>{"velotyp.ini"});

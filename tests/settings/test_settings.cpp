@@ -1,6 +1,9 @@
 #include "settings/settings.h"
 
+#include "fakemessages.h"
 #include "platform/messages.h"
+#include "restricted.h"
+#include "tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +13,8 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <sched.h>
 #include <sstream>
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Key;
@@ -23,25 +22,6 @@ using namespace Key;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Shown {
-    QString text;
-    QString caption;
-    MsgButtons buttons;
-    MsgIcon icon;
-};
-
-class RecordingMessages : public MessageBoxes {
-public:
-    MsgAnswer Show(const QString &text, const QString &caption, MsgButtons buttons,
-                   MsgIcon icon) override
-    {
-        shown.push_back({text, caption, buttons, icon});
-        return MsgAnswer::Ok;
-    }
-    void Beep() override {}
-    std::vector<Shown> shown;
-};
 
 const char kDefaultFile[] = "[Font]\n"
                             "PICA=Courier New=12\n"
@@ -72,9 +52,6 @@ class SettingsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/velotyp-settings-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir = tmpl;
         ResetSettings();
         Settings().iniPath = dir + "/velotyp.ini";
         SetMessages(&messages);
@@ -83,8 +60,6 @@ protected:
     {
         SetMessages(nullptr);
         ResetSettings();
-        ::chmod(dir.c_str(), 0700);
-        fs::remove_all(dir);
     }
 
     void PutIni(const std::string &content) const
@@ -99,8 +74,9 @@ protected:
         return out.str();
     }
 
-    std::string dir;
-    RecordingMessages messages;
+    TempDir temp{"settings"};
+    const std::string dir = temp.Path();
+    FakeMessages messages;
 };
 
 TEST(SplitTokenTest, FieldsAtTheSeparator)
@@ -405,87 +381,6 @@ TEST_F(SettingsTest, HandEditedFileSurvivesASave)
     EXPECT_EQ(Setting(Key::PICA).number, 11);
 }
 
-// Runs body in a child process that cannot write into folder, even as root: on
-// a read-only bind mount in a private mount namespace, or as user nobody. The
-// child sends back what body returns; the errno it expects comes first.
-struct NoWriteResult {
-    bool ran = false;
-    std::string why;
-    int expectedErrno = 0;
-    std::vector<std::string> facts;
-};
-
-NoWriteResult RunWithoutWriteAccess(const std::string &folder,
-                                    const std::function<std::vector<std::string>()> &body)
-{
-    int fds[2];
-    NoWriteResult result;
-    if (::pipe(fds) != 0) {
-        result.why = "no pipe";
-        return result;
-    }
-    pid_t child = ::fork();
-    if (child == 0) {
-        ::close(fds[0]);
-        int expected = 0;
-        if (::geteuid() != 0) {
-            if (::chmod(folder.c_str(), 0555) == 0)
-                expected = EACCES;
-        } else if (::unshare(CLONE_NEWNS) == 0
-                   && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
-                   && ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0
-                   && ::mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY,
-                              nullptr)
-                          == 0) {
-            expected = EROFS;
-        } else if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
-            expected = EACCES;
-        }
-        std::string out = std::to_string(expected);
-        out.push_back('\0');
-        if (expected != 0) {
-            for (const std::string &fact : body()) {
-                out += fact;
-                out.push_back('\0');
-            }
-        }
-        std::size_t done = 0;
-        while (done < out.size()) {
-            ssize_t n = ::write(fds[1], out.data() + done, out.size() - done);
-            if (n <= 0)
-                break;
-            done += std::size_t(n);
-        }
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    std::string in;
-    char chunk[4096];
-    for (ssize_t n; (n = ::read(fds[0], chunk, sizeof chunk)) > 0;)
-        in.append(chunk, std::size_t(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (child < 0 || in.empty()) {
-        result.why = "the child process did not report";
-        return result;
-    }
-    std::vector<std::string> parts;
-    for (std::size_t at = 0; at < in.size();) {
-        std::size_t end = in.find('\0', at);
-        parts.push_back(in.substr(at, end - at));
-        at = end + 1;
-    }
-    result.expectedErrno = std::stoi(parts[0]);
-    if (result.expectedErrno == 0) {
-        result.why = "neither a private read-only mount nor another user is allowed here";
-        return result;
-    }
-    result.ran = true;
-    result.facts.assign(parts.begin() + 1, parts.end());
-    return result;
-}
-
 TEST_F(SettingsTest, FailedWriteShowsTheErrorAndKeepsTheOldFile)
 {
     PutIni(kDefaultFile);
@@ -494,11 +389,11 @@ TEST_F(SettingsTest, FailedWriteShowsTheErrorAndKeepsTheOldFile)
     ::chmod(Settings().iniPath.c_str(), 0644);
     LoadSettings();
 
-    NoWriteResult r = RunWithoutWriteAccess(dir, [this] {
+    const ChildReport r = RunWithoutWriteAccess(dir, [this] {
         std::vector<std::string> facts;
         Setting(Key::Timer).number = 10;
         facts.push_back(std::to_string(WriteEntry(Setting(Key::Timer), 0)));
-        for (const Shown &s : messages.shown) {
+        for (const FakeMessages::Box &s : messages.shown) {
             facts.push_back(s.caption.toStdString());
             facts.push_back(s.text.toStdString());
             facts.push_back(s.buttons == MsgButtons::Ok && s.icon == MsgIcon::Error ? "ok+error"

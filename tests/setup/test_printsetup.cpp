@@ -1,10 +1,12 @@
 #include "setup/PrintSetup.h"
 
 #include "doc/printdoc.h"
+#include "fakemessages.h"
 #include "platform/messages.h"
 #include "platform/qtcanvas.h"
 #include "service/pollservice.h"
 #include "settings/settings.h"
+#include "skipexit.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -71,22 +73,6 @@ public:
             *chosen = *answer;
         return answer.has_value();
     }
-};
-
-class FakeMessages : public MessageBoxes {
-public:
-    struct Box {
-        QString text;
-        QString caption;
-    };
-    std::vector<Box> shown;
-
-    MsgAnswer Show(const QString &text, const QString &caption, MsgButtons, MsgIcon) override
-    {
-        shown.push_back({text, caption});
-        return MsgAnswer::Ok;
-    }
-    void Beep() override {}
 };
 
 class FakeHost : public SetupHost {
@@ -914,5 +900,5 @@ int main(int argc, char **argv)
     qputenv("LC_ALL", "sk_SK.UTF-8");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return WithSkips(RUN_ALL_TESTS());
 }

@@ -1,0 +1,3 @@
+#include "printto.h"
+
+void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
