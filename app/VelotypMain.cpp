@@ -99,8 +99,8 @@ TfrmMain::TfrmMain(class Printer &printer, PrinterSetupDialog setupDialog)
     : printer_(printer), setupDialog_(std::move(setupDialog)), queue_(CreateControls()),
       service_(*this, queue_, *this, printer)
 {
-    Settings().iniPath =
-        IniPathFor(QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString());
+    ChooseIniPath(
+        IniPathFor(QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString()));
 }
 
 TfrmMain::~TfrmMain()

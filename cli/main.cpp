@@ -37,7 +37,8 @@ const char kUsage[] =
     "\n"
     "Vytlačí tlačové súbory tak ako Velotyp a žiadny z nich nevymaže.\n"
     "\n"
-    "  --ini SÚBOR        nastavenia z tohto súboru INI (inak velotyp.ini vedľa programu)\n"
+    "  --ini SÚBOR        nastavenia z tohto súboru INI (inak velotyp.ini vedľa programu,\n"
+    "                     alebo ~/.config/velotyp/velotyp.ini pri nainštalovanom programe)\n"
     "  --printer NÁZOV    tlač na túto tlačiareň (inak na tú z nastavení, alebo predvolenú);\n"
     "                     PDF je zabudovaná tlačiareň, ktorá zapisuje súbory PDF\n"
     "  --pdf VÝSTUP.pdf   zapíše jeden tlačový súbor do súboru PDF VÝSTUP.pdf (prepíše ho)\n"
@@ -237,10 +238,10 @@ int main(int argc, char **argv)
     ConsoleHost::CatchSignals();
 
     if (options.ini.empty()) {
-        Settings().iniPath =
-            QFile::encodeName(
-                QDir(QCoreApplication::applicationDirPath()).filePath(u"velotyp.ini"_s))
-                .toStdString();
+        // The main program's INI file, wherever it keeps it.
+        ChooseIniPath(QFile::encodeName(
+                          QDir(QCoreApplication::applicationDirPath()).filePath(u"velotyp.ini"_s))
+                          .toStdString());
     } else {
         if (!QFileInfo(Decoded(options.ini)).isFile()) {
             Complain(u"súbor nastavení %1 neexistuje"_s.arg(Decoded(options.ini)));

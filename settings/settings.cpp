@@ -7,10 +7,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QString>
 
 #include <cctype>
+#include <cstdlib>
 #include <limits>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -59,6 +63,10 @@ SettingsBlock DefaultBlock()
     return block;
 }
 
+// The PDF printer's folder when no PdfFolder is configured; empty: beside the
+// INI file.
+QString g_defaultPdfFolder;
+
 // Set while LoadSettings runs, so that its 22 reads parse the file once.
 const IniSnapshot *g_loading = nullptr;
 
@@ -100,7 +108,11 @@ SettingsBlock &Settings()
     return block;
 }
 
-void ResetSettings() { Settings() = DefaultBlock(); }
+void ResetSettings()
+{
+    Settings() = DefaultBlock();
+    g_defaultPdfFolder.clear();
+}
 
 std::string IniPathFor(const std::string &executablePath)
 {
@@ -114,6 +126,47 @@ std::string IniPathFor(const std::string &executablePath)
     if (dot == std::string::npos || dot < nameAt)
         return executablePath + ".ini";
     return executablePath.substr(0, dot) + ".ini";
+}
+
+std::string IniPathWhere(const std::string &besideIni, bool folderWritable, const UserFolders &user)
+{
+    if (folderWritable)
+        return besideIni;
+    std::string config = user.configHome;
+    if (config.empty() || config[0] != '/') {
+        if (user.home.empty() || user.home[0] != '/')
+            return besideIni;
+        config = user.home + (user.home.back() == '/' ? "" : "/") + ".config";
+    }
+    if (config.back() != '/')
+        config += '/';
+    return config + "velotyp/velotyp.ini";
+}
+
+bool FolderWritable(const std::string &folder)
+{
+    if (folder == "/usr" || folder.starts_with("/usr/"))
+        return false;
+    return !folder.empty() && access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+void ChooseIniPath(const std::string &besideIni)
+{
+    const std::size_t slash = besideIni.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string(".") : besideIni.substr(0, slash ? slash : 1);
+    const char *configHome = std::getenv("XDG_CONFIG_HOME");
+    const char *home = std::getenv("HOME");
+    const std::string ini = IniPathWhere(besideIni, FolderWritable(folder),
+                                         {configHome ? configHome : "", home ? home : ""});
+    Settings().iniPath = ini;
+    g_defaultPdfFolder.clear();
+    if (ini != besideIni) {
+        const QString documents =
+            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (!documents.isEmpty())
+            g_defaultPdfFolder = QDir(documents).filePath(u"Velotyp"_s);
+    }
 }
 
 std::string SplitToken(const std::string &s, int n, char sep)
@@ -171,6 +224,11 @@ int WriteEntry(SettingEntry &entry, int kind)
         value = std::to_string(entry.number);
     }
 
+    // The user's configuration folder may not hold a folder of ours yet.
+    const QString folder =
+        QFileInfo(QFile::decodeName(QByteArray::fromStdString(Settings().iniPath))).absolutePath();
+    if (!Settings().iniPath.empty() && !QFileInfo::exists(folder))
+        QDir().mkpath(folder);
     const int err = IniWrite(Settings().iniPath, section, key, value);
     if (err == 0)
         return 1;
@@ -229,7 +287,7 @@ QString PdfFolder()
     const std::string configured =
         ini.empty() ? std::string() : IniRead(ini, "System", "PdfFolder");
     if (configured.empty())
-        return QDir(base).filePath(u"pdf"_s);
+        return g_defaultPdfFolder.isEmpty() ? QDir(base).filePath(u"pdf"_s) : g_defaultPdfFolder;
     return QDir::cleanPath(
         QDir(base).filePath(QFile::decodeName(QByteArray::fromStdString(configured))));
 }

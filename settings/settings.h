@@ -77,6 +77,25 @@ void ResetSettings();
 // ".ini" (appended when the file name has none).
 std::string IniPathFor(const std::string &executablePath);
 
+// Where a program keeps its INI file: at besideIni, beside the executable,
+// while that folder can be written (a build, a copy in a user folder). An
+// installed program, in a folder the user cannot write, uses velotyp.ini in
+// the user's configuration folder instead; empty or relative values of
+// XDG_CONFIG_HOME count as unset. Without any usable folder it stays beside.
+struct UserFolders {
+    std::string configHome; // XDG_CONFIG_HOME
+    std::string home;       // HOME
+};
+std::string IniPathWhere(const std::string &besideIni, bool folderWritable,
+                         const UserFolders &user);
+// Whether the program may keep its files in folder: the user can write it,
+// and it is not a system folder under /usr, which even root leaves alone.
+bool FolderWritable(const std::string &folder);
+// Sets the INI path by that rule from the environment. With the INI file in
+// the user's configuration folder the PDF printer writes by default into the
+// user's documents folder (XDG_DOCUMENTS_DIR) under "Velotyp".
+void ChooseIniPath(const std::string &besideIni);
+
 // Field n (from 0) of s split at sep; empty when there is no such field.
 std::string SplitToken(const std::string &s, int n, char sep);
 
@@ -92,5 +111,6 @@ int SaveSettings();
 
 // The folder the built-in printer "PDF" writes into: the INI file's System
 // PdfFolder (a relative one counts from the INI file's folder), else "pdf"
-// beside the INI file. Read anew at every call.
+// beside the INI file (in the documents folder when ChooseIniPath moved the INI
+// file to the user's configuration folder). Read anew at every call.
 QString PdfFolder();

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontDatabase>
@@ -310,7 +311,18 @@ void TfrmSetup::reject() { done(kSetupCancel); }
 
 void TfrmSetup::CreateControls()
 {
-    setWindowTitle(u"Velotyp - nastavenie parametrov"_s);
+    // The caption names the INI file that Uložiť writes: an installed program
+    // keeps it in the user's configuration folder, not beside itself.
+    QString title = u"Velotyp - nastavenie parametrov"_s;
+    QString ini = QFile::decodeName(QByteArray::fromStdString(Settings().iniPath));
+    if (!ini.isEmpty()) {
+        const QString home = QDir::homePath();
+        if (home != u"/"_s && ini.startsWith(home + u'/'))
+            ini = u'~' + ini.mid(home.size());
+        // "[*]" would be taken for the placeholder of unsaved changes.
+        title += u" ("_s + ini.replace(u"[*]"_s, u"[*][*]"_s) + u')';
+    }
+    setWindowTitle(title);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
                    | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFont(DialogFont());

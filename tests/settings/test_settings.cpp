@@ -11,8 +11,12 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
+#include <sched.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -123,6 +127,53 @@ TEST(IniPathForTest, ExtensionReplacedOrAppended)
     };
     for (const Case &c : cases)
         EXPECT_EQ(IniPathFor(c.exe), c.ini) << c.exe;
+}
+
+TEST(IniPathWhereTest, BesideWhileWritableElseInTheUsersConfigFolder)
+{
+    const std::string beside = "/usr/bin/velotyp.ini";
+    struct Case {
+        bool writable;
+        UserFolders user;
+        std::string ini;
+    } cases[] = {
+        {true, {"/home/eva/.cfg", "/home/eva"}, beside},
+        {false, {"/home/eva/.cfg", "/home/eva"}, "/home/eva/.cfg/velotyp/velotyp.ini"},
+        {false, {"/home/eva/.cfg/", "/home/eva"}, "/home/eva/.cfg/velotyp/velotyp.ini"},
+        {false, {"", "/home/eva"}, "/home/eva/.config/velotyp/velotyp.ini"},
+        {false, {"", "/home/eva/"}, "/home/eva/.config/velotyp/velotyp.ini"},
+        // A relative XDG_CONFIG_HOME is invalid and ignored.
+        {false, {".cfg", "/home/eva"}, "/home/eva/.config/velotyp/velotyp.ini"},
+        {false, {"", "/"}, "/.config/velotyp/velotyp.ini"},
+        // Nowhere else to go: beside, where reading still works.
+        {false, {"", ""}, beside},
+        {false, {"cfg", "home"}, beside},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(IniPathWhere(beside, c.writable, c.user), c.ini)
+            << c.writable << " '" << c.user.configHome << "' '" << c.user.home << "'";
+}
+
+TEST(FolderWritableTest, SystemAndMissingFoldersAreNot)
+{
+    char tmpl[] = "/tmp/velotyp-folder-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    struct Case {
+        std::string folder;
+        bool writable;
+    } cases[] = {
+        {dir, true},
+        {dir + "/missing", false},
+        {"", false},
+        // Not even root keeps files among the system's programs.
+        {"/usr/bin", false},
+        {"/usr/local/bin", false},
+        {"/usr", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(FolderWritable(c.folder), c.writable) << c.folder;
+    fs::remove_all(dir);
 }
 
 TEST(SettingsTableTest, ProgramStartHoldsBuiltInTexts)
@@ -422,6 +473,81 @@ TEST_F(SettingsTest, FailedWriteShowsTheErrorAndKeepsTheOldFile)
     for (const auto &e : fs::directory_iterator(dir))
         names.push_back(e.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"velotyp.ini"});
+}
+
+// Sets an environment variable for one scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char *name, const std::string &value) : name_(name)
+    {
+        if (const char *old = std::getenv(name))
+            old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv()
+    {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+
+private:
+    const char *name_;
+    std::optional<std::string> old_;
+};
+
+TEST_F(SettingsTest, ProgramInAWritableFolderKeepsItsFilesBesideItself)
+{
+    ScopedEnv config("XDG_CONFIG_HOME", dir + "/config");
+    ChooseIniPath(dir + "/velotyp.ini");
+    LoadSettings();
+    EXPECT_EQ(Settings().iniPath, dir + "/velotyp.ini");
+    EXPECT_EQ(PdfFolder().toStdString(), dir + "/pdf");
+    EXPECT_EQ(SaveSettings(), 1);
+    EXPECT_EQ(GetIni(), kDefaultFile);
+    EXPECT_FALSE(fs::exists(dir + "/config"));
+}
+
+TEST_F(SettingsTest, ProgramInAReadOnlyFolderUsesTheUsersFolders)
+{
+    const char *tmp = std::getenv("TMPDIR");
+    std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/velotyp-home-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    const std::string home = tmpl;
+    // Writable for user nobody too, should the check run as that user.
+    ::chmod(home.c_str(), 0777);
+    ::chmod(dir.c_str(), 0755);
+    const std::string beside = dir + "/velotyp.ini";
+
+    struct Case {
+        std::string configHome;
+        std::string ini;
+    } cases[] = {
+        {home + "/cfg", home + "/cfg/velotyp/velotyp.ini"},
+        {"", home + "/.config/velotyp/velotyp.ini"},
+    };
+    for (const Case &c : cases) {
+        const ChildReport r = RunWithoutWriteAccess(dir, [&] {
+            ScopedEnv homeEnv("HOME", home);
+            ScopedEnv config("XDG_CONFIG_HOME", c.configHome);
+            ChooseIniPath(beside);
+            LoadSettings();
+            std::vector<std::string> facts = {Settings().iniPath, PdfFolder().toStdString()};
+            // The configuration folder is made on the first write.
+            facts.push_back(std::to_string(SaveSettings()));
+            facts.push_back(std::to_string(messages.shown.size()));
+            facts.push_back(GetIni());
+            return facts;
+        });
+        if (!r.ran)
+            GTEST_SKIP() << r.why;
+        const std::vector<std::string> expected = {c.ini, home + "/Documents/Velotyp", "1", "0",
+                                                   kDefaultFile};
+        EXPECT_EQ(r.facts, expected) << c.configHome;
+    }
+    EXPECT_FALSE(fs::exists(beside));
+    fs::remove_all(home);
 }
 
 TEST_F(SettingsTest, PrinterIsWrittenOnItsOwnAndNeverBySave)

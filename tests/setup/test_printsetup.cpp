@@ -435,7 +435,8 @@ INSTANTIATE_TEST_SUITE_P(Settings, LoadTest,
 TEST_F(SetupTest, DialogFrameAndTabOrder)
 {
     TfrmSetup dialog;
-    EXPECT_EQ(dialog.windowTitle(), u"Velotyp - nastavenie parametrov"_s);
+    EXPECT_TRUE(dialog.windowTitle().startsWith(u"Velotyp - nastavenie parametrov ("_s))
+        << dialog.windowTitle().toStdString();
     EXPECT_EQ(dialog.size(), QSize(516, 416));
     EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
     EXPECT_TRUE(dialog.btnSave->isDefault());
@@ -459,6 +460,33 @@ TEST_F(SetupTest, DialogFrameAndTabOrder)
     EXPECT_EQ(chain, expected);
     for (QWidget *w : expected)
         EXPECT_TRUE(w->focusPolicy() & Qt::TabFocus) << w->metaObject()->className();
+}
+
+// The caption names the INI file Uložiť writes, the home folder shortened to "~".
+TEST_F(SetupTest, CaptionNamesTheIniFileInUse)
+{
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", "/home/eva");
+    struct Case {
+        std::string iniPath;
+        QString title;
+    } cases[] = {
+        {"/home/eva/.config/velotyp/velotyp.ini",
+         u"Velotyp - nastavenie parametrov (~/.config/velotyp/velotyp.ini)"_s},
+        {"/home/eva2/velotyp.ini", u"Velotyp - nastavenie parametrov (/home/eva2/velotyp.ini)"_s},
+        {"/opt/tlac/velotyp.ini", u"Velotyp - nastavenie parametrov (/opt/tlac/velotyp.ini)"_s},
+        // Doubled, the title shows "[*]" as it stands instead of taking it
+        // for the mark of unsaved changes.
+        {"/tmp/a[*]b/velotyp.ini",
+         u"Velotyp - nastavenie parametrov (/tmp/a[*][*]b/velotyp.ini)"_s},
+        {"", u"Velotyp - nastavenie parametrov"_s},
+    };
+    for (const Case &c : cases) {
+        Settings().iniPath = c.iniPath;
+        TfrmSetup dialog;
+        EXPECT_EQ(dialog.windowTitle(), c.title) << c.iniPath;
+    }
+    qputenv("HOME", oldHome);
 }
 
 // Numbers typed into the boxes ----------------------------------------------------
