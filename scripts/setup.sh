@@ -26,6 +26,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev poppler-utils python3 time procps
     # desktop tests: a virtual X server, a window manager with a tray, X tools
     xvfb xauth icewm x11-utils xdotool imagemagick
+    # the Debian package: dependencies from the binaries, checks, manual pages
+    dpkg-dev file lintian appstream man-db desktop-file-utils
 )
 
 build=yes
