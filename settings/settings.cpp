@@ -145,7 +145,9 @@ std::string IniPathWhere(const std::string &besideIni, bool folderWritable, cons
 
 bool FolderWritable(const std::string &folder)
 {
-    if (folder == "/usr" || folder.starts_with("/usr/"))
+    // Sources, and builds from them, may live in /usr/src.
+    const bool sources = folder.starts_with("/usr/src/") || folder.starts_with("/usr/local/src/");
+    if ((folder == "/usr" || folder.starts_with("/usr/")) && !sources)
         return false;
     return !folder.empty() && access(folder.c_str(), W_OK | X_OK) == 0;
 }

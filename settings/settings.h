@@ -89,7 +89,8 @@ struct UserFolders {
 std::string IniPathWhere(const std::string &besideIni, bool folderWritable,
                          const UserFolders &user);
 // Whether the program may keep its files in folder: the user can write it,
-// and it is not a system folder under /usr, which even root leaves alone.
+// and it is not a system folder under /usr, which even root leaves alone
+// (sources in /usr/src and /usr/local/src excepted).
 bool FolderWritable(const std::string &folder);
 // Sets the INI path by that rule from the environment. With the INI file in
 // the user's configuration folder the PDF printer writes by default into the

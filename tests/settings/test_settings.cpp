@@ -170,6 +170,7 @@ TEST(FolderWritableTest, SystemAndMissingFoldersAreNot)
         {"/usr/bin", false},
         {"/usr/local/bin", false},
         {"/usr", false},
+        {"/usr/srcx", false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(FolderWritable(c.folder), c.writable) << c.folder;
