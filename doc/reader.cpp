@@ -5,13 +5,9 @@
 
 #include "doc/tables/doctables.h"
 
-#include <QCoreApplication>
-
 #include <algorithm>
 
 namespace {
-
-constexpr int kInUse = 5;
 
 bool IsBlank(unsigned char c) { return c <= 32 && kBlankSet[c]; }
 
@@ -33,13 +29,7 @@ bool TxtDoc::OpenDoc()
     int error = 0;
     fileHandle = OpenPrintFile(fileName, &error, &opened);
     errorCode = error;
-    if (fileHandle >= 0)
-        return true;
-    // A file refused now is usually a producer still writing it; let the window
-    // catch up before the caller tries the next one.
-    if (errorCode == kInUse && QCoreApplication::instance())
-        QCoreApplication::processEvents();
-    return false;
+    return fileHandle >= 0;
 }
 
 int8_t TxtDoc::ReadLine()

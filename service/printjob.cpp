@@ -112,8 +112,13 @@ int PrintFile(ServiceHost &host, Printer &printer, const std::string &fileName,
     doc.LoadFromSettings();
     printer.SetTitle(QFile::decodeName(QByteArray::fromStdString(fileName)));
     doc.fileName = fileName;
-    if (!doc.OpenDoc())
+    if (!doc.OpenDoc()) {
+        // A file refused now is usually a producer still writing it; let the
+        // window catch up before the poll tick goes on.
+        if (doc.errorCode == kLocked)
+            host.ProcessMessages();
         return doc.errorCode;
+    }
     if (printed)
         *printed = doc.opened;
 

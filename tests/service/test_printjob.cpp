@@ -139,7 +139,8 @@ TEST_F(PrintJobTest, ReturnsTheIdentityOfTheFileAsOpened)
 
 struct OpenCase {
     const char *what;
-    int result; // -1: an error code other than 0, 1, 2 and 5
+    int result;    // -1: an error code other than 0, 1, 2 and 5
+    int processed; // ProcessMessages calls: a file in use lets the window catch up
 };
 
 class PrintJobOpen : public PrintJobTest, public ::testing::WithParamInterface<OpenCase> {};
@@ -170,13 +171,14 @@ TEST_P(PrintJobOpen, FailureToOpenReturnsTheCodeAndTouchesNothing)
     EXPECT_EQ(printer.calls, std::vector<std::string>{"Refresh"});
     EXPECT_TRUE(host.captions.empty());
     EXPECT_TRUE(host.trayImages.empty());
+    EXPECT_EQ(host.processed, GetParam().processed);
 }
 
 const OpenCase kOpenCases[] = {
-    {"Missing", kAborted},
-    {"MissingFolder", kAborted},
-    {"InUse", kLocked},
-    {"Folder", -1},
+    {"Missing", kAborted, 0},
+    {"MissingFolder", kAborted, 0},
+    {"InUse", kLocked, 1},
+    {"Folder", -1, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, PrintJobOpen, ::testing::ValuesIn(kOpenCases),
