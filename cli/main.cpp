@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -24,13 +25,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Exit statuses. A print result that is none of 0, 1, 2 or 5 (an error code of
-// the system, possibly above 255) becomes kExitOther, never a wrapped value.
-constexpr int kExitPrinted = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitMissing = 2;
+// The exit status is the print result for kPrinted, kPrintFailed, kMissing
+// and kLocked. Any other result (an error code of the system, possibly above
+// 255) becomes kExitOther, never a wrapped value.
 constexpr int kExitOther = 3;
-constexpr int kExitInUse = 5;
 
 const char kUsage[] =
     "Použitie: velotyp-print [--ini SÚBOR] [--printer NÁZOV | --pdf VÝSTUP.pdf] SÚBOR...\n"
@@ -170,8 +168,8 @@ bool SelectPrinter(CupsPrinter &printer, const Options &options)
 
 QString OpenErrorText(int result)
 {
-    if (result >= 1000)
-        return QString::fromLocal8Bit(std::strerror(result - 1000));
+    if (result >= kErrnoBase)
+        return QString::fromLocal8Bit(std::strerror(result - kErrnoBase));
     return u"chyba %1"_s.arg(result);
 }
 
@@ -185,7 +183,7 @@ int PrintOne(ConsoleHost &host, CupsPrinter &printer, const std::string &file)
     } catch (const std::exception &e) {
         // Raised while the document was being begun: nothing was printed.
         Complain(u"%1: tlač zlyhala: %2"_s.arg(name, QString::fromUtf8(e.what())));
-        return kExitFailed;
+        return kPrintFailed;
     }
     if (ConsoleHost::Interrupted() && result != kPrinted) {
         Complain(u"%1: tlač prerušená"_s.arg(name));
@@ -193,18 +191,18 @@ int PrintOne(ConsoleHost &host, CupsPrinter &printer, const std::string &file)
     }
     switch (result) {
     case kPrinted:
-        return kExitPrinted;
+        return kPrinted;
     case kPrintFailed:
         Complain(printer.LastError().isEmpty()
                      ? u"%1: tlač zlyhala"_s.arg(name)
                      : u"%1: tlač zlyhala: %2"_s.arg(name, printer.LastError()));
-        return kExitFailed;
-    case kAborted:
+        return kPrintFailed;
+    case kMissing:
         Complain(u"%1: súbor neexistuje"_s.arg(name));
-        return kExitMissing;
+        return kMissing;
     case kLocked:
         Complain(u"%1: súbor sa používa alebo je prístup k nemu odmietnutý"_s.arg(name));
-        return kExitInUse;
+        return kLocked;
     default:
         Complain(u"%1: súbor sa nedá otvoriť: %2"_s.arg(name, OpenErrorText(result)));
         return kExitOther;
@@ -228,7 +226,7 @@ int main(int argc, char **argv)
     }
     if (options.help) {
         std::fputs(kUsage, stdout);
-        return kExitPrinted;
+        return EXIT_SUCCESS;
     }
 
     // The arguments are ours alone: a file name must not be taken for an
@@ -262,7 +260,7 @@ int main(int argc, char **argv)
     }
 
     ConsoleHost host;
-    int status = kExitPrinted;
+    int status = kPrinted;
     for (const std::string &file : options.files) {
         int fileStatus;
         if (ConsoleHost::Interrupted()) {
@@ -271,7 +269,7 @@ int main(int argc, char **argv)
         } else {
             fileStatus = PrintOne(host, printer, file);
         }
-        if (status == kExitPrinted)
+        if (status == kPrinted)
             status = fileStatus;
     }
     return status;

@@ -8,9 +8,6 @@
 
 namespace {
 
-constexpr int kMissing = 2;
-constexpr int kRefused = 5;
-
 // The lease-break signal (SIGIO unless F_SETSIG changed it) ends a process
 // that does not handle it. A writer that opens the file during the instant a
 // lease is held makes the kernel send it, so it is ignored unless the program
@@ -73,9 +70,9 @@ int ErrorFromErrno(int err)
         return kMissing;
     case EACCES:
     case EPERM:
-        return kRefused;
+        return kLocked;
     default:
-        return 1000 + err;
+        return kErrnoBase + err;
     }
 }
 
@@ -92,7 +89,7 @@ int OpenPrintFile(const std::string &path, int *error, FileIdentity *identity)
         return -1;
     }
     if (HeldOpenForWriting(fd)) {
-        *error = kRefused;
+        *error = kLocked;
         close(fd);
         return -1;
     }

@@ -3,9 +3,11 @@
 // Thin POSIX file operations with the semantics the print service relies on
 // (CreateFileA without sharing, ReadFile, CloseHandle, DeleteFileA).
 //
-// Error codes follow the program's convention: 2 for a missing file or folder,
-// 5 for access refused or a file still in use, and 1000 + errno for anything
-// else, so that no other failure collides with 0, 1, 2 or 5.
+// Error codes are print result codes: kMissing for a missing file or folder,
+// kLocked for access refused or a file still in use, and kErrnoBase + errno for
+// anything else.
+
+#include "platform/printresult.h"
 
 #include <cstddef>
 #include <ctime>
@@ -27,7 +29,7 @@ struct FileIdentity {
 int ErrorFromErrno(int err);
 
 // Opens a regular file read-only, non-blocking and close-on-exec. A file that
-// another process holds open for writing is "in use" (error 5). Returns the
+// another process holds open for writing is "in use" (kLocked). Returns the
 // descriptor, or -1 with *error set. On success *identity describes the file.
 int OpenPrintFile(const std::string &path, int *error, FileIdentity *identity);
 // Reads up to size bytes; returns the count (0 at the end) or -1 with *error set.

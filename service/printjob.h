@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/printresult.h"
+
 #include <QString>
 
 #include <string>
@@ -8,15 +10,9 @@ class Printer;
 struct FileIdentity;
 class ServiceHost;
 
-// Print result codes.
-inline constexpr int kPrinted = 0;
-inline constexpr int kPrintFailed = 1;
-inline constexpr int kAborted = 2; // window closing, or the file was missing
-inline constexpr int kLocked = 5;  // access refused or the file is in use
-
-// Prints one file on the printer's current printer and returns the result
-// code. pageCaptionFormat holds one "%i" for the sheet number; "%%" stands for
-// a percent sign. A failure while the printer document is being begun is not
+// Prints one file on the printer's current printer and returns its print
+// result code. pageCaptionFormat holds one "%i" for the sheet number; "%%"
+// stands for a percent sign. A failure while the printer document is being begun is not
 // turned into a result: it reaches the caller as PlatformError.
 // When printed is given and the file was opened, it receives the identity of
 // the file as it was opened, so the caller can tell whether it changed since.

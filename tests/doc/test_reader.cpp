@@ -2,6 +2,7 @@
 // a form feed, files in use, missing files and things that are not files.
 
 #include "doc/printdoc.h"
+#include "platform/printresult.h"
 #include "restricted.h"
 #include "tempdir.h"
 #include "writer.h"
@@ -222,7 +223,7 @@ TEST_F(ReaderTest, MissingFilesAndFolders)
         TxtDoc doc;
         doc.fileName = path;
         EXPECT_FALSE(doc.OpenDoc());
-        EXPECT_EQ(doc.errorCode, 2);
+        EXPECT_EQ(doc.errorCode, kMissing);
         EXPECT_EQ(doc.fileHandle, -1);
     }
 }
@@ -239,9 +240,9 @@ TEST_F(ReaderTest, OnlyRegularFilesOpen)
         doc.fileName = path;
         EXPECT_FALSE(doc.OpenDoc()); // and does not wait for a writer of the FIFO
         EXPECT_NE(doc.errorCode, 0);
-        EXPECT_NE(doc.errorCode, 1);
-        EXPECT_NE(doc.errorCode, 2);
-        EXPECT_NE(doc.errorCode, 5);
+        EXPECT_NE(doc.errorCode, kPrintFailed);
+        EXPECT_NE(doc.errorCode, kMissing);
+        EXPECT_NE(doc.errorCode, kLocked);
     }
 }
 
@@ -266,7 +267,7 @@ TEST_F(ReaderTest, UnreadableFileIsRefused)
     });
     if (!r.ran)
         GTEST_SKIP() << r.why;
-    EXPECT_EQ(r.facts, (std::vector<std::string>{"refused", "5"}));
+    EXPECT_EQ(r.facts, (std::vector<std::string>{"refused", std::to_string(kLocked)}));
 }
 
 TEST_F(ReaderTest, OpenedIdentityDescribesTheFile)
@@ -295,8 +296,8 @@ TEST_F(ReaderTest, ReadFailureEndsWithAnErrorCode)
     EXPECT_EQ(doc.ReadLine(), 0);
     EXPECT_EQ(doc.line, "");
     EXPECT_NE(doc.errorCode, 0);
-    EXPECT_NE(doc.errorCode, 2);
-    EXPECT_NE(doc.errorCode, 5);
+    EXPECT_NE(doc.errorCode, kMissing);
+    EXPECT_NE(doc.errorCode, kLocked);
 }
 
 TEST_F(ReaderTest, CloseDocClosesTheFileOnce)
@@ -319,7 +320,7 @@ TEST_F(ReaderTest, FileOpenForWritingIsInUse)
     TxtDoc doc;
     doc.fileName = path;
     EXPECT_FALSE(doc.OpenDoc());
-    EXPECT_EQ(doc.errorCode, 5);
+    EXPECT_EQ(doc.errorCode, kLocked);
     EXPECT_EQ(doc.fileHandle, -1);
 
     writer.Release();
@@ -349,7 +350,7 @@ TEST_F(ReaderTest, WritersOpeningDuringTheCheckAreHarmless)
         doc.fileName = path;
         if (doc.OpenDoc())
             ++opened;
-        else if (doc.errorCode == 5)
+        else if (doc.errorCode == kLocked)
             ++inUse;
         else
             ++other;

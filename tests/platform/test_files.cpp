@@ -29,11 +29,11 @@ TEST(ErrorCodes, MissingAndRefusedHaveTheirOwnCodesAndNothingElseCollides)
         SCOPED_TRACE(err);
         const int code = ErrorFromErrno(err);
         if (err == ENOENT || err == ENOTDIR || err == ENAMETOOLONG)
-            EXPECT_EQ(code, 2);
+            EXPECT_EQ(code, kMissing);
         else if (err == EACCES || err == EPERM)
-            EXPECT_EQ(code, 5);
+            EXPECT_EQ(code, kLocked);
         else
-            EXPECT_EQ(code, 1000 + err);
+            EXPECT_EQ(code, kErrnoBase + err);
     }
 }
 
@@ -42,10 +42,10 @@ TEST_F(FilesTest, DeleteFile)
     const std::string path = dir.File("a.prn", "x");
     EXPECT_EQ(DeleteFileAt(path), 0);
     EXPECT_FALSE(fs::exists(path));
-    EXPECT_EQ(DeleteFileAt(path), 2);
-    EXPECT_EQ(DeleteFileAt(dir / "none/a.prn"), 2);
+    EXPECT_EQ(DeleteFileAt(path), kMissing);
+    EXPECT_EQ(DeleteFileAt(dir / "none/a.prn"), kMissing);
     fs::create_directory(dir / "folder.prn");
-    EXPECT_EQ(DeleteFileAt(dir / "folder.prn"), 1000 + EISDIR);
+    EXPECT_EQ(DeleteFileAt(dir / "folder.prn"), kErrnoBase + EISDIR);
     EXPECT_TRUE(fs::exists(dir / "folder.prn"));
 }
 
@@ -57,7 +57,7 @@ TEST_F(FilesTest, DeleteInAFolderWithoutWriteAccessIsRefused)
         RunBoundByPermissions([&path] { return std::vector{std::to_string(DeleteFileAt(path))}; });
     if (!r.ran)
         GTEST_SKIP() << r.why;
-    EXPECT_EQ(r.facts, std::vector<std::string>{"5"});
+    EXPECT_EQ(r.facts, std::vector<std::string>{std::to_string(kLocked)});
     EXPECT_TRUE(fs::exists(path));
 }
 
@@ -118,9 +118,9 @@ TEST_F(FilesTest, ReadAfterOpen)
     EXPECT_EQ(ReadFileBytes(fd, buf, sizeof buf, &error), 0);
     CloseFile(fd);
     EXPECT_EQ(ReadFileBytes(fd, buf, sizeof buf, &error), -1);
-    EXPECT_EQ(error, 1000 + EBADF);
+    EXPECT_EQ(error, kErrnoBase + EBADF);
     EXPECT_EQ(PeekFileBytes(fd, 0, buf, sizeof buf, &error), -1);
-    EXPECT_EQ(error, 1000 + EBADF);
+    EXPECT_EQ(error, kErrnoBase + EBADF);
 }
 
 } // namespace
