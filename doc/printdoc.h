@@ -23,6 +23,15 @@ struct FontSlot {
 inline constexpr int kSlotCount = 7;
 inline constexpr std::size_t kBlockSize = 1024;
 
+// What ReadLine returns: the character that ended the line, kUnterminated for a
+// piece that ended without one (the last of the file, or a block without a
+// terminator), kNothingLeft at the end of the file or after a failed read.
+inline constexpr int8_t kNothingLeft = 0;
+inline constexpr int8_t kLineFeed = 10;
+inline constexpr int8_t kFormFeed = 12;
+inline constexpr int8_t kEndOfFile = 26; // SUB
+inline constexpr int8_t kUnterminated = 32;
+
 // Mode flag bits.
 inline constexpr uint8_t kElite = 0x01;
 inline constexpr uint8_t kCondens = 0x02;

@@ -42,15 +42,15 @@ int8_t TxtDoc::ReadLine()
         if (got < 0) {
             buffer.resize(n);
             errorCode = error;
-            return 0;
+            return kNothingLeft;
         }
         buffer.resize(n + std::size_t(got));
     }
 
     const char *begin = buffer.data();
     const char *end = begin + buffer.size();
-    const char *found =
-        std::find_if(begin, end, [](char c) { return c == 10 || c == 12 || c == 26; });
+    const char *found = std::find_if(
+        begin, end, [](char c) { return c == kLineFeed || c == kFormFeed || c == kEndOfFile; });
     if (found != end) {
         const std::size_t p = std::size_t(found - begin);
         const int8_t terminator = int8_t(*found);
@@ -60,7 +60,7 @@ int8_t TxtDoc::ReadLine()
     }
     line.swap(buffer);
     buffer.clear();
-    return line.empty() ? 0 : 32;
+    return line.empty() ? kNothingLeft : kUnterminated;
 }
 
 bool TxtDoc::RestIsBlank()

@@ -118,7 +118,7 @@ std::vector<Piece> Print(const Options &o, const std::string &path)
     for (;;) {
         const int8_t result = doc.ReadLine();
         pieces.push_back({doc.line, result});
-        if (result == 0)
+        if (result == kNothingLeft)
             break;
         if (newPage) {
             newPage = false;
@@ -128,10 +128,10 @@ std::vector<Piece> Print(const Options &o, const std::string &path)
         if (!doc.line.empty())
             __builtin_trap();
         canvas.ops.clear();
-        if (result == 10) {
+        if (result == kLineFeed) {
             if (!doc.NextLine(0))
                 newPage = true;
-        } else if (result == 12) {
+        } else if (result == kFormFeed) {
             newPage = true;
             if (doc.RestIsBlank())
                 break;
@@ -154,7 +154,7 @@ std::vector<Piece> Read(const Options &o, const std::string &path, bool probe)
             doc.RestIsBlank();
         const int8_t result = doc.ReadLine();
         pieces.push_back({doc.line, result});
-        if (result == 0 || doc.errorCode != 0)
+        if (result == kNothingLeft || doc.errorCode != 0)
             break;
     }
     return pieces;

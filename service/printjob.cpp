@@ -66,7 +66,7 @@ int PrintLines(ServiceHost &host, Printer &printer, TxtDoc &doc, const QString &
     bool newPage = true;
     for (;;) {
         const int8_t ending = doc.ReadLine();
-        if (ending == 0)
+        if (ending == kNothingLeft)
             // A read that failed after the open leaves errorCode set: the file
             // was not printed whole.
             return doc.errorCode == 0 ? kPrinted : kPrintFailed;
@@ -88,16 +88,18 @@ int PrintLines(ServiceHost &host, Printer &printer, TxtDoc &doc, const QString &
             host.SetStatusCaption(FormatPageCaption(pageCaptionFormat, pages));
         }
         doc.RenderLine();
-        if (ending == 10) {
+        if (ending == kLineFeed) {
             if (!doc.NextLine(0))
                 newPage = true;
-        } else if (ending == 12) {
+        } else if (ending == kFormFeed) {
             // Every form feed ends its sheet; drawing on at the top of the same
             // sheet would print over what is there.
             newPage = true;
             if (doc.RestIsBlank())
                 return kPrinted;
         }
+        // After kEndOfFile or kUnterminated the next piece goes on along the
+        // same line, right after what was drawn.
         host.ProcessMessages();
     }
 }

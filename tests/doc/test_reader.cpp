@@ -49,7 +49,7 @@ std::vector<Piece> ReadAll(TxtDoc &doc, bool probe = false)
             doc.RestIsBlank();
         const int result = doc.ReadLine();
         pieces.push_back({doc.line, result});
-        if (result == 0)
+        if (result == kNothingLeft)
             break;
     }
     return pieces;
@@ -74,34 +74,48 @@ std::vector<ReadCase> ReadCases()
 {
     const std::string k1000(1000, 'k');
     return {
-        {"empty", "", {{"", 0}}},
-        {"no terminator", "abc", {{"abc", 32}, {"", 0}}},
-        {"each terminator", "a\nb\fc\x1a", {{"a", 10}, {"b", 12}, {"c", 26}, {"", 0}}},
-        {"earliest wins", "ab\fcd\n", {{"ab", 12}, {"cd", 10}, {"", 0}}},
-        {"leading LF", "\nx", {{"", 10}, {"x", 32}, {"", 0}}},
-        {"CR LF keeps CR", "a\r\nb\r\n", {{"a\r", 10}, {"b\r", 10}, {"", 0}}},
-        {"NUL is content", "a\0b\n"s, {{"a\0b"s, 10}, {"", 0}}},
+        {"empty", "", {{"", kNothingLeft}}},
+        {"no terminator", "abc", {{"abc", kUnterminated}, {"", kNothingLeft}}},
+        {"each terminator",
+         "a\nb\fc\x1a",
+         {{"a", kLineFeed}, {"b", kFormFeed}, {"c", kEndOfFile}, {"", kNothingLeft}}},
+        {"earliest wins", "ab\fcd\n", {{"ab", kFormFeed}, {"cd", kLineFeed}, {"", kNothingLeft}}},
+        {"leading LF", "\nx", {{"", kLineFeed}, {"x", kUnterminated}, {"", kNothingLeft}}},
+        {"CR LF keeps CR",
+         "a\r\nb\r\n",
+         {{"a\r", kLineFeed}, {"b\r", kLineFeed}, {"", kNothingLeft}}},
+        {"NUL is content", "a\0b\n"s, {{"a\0b"s, kLineFeed}, {"", kNothingLeft}}},
         {"3000 bytes then LF",
          std::string(3000, 'x') + "\n",
-         {{std::string(1024, 'x'), 32},
-          {std::string(1024, 'x'), 32},
-          {std::string(952, 'x'), 10},
-          {"", 0}}},
+         {{std::string(1024, 'x'), kUnterminated},
+          {std::string(1024, 'x'), kUnterminated},
+          {std::string(952, 'x'), kLineFeed},
+          {"", kNothingLeft}}},
         {"line across a block boundary",
          k1000 + "\n" + std::string(50, 'b') + "\nend",
-         {{k1000, 10}, {std::string(50, 'b'), 10}, {"end", 32}, {"", 0}}},
-        {"exactly one block", std::string(1024, 'z'), {{std::string(1024, 'z'), 32}, {"", 0}}},
+         {{k1000, kLineFeed},
+          {std::string(50, 'b'), kLineFeed},
+          {"end", kUnterminated},
+          {"", kNothingLeft}}},
+        {"exactly one block",
+         std::string(1024, 'z'),
+         {{std::string(1024, 'z'), kUnterminated}, {"", kNothingLeft}}},
         {"terminator as byte 1024",
          std::string(1023, 'z') + "\fq",
-         {{std::string(1023, 'z'), 12}, {"q", 32}, {"", 0}}},
+         {{std::string(1023, 'z'), kFormFeed}, {"q", kUnterminated}, {"", kNothingLeft}}},
         {"terminator as byte 1025",
          std::string(1024, 'z') + "\nq",
-         {{std::string(1024, 'z'), 32}, {"", 10}, {"q", 32}, {"", 0}}},
-        {"empty lines", "\n\n\f\x1a", {{"", 10}, {"", 10}, {"", 12}, {"", 26}, {"", 0}}},
+         {{std::string(1024, 'z'), kUnterminated},
+          {"", kLineFeed},
+          {"q", kUnterminated},
+          {"", kNothingLeft}}},
+        {"empty lines",
+         "\n\n\f\x1a",
+         {{"", kLineFeed}, {"", kLineFeed}, {"", kFormFeed}, {"", kEndOfFile}, {"", kNothingLeft}}},
         {"text after SUB",
          "a\x1a"
          "b",
-         {{"a", 26}, {"b", 32}, {"", 0}}},
+         {{"a", kEndOfFile}, {"b", kUnterminated}, {"", kNothingLeft}}},
     };
 }
 
@@ -123,9 +137,9 @@ TEST_F(ReaderTest, AfterTheEndReadLineKeepsReturningZero)
     TxtDoc doc;
     doc.fileName = dir.File("a.prn", "a\n");
     ASSERT_TRUE(doc.OpenDoc());
-    EXPECT_EQ(doc.ReadLine(), 10);
+    EXPECT_EQ(doc.ReadLine(), kLineFeed);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(doc.ReadLine(), 0);
+        EXPECT_EQ(doc.ReadLine(), kNothingLeft);
         EXPECT_EQ(doc.line, "");
         EXPECT_EQ(doc.errorCode, 0);
     }
@@ -141,7 +155,7 @@ TEST_F(ReaderTest, BlankBytesAfterAFormFeed)
         TxtDoc doc;
         doc.fileName = dir.File("blank.prn", "x\f"s + char(b));
         ASSERT_TRUE(doc.OpenDoc());
-        ASSERT_EQ(doc.ReadLine(), 12);
+        ASSERT_EQ(doc.ReadLine(), kFormFeed);
         const bool expected = std::find(blank.begin(), blank.end(), b) != blank.end();
         EXPECT_EQ(doc.RestIsBlank(), expected);
     }
@@ -201,11 +215,11 @@ TEST_F(ReaderTest, AfterALookPastTheBlockTheNextLineIsTheText)
     TxtDoc doc;
     doc.fileName = dir.File("ff.prn", std::string(1023, 'a') + "\ftext\nmore");
     ASSERT_TRUE(doc.OpenDoc());
-    ASSERT_EQ(doc.ReadLine(), 12);
+    ASSERT_EQ(doc.ReadLine(), kFormFeed);
     EXPECT_FALSE(doc.RestIsBlank());
-    EXPECT_EQ(doc.ReadLine(), 10);
+    EXPECT_EQ(doc.ReadLine(), kLineFeed);
     EXPECT_EQ(doc.line, "text");
-    EXPECT_EQ(doc.ReadLine(), 32);
+    EXPECT_EQ(doc.ReadLine(), kUnterminated);
     EXPECT_EQ(doc.line, "more");
 }
 
@@ -251,7 +265,7 @@ TEST_F(ReaderTest, LinkToAFileOpens)
     const std::string target = dir.File("target.prn", "hello\n");
     const std::string link = dir / "link.prn";
     fs::create_symlink(target, link);
-    EXPECT_EQ(ReadFile(link), (std::vector<Piece>{{"hello", 10}, {"", 0}}));
+    EXPECT_EQ(ReadFile(link), (std::vector<Piece>{{"hello", kLineFeed}, {"", kNothingLeft}}));
 }
 
 TEST_F(ReaderTest, UnreadableFileIsRefused)
@@ -293,7 +307,7 @@ TEST_F(ReaderTest, ReadFailureEndsWithAnErrorCode)
     doc.fileHandle = open(dir.Path().c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(doc.fileHandle, 0);
     EXPECT_FALSE(doc.RestIsBlank());
-    EXPECT_EQ(doc.ReadLine(), 0);
+    EXPECT_EQ(doc.ReadLine(), kNothingLeft);
     EXPECT_EQ(doc.line, "");
     EXPECT_NE(doc.errorCode, 0);
     EXPECT_NE(doc.errorCode, kMissing);
@@ -326,7 +340,7 @@ TEST_F(ReaderTest, FileOpenForWritingIsInUse)
     writer.Release();
     EXPECT_TRUE(doc.OpenDoc());
     EXPECT_EQ(doc.errorCode, 0);
-    EXPECT_EQ(doc.ReadLine(), 10);
+    EXPECT_EQ(doc.ReadLine(), kLineFeed);
     EXPECT_EQ(doc.line, "still writing");
 }
 
