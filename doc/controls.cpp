@@ -16,15 +16,19 @@ constexpr uint8_t kCarriageReturn = 13;
 constexpr uint8_t kShiftOut = 14;
 constexpr uint8_t kSpacingBase = 0x80;
 
+// Without a size bit the ELITE and CONDENS bits are the slot number itself.
+static_assert(Slot::ELITE == kElite && Slot::CONDENS == kCondens
+              && Slot::NARROW == (kElite | kCondens));
+
 int RequestedSlot(uint8_t modeFlags)
 {
     switch (modeFlags & kSizeBits) {
     case kWide:
-        return 4;
+        return Slot::WIDE;
     case kHigh:
-        return 5;
+        return Slot::HIGH;
     case kSizeBits:
-        return 6;
+        return Slot::BIG;
     default:
         return modeFlags & (kElite | kCondens);
     }
@@ -60,7 +64,7 @@ bool TxtDoc::HandleControl(uint8_t c)
         // Tab stops every 8 average character widths of PICA from the left
         // margin. Without a width (a face of size 0) there are no stops and the
         // pen stays.
-        const int32_t w = slots[0].metrics.tmAveCharWidth;
+        const int32_t w = slots[Slot::PICA].metrics.tmAveCharWidth;
         if (w > 0) {
             const int64_t column = (x / w & ~int32_t(7)) + 8;
             x = ClampToPixels(column * w);
@@ -89,7 +93,8 @@ bool TxtDoc::HandleControl(uint8_t c)
 int TxtDoc::SelectFont()
 {
     const int requested = RequestedSlot(modeFlags);
-    const int draw = stretch == 0 ? requested : (requested >= 5 ? 6 : 0);
+    // Graphic mode draws every style from PICA's font or, for the tall ones, BIG's.
+    const int draw = stretch == 0 ? requested : (requested >= Slot::HIGH ? Slot::BIG : Slot::PICA);
     drawSlot = &slots[draw];
 
     if (!drawSlot->font) {
@@ -98,7 +103,7 @@ int TxtDoc::SelectFont()
         drawSlot->font->size = drawSlot->size;
         canvas->SetFont(*drawSlot->font);
         drawSlot->metrics = canvas->GetTextMetrics();
-        if (requested == 0) {
+        if (requested == Slot::PICA) {
             topPx = MillimetresToPixels(offsetY, drawSlot->metrics.tmDigitizedAspectY);
             leftPx = MillimetresToPixels(offsetX, drawSlot->metrics.tmDigitizedAspectX);
         }

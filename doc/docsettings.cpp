@@ -5,11 +5,13 @@
 
 #include "settings/settings.h"
 
+static_assert(kFontCount == kSlotCount && Key::BIG - Key::PICA == Slot::BIG);
+
 void TxtDoc::LoadFromSettings()
 {
     FreeFonts();
     for (int i = 0; i < kSlotCount; ++i) {
-        const SettingEntry &entry = Setting(SettingId(kFontTable + i));
+        const SettingEntry &entry = FontSetting(i);
         slots[i].face = entry.text;
         slots[i].size = entry.number;
     }

@@ -11,8 +11,14 @@
 #include <memory>
 #include <string>
 
-// One of the seven type styles: slot 0 PICA, 1 ELITE, 2 CONDENS, 3 NARROW,
-// 4 WIDE, 5 HIGH, 6 BIG.
+// The seven type styles by slot number, the index into TxtDoc::slots and the
+// position in the settings' font table. The names are the font entries' keys.
+namespace Slot {
+enum StyleSlot : int { PICA, ELITE, CONDENS, NARROW, WIDE, HIGH, BIG };
+} // namespace Slot
+inline constexpr int kSlotCount = Slot::BIG + 1;
+
+// The face, size, font and metrics of one type style.
 struct FontSlot {
     std::string face;           // font face name
     int32_t size = 0;           // points
@@ -20,7 +26,6 @@ struct FontSlot {
     TextMetrics metrics;        // measured when font was made; kept after FreeFonts
 };
 
-inline constexpr int kSlotCount = 7;
 inline constexpr std::size_t kBlockSize = 1024;
 
 // What ReadLine returns: the character that ended the line, kUnterminated for a

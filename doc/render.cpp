@@ -37,7 +37,7 @@ int32_t Offset(int32_t origin, int64_t delta)
 
 bool TxtDoc::RenderLine()
 {
-    const double condensWidth = condens17 ? kCondens17Width : kStretchFactors[2].width;
+    const double condensWidth = condens17 ? kCondens17Width : kStretchFactors[Slot::CONDENS].width;
 
     // Runs are cut and translated inside line itself; it is emptied at the end.
     std::size_t pos = 0;
@@ -60,14 +60,14 @@ bool TxtDoc::RenderLine()
             continue;
 
         const QSize extent = canvas->TextExtent(std::string_view(run, length));
-        const int32_t shift = BaselineOf(slots[0].metrics) - BaselineOf(drawSlot->metrics);
+        const int32_t shift = BaselineOf(slots[Slot::PICA].metrics) - BaselineOf(drawSlot->metrics);
         Translate(run, length, codePage);
         const std::string_view text(run, length);
 
         const int32_t left = Offset(leftPx, x);
         const int32_t top = Offset(topPx, int64_t(y) + shift);
         int32_t advance;
-        if (stretch == 0 || (requested == 0 && lineSize == 80)) {
+        if (stretch == 0 || (requested == Slot::PICA && lineSize == 80)) {
             canvas->TextOut(left, top, text);
             advance = extent.width();
         } else {
@@ -81,7 +81,7 @@ bool TxtDoc::RenderLine()
             // Extended precision, with the line-size factor formed first: 0.6 is
             // stored slightly below its value, so CONDENS makes 599 of 1000.
             const double widthFactor =
-                requested == 2 ? condensWidth : kStretchFactors[requested].width;
+                requested == Slot::CONDENS ? condensWidth : kStretchFactors[requested].width;
             const long double lineFactor = (long double)lineSize * 0.0125L;
             const int32_t w = ClampToPixels((long double)extent.width() * widthFactor * lineFactor);
             const int32_t h =

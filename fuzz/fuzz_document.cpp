@@ -88,11 +88,11 @@ void Prepare(TxtDoc &doc, const Options &o, const std::string &path)
 {
     static const int sizes[kSlotCount] = {12, 10, 7, 6, 12, 24, 24};
     for (int i = 0; i < kSlotCount; ++i) {
-        doc.slots[i].face = i == 6 ? "Tall" : "Courier New";
+        doc.slots[i].face = i == Slot::BIG ? "Tall" : "Courier New";
         doc.slots[i].size = sizes[i];
     }
     if (o.picaWithoutSize)
-        doc.slots[0].size = 0;
+        doc.slots[Slot::PICA].size = 0;
     doc.stretch = o.stretch;
     doc.codePage = o.codePage;
     doc.condens17 = o.condens17;

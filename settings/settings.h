@@ -70,6 +70,9 @@ struct SettingsBlock {
 // LoadSettings() runs.
 SettingsBlock &Settings();
 inline SettingEntry &Setting(SettingId id) { return Settings().entries[id]; }
+// The font entry of a type style: its position in the font table is the slot
+// number (0 PICA ... 6 BIG).
+inline SettingEntry &FontSetting(int slot) { return Setting(SettingId(kFontTable + slot)); }
 // Puts the built-in default texts back and every number to 0 (program start).
 void ResetSettings();
 

@@ -96,15 +96,23 @@ public:
 QtSetupDialogs g_qtDialogs;
 SetupDialogs *g_dialogs = &g_qtDialogs;
 
-SettingEntry &FontEntry(int slot) { return Setting(SettingId(Key::PICA + slot)); }
 SettingEntry &PathEntry(int index) { return Setting(SettingId(Key::Path1 + index)); }
 
 // The style name of a slot: the key of its font entry, "PICA" ... "BIG".
 std::string StyleName(int slot)
 {
-    const std::string &name = FontEntry(slot).name;
+    const std::string &name = FontSetting(slot).name;
     const std::size_t eq = name.find('=');
     return eq == std::string::npos ? name : name.substr(eq + 1);
+}
+
+// The slot a row of the font grid (from 0) stands for: in graphic mode the
+// grid lists only the two styles that have fonts, PICA and BIG.
+int SlotOfRow(bool graphic, int row)
+{
+    if (!graphic)
+        return row;
+    return row == 0 ? Slot::PICA : Slot::BIG;
 }
 
 QString FaceAndSize(const FontSlot &slot)
@@ -525,7 +533,7 @@ void TfrmSetup::FillFontGrid()
     const int n = graphic ? 2 : kSlotCount;
     sagridFont->setRowCount(n);
     for (int r = 0; r < n; ++r) {
-        const int slot = graphic ? (r == 0 ? 0 : 6) : r;
+        const int slot = SlotOfRow(graphic, r);
         SetCell(sagridFont, r, 0, QString::fromLocal8Bit(StyleName(slot)));
         SetCell(sagridFont, r, 1, FaceAndSize(PreviewDoc().slots[slot]));
     }
@@ -539,7 +547,7 @@ void TfrmSetup::sagridFontDblClick()
     const int row = sagridFont->currentRow() + 1;
     if (row < 1)
         return;
-    const int slot = rbModeStretch->isChecked() ? (row == 1 ? 0 : 6) : row - 1;
+    const int slot = SlotOfRow(rbModeStretch->isChecked(), row - 1);
     if (slot >= kSlotCount)
         return;
     QFont chosen;
@@ -579,7 +587,7 @@ void TfrmSetup::DrawPreview()
     for (int pass = 0; pass < 2; ++pass) {
         for (int j = 0; j < kSlotCount; ++j) {
             doc.line = PreviewSampleLine(doc, j);
-            if (j == Key::HIGH || j == Key::BIG)
+            if (j == Slot::HIGH || j == Slot::BIG)
                 doc.NextLine(0);
             doc.RenderLine();
             if (bitmap.Width() < doc.x)
@@ -626,7 +634,7 @@ void TfrmSetup::btnSaveClick()
 {
     const TxtDoc &doc = PreviewDoc();
     for (int slot = 0; slot < kSlotCount; ++slot) {
-        SettingEntry &entry = FontEntry(slot);
+        SettingEntry &entry = FontSetting(slot);
         entry.text = doc.slots[slot].face;
         entry.number = doc.slots[slot].size;
         entry.text2 = std::to_string(doc.slots[slot].size);

@@ -48,7 +48,7 @@ TEST(ControlsTest, EveryByteAsControlOrText)
     for (int c = 0; c < 256; ++c) {
         SCOPED_TRACE(c);
         TxtDoc doc;
-        doc.slots[0].metrics.tmAveCharWidth = 50;
+        doc.slots[Slot::PICA].metrics.tmAveCharWidth = 50;
         doc.modeFlags = 0x0B;
         doc.spacingIndex = 3;
         doc.x = 130;
@@ -75,8 +75,8 @@ TEST(ControlsTest, TabStopsEveryEightAverageWidthsOfPica)
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " from " + std::to_string(c.from));
         TxtDoc doc;
-        doc.slots[0].metrics.tmAveCharWidth = c.width;
-        doc.slots[6].metrics.tmAveCharWidth = 999; // the current style does not matter
+        doc.slots[Slot::PICA].metrics.tmAveCharWidth = c.width;
+        doc.slots[Slot::BIG].metrics.tmAveCharWidth = 999; // the current style does not matter
         doc.modeFlags = kSizeBits;
         doc.x = c.from;
         EXPECT_TRUE(doc.HandleControl(9));
@@ -91,24 +91,24 @@ struct SlotCase {
 };
 
 const SlotCase kSlotCases[] = {
-    {"", 0, false, false, false},
-    {"\x01", 1, false, false, false},
-    {"\x03", 2, false, false, false},
-    {"\x01\x03", 3, false, false, false},
-    {"\x0f", 4, false, false, false},
-    {"\x10", 5, false, false, false},
-    {"\x0f\x10", 6, false, false, false},
-    {"\x0f\x10\x0f", 5, false, false, false},
-    {"\x01\x0f", 4, false, false, false},     // size bits win
-    {"\x01\x0f\x0f", 1, false, false, false}, // and ELITE shows again
-    {"\x03\x10\x10", 2, false, false, false},
-    {"\x02", 0, true, false, false},
-    {"\x02\x04", 0, false, true, false},     // italic before bold
-    {"\x02\x04\x13", 0, false, false, true}, // underline before both
-    {"\x02\x13", 0, false, false, true},
-    {"\x02\x02", 0, false, false, false},
-    {"\x0f\x10\x02\x04\x01\x0e", 0, false, false, false},
-    {"\x03\x04", 2, false, true, false},
+    {"", Slot::PICA, false, false, false},
+    {"\x01", Slot::ELITE, false, false, false},
+    {"\x03", Slot::CONDENS, false, false, false},
+    {"\x01\x03", Slot::NARROW, false, false, false},
+    {"\x0f", Slot::WIDE, false, false, false},
+    {"\x10", Slot::HIGH, false, false, false},
+    {"\x0f\x10", Slot::BIG, false, false, false},
+    {"\x0f\x10\x0f", Slot::HIGH, false, false, false},
+    {"\x01\x0f", Slot::WIDE, false, false, false},      // size bits win
+    {"\x01\x0f\x0f", Slot::ELITE, false, false, false}, // and ELITE shows again
+    {"\x03\x10\x10", Slot::CONDENS, false, false, false},
+    {"\x02", Slot::PICA, true, false, false},
+    {"\x02\x04", Slot::PICA, false, true, false},     // italic before bold
+    {"\x02\x04\x13", Slot::PICA, false, false, true}, // underline before both
+    {"\x02\x13", Slot::PICA, false, false, true},
+    {"\x02\x02", Slot::PICA, false, false, false},
+    {"\x0f\x10\x02\x04\x01\x0e", Slot::PICA, false, false, false},
+    {"\x03\x04", Slot::CONDENS, false, true, false},
 };
 
 TEST(ControlsTest, SlotChoiceInFontMode)
@@ -140,11 +140,11 @@ TEST(ControlsTest, GraphicModeDrawsWithPicaOrBigOnly)
         for (char ch : c.controls)
             doc.HandleControl(uint8_t(ch));
         EXPECT_EQ(doc.SelectFont(), c.requested);
-        const int draw = c.requested >= 5 ? 6 : 0;
+        const int draw = c.requested >= Slot::HIGH ? Slot::BIG : Slot::PICA;
         EXPECT_EQ(SlotIndex(doc), draw);
         const Font expected{"Courier New", kSizes[draw], c.bold, c.italic, c.underline};
         EXPECT_EQ(canvas.CurrentFont(), expected);
-        for (int slot = 1; slot <= 5; ++slot)
+        for (int slot = Slot::ELITE; slot <= Slot::HIGH; ++slot)
             EXPECT_EQ(doc.slots[slot].font, nullptr) << slot;
     }
 }
@@ -157,24 +157,26 @@ TEST(ControlsTest, FontsAreMadeOnceWithTheirMetrics)
     doc.BeginDraw(&canvas);
     doc.modeFlags = kSizeBits | kBold;
     doc.SelectFont();
-    ASSERT_NE(doc.slots[6].font, nullptr);
-    const Font *made = doc.slots[6].font.get();
-    EXPECT_EQ(doc.slots[6].metrics, RecordingCanvas::MetricsFor(Font{"Courier New", 24}, 600, 300));
+    ASSERT_NE(doc.slots[Slot::BIG].font, nullptr);
+    const Font *made = doc.slots[Slot::BIG].font.get();
+    EXPECT_EQ(doc.slots[Slot::BIG].metrics,
+              RecordingCanvas::MetricsFor(Font{"Courier New", 24}, 600, 300));
 
     // A face changed after the font was made only shows once the fonts are freed.
-    doc.slots[6].face = "Tall";
+    doc.slots[Slot::BIG].face = "Tall";
     doc.modeFlags = kSizeBits;
     doc.SelectFont();
-    EXPECT_EQ(doc.slots[6].font.get(), made);
+    EXPECT_EQ(doc.slots[Slot::BIG].font.get(), made);
     EXPECT_EQ(canvas.CurrentFont().name, "Courier New");
 
     doc.FreeFonts();
     for (const FontSlot &slot : doc.slots)
         EXPECT_EQ(slot.font, nullptr);
-    EXPECT_EQ(doc.slots[6].metrics.tmHeight, 100) << "metrics stay after FreeFonts";
+    EXPECT_EQ(doc.slots[Slot::BIG].metrics.tmHeight, 100) << "metrics stay after FreeFonts";
     doc.SelectFont();
     EXPECT_EQ(canvas.CurrentFont().name, "Tall");
-    EXPECT_EQ(doc.slots[6].metrics, RecordingCanvas::MetricsFor(Font{"Tall", 24}, 600, 300));
+    EXPECT_EQ(doc.slots[Slot::BIG].metrics,
+              RecordingCanvas::MetricsFor(Font{"Tall", 24}, 600, 300));
 }
 
 TEST(ControlsTest, MarginsInDevicePixels)
@@ -221,7 +223,7 @@ TEST(ControlsTest, MarginsChangeOnlyWhenPicaIsMadeForPica)
     doc.stretch = 1;
     doc.modeFlags = kWide;
     doc.SelectFont();
-    EXPECT_NE(doc.slots[0].font, nullptr);
+    EXPECT_NE(doc.slots[Slot::PICA].font, nullptr);
     EXPECT_EQ(doc.leftPx, 590);
 
     doc.FreeFonts();

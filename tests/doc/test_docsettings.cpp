@@ -42,10 +42,10 @@ TEST_F(DocSettingsTest, ValuesAreTakenAsTheyStandAndFontsMadeAnew)
 {
     RecordingCanvas canvas;
     TxtDoc doc;
-    doc.slots[0].face = "Old";
-    doc.slots[0].size = 12;
+    doc.slots[Slot::PICA].face = "Old";
+    doc.slots[Slot::PICA].size = 12;
     doc.BeginDraw(&canvas);
-    ASSERT_NE(doc.slots[0].font, nullptr);
+    ASSERT_NE(doc.slots[Slot::PICA].font, nullptr);
 
     Setting(Key::PICA).text = "DejaVu Sans Mono";
     Setting(Key::PICA).number = 11;
@@ -61,10 +61,10 @@ TEST_F(DocSettingsTest, ValuesAreTakenAsTheyStandAndFontsMadeAnew)
 
     for (const FontSlot &slot : doc.slots)
         EXPECT_EQ(slot.font, nullptr);
-    EXPECT_EQ(doc.slots[0].face, "DejaVu Sans Mono");
-    EXPECT_EQ(doc.slots[0].size, 11);
-    EXPECT_EQ(doc.slots[6].face, "");
-    EXPECT_EQ(doc.slots[6].size, 0);
+    EXPECT_EQ(doc.slots[Slot::PICA].face, "DejaVu Sans Mono");
+    EXPECT_EQ(doc.slots[Slot::PICA].size, 11);
+    EXPECT_EQ(doc.slots[Slot::BIG].face, "");
+    EXPECT_EQ(doc.slots[Slot::BIG].size, 0);
     EXPECT_EQ(doc.codePage, 1250);
     EXPECT_EQ(doc.stretch, 7);
     EXPECT_EQ(doc.offsetY, -3);

@@ -216,7 +216,7 @@ TEST(RenderTest, TallerStylesShareTheBaseline)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Doc d(c.stretch);
-        d.doc.slots[6].face = c.bigFace;
+        d.doc.slots[Slot::BIG].face = c.bigFace;
         d.doc.offsetY = 10;
         d.Begin();
         d.doc.NextLine(0);
@@ -240,18 +240,18 @@ TEST(RenderTest, GraphicModeStretchesToTheStyleAndLineWidth)
         bool stretched;
         int width, height, drawSlot;
     } cases[] = {
-        {"PICA at 80", "", 0, 80, false, 1000, 100, 0},
-        {"PICA at 75", "", 0, 75, true, 937, 100, 0},
-        {"ELITE", "\x01", 0, 80, true, 833, 100, 0},
-        {"CONDENS 16.6", "\x03", 0, 80, true, 599, 100, 0},
-        {"CONDENS 17", "\x03", 1, 80, true, 588, 100, 0},
-        {"NARROW", "\x01\x03", 0, 80, true, 500, 100, 0},
-        {"WIDE", "\x0f", 0, 80, true, 2000, 100, 0},
-        {"HIGH", "\x10", 0, 80, true, 500, 200, 6},
-        {"BIG", "\x0f\x10", 0, 80, true, 1000, 200, 6},
-        {"ELITE at 75", "\x01", 0, 75, true, 781, 100, 0},
-        {"CONDENS 16.6 at 75", "\x03", 0, 75, true, 562, 100, 0},
-        {"WIDE at 76", "\x0f", 1, 76, true, 1900, 100, 0},
+        {"PICA at 80", "", 0, 80, false, 1000, 100, Slot::PICA},
+        {"PICA at 75", "", 0, 75, true, 937, 100, Slot::PICA},
+        {"ELITE", "\x01", 0, 80, true, 833, 100, Slot::PICA},
+        {"CONDENS 16.6", "\x03", 0, 80, true, 599, 100, Slot::PICA},
+        {"CONDENS 17", "\x03", 1, 80, true, 588, 100, Slot::PICA},
+        {"NARROW", "\x01\x03", 0, 80, true, 500, 100, Slot::PICA},
+        {"WIDE", "\x0f", 0, 80, true, 2000, 100, Slot::PICA},
+        {"HIGH", "\x10", 0, 80, true, 500, 200, Slot::BIG},
+        {"BIG", "\x0f\x10", 0, 80, true, 1000, 200, Slot::BIG},
+        {"ELITE at 75", "\x01", 0, 75, true, 781, 100, Slot::PICA},
+        {"CONDENS 16.6 at 75", "\x03", 0, 75, true, 562, 100, Slot::PICA},
+        {"WIDE at 76", "\x0f", 1, 76, true, 1900, 100, Slot::PICA},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

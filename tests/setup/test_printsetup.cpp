@@ -563,8 +563,8 @@ TEST_F(SetupTest, GraphicModeListsPicaAndBigAndItsSecondRowEditsBig)
     ASSERT_EQ(dialogs.fontRequests.size(), 1u);
     EXPECT_EQ(dialogs.fontRequests[0].family(), u"Courier New"_s);
     EXPECT_EQ(dialogs.fontRequests[0].pointSize(), 24);
-    EXPECT_EQ(PreviewDoc().slots[BIG].face, "DejaVu Sans Mono");
-    EXPECT_EQ(PreviewDoc().slots[BIG].size, 30);
+    EXPECT_EQ(PreviewDoc().slots[Slot::BIG].face, "DejaVu Sans Mono");
+    EXPECT_EQ(PreviewDoc().slots[Slot::BIG].size, 30);
     EXPECT_EQ(Cell(dialog.sagridFont, 1, 1), u"DejaVu Sans Mono, 30"_s);
     // The table changes only when the user stores.
     EXPECT_EQ(Setting(Key::BIG).number, 24);
