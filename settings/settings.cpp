@@ -70,8 +70,17 @@ QString g_defaultPdfFolder;
 // Set while LoadSettings runs, so that its 22 reads parse the file once.
 const IniSnapshot *g_loading = nullptr;
 
-// Optional white space, an optional sign, then decimal digits up to the first
-// other byte; no digits give 0. Values beyond 32 bits stop at the nearest limit.
+std::string Cut(std::string s, std::size_t room)
+{
+    if (s.size() > room)
+        s.resize(room);
+    return s;
+}
+
+void SkipLeadingBlanks(std::string &s) { s.erase(0, s.find_first_not_of(' ')); }
+
+} // namespace
+
 int32_t LenientInteger(const std::string &s)
 {
     std::size_t i = 0;
@@ -90,17 +99,6 @@ int32_t LenientInteger(const std::string &s)
     }
     return int32_t(negative ? -value : value);
 }
-
-std::string Cut(std::string s, std::size_t room)
-{
-    if (s.size() > room)
-        s.resize(room);
-    return s;
-}
-
-void SkipLeadingBlanks(std::string &s) { s.erase(0, s.find_first_not_of(' ')); }
-
-} // namespace
 
 SettingsBlock &Settings()
 {

@@ -103,6 +103,11 @@ void ChooseIniPath(const std::string &besideIni);
 // Field n (from 0) of s split at sep; empty when there is no such field.
 std::string SplitToken(const std::string &s, int n, char sep);
 
+// The number a value starts with: optional white space, an optional sign, then
+// decimal digits up to the first other byte; no digits give 0. Values beyond
+// 32 bits stop at the nearest limit.
+int32_t LenientInteger(const std::string &s);
+
 // Read kinds: 0 text only, 1 text and number from text, 2 text and number
 // from text2. Only a kind 2 value is split into face "=" size; the others keep
 // every "=" in text. Write kinds: 1 text, 2 text "=" text2 (blanks before the

@@ -28,7 +28,6 @@
 #include <QTableWidget>
 
 #include <cmath>
-#include <limits>
 #include <string>
 
 using namespace Qt::StringLiterals;
@@ -157,29 +156,6 @@ std::size_t FolderLength(const std::string &path)
             return i;
     }
     return 0;
-}
-
-// Optional white space, an optional sign, then decimal digits up to the first
-// other character; no digits give 0. Saturates instead of overflowing.
-int64_t LenientInteger(const QString &text)
-{
-    int i = 0;
-    const int n = int(text.size());
-    while (i < n && text[i].isSpace())
-        ++i;
-    bool negative = false;
-    if (i < n && (text[i] == u'+' || text[i] == u'-')) {
-        negative = text[i] == u'-';
-        ++i;
-    }
-    int64_t value = 0;
-    constexpr int64_t kLimit = int64_t(std::numeric_limits<int32_t>::max()) + 1;
-    for (; i < n && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-        value = value * 10 + (text[i].unicode() - u'0');
-        if (value > kLimit)
-            value = kLimit;
-    }
-    return negative ? -value : value;
 }
 
 // The error report of a box whose text is no number; storing stops there.
@@ -612,7 +588,8 @@ std::optional<int32_t> TfrmSetup::ReadClampedNumber(const QLineEdit *edit, int m
     const QString text = edit->text();
     double value = 0;
     if (scale == 1) {
-        value = double(LenientInteger(text));
+        // Trimmed first: the edit box may hold white space beyond ASCII.
+        value = double(LenientInteger(text.trimmed().toStdString()));
     } else {
         // A decimal number in the user's notation, without group separators.
         QLocale locale = QLocale::system();

@@ -510,6 +510,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, IntervalTest,
                                            NumberCase{"", 1}, NumberCase{"2000", 999},
                                            NumberCase{" 12", 12}, NumberCase{"12s", 12},
                                            NumberCase{"+7", 7}, NumberCase{"-5", 1},
+                                           NumberCase{"\u00a012", 12}, // no-break space
                                            NumberCase{"99999999999999999999", 999}));
 
 class MarginTest : public SetupTest, public ::testing::WithParamInterface<NumberCase> {};
