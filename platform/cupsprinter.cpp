@@ -3,6 +3,7 @@
 #include "platform/pdfprinter.h"
 #include "platform/platformerror.h"
 #include "platform/qtcanvas.h"
+#include "platform/quoted.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -27,8 +28,6 @@ constexpr qsizetype kJobNameBytes = 255;
 // Where QPrintDialog keeps the job options of its own pages (page set, banners,
 // hold, the driver's options) on a QPrinter: name and value in turn.
 constexpr auto kCupsOptionsProperty = QPrintEngine::PrintEnginePropertyKey(0xfe00);
-
-QString Quoted(const QString &s) { return u"\u201E"_s + s + u"\u201C"_s; }
 
 QPageLayout BuiltinLayout()
 {

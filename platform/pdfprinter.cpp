@@ -1,5 +1,7 @@
 #include "platform/pdfprinter.h"
 
+#include "platform/quoted.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,8 +24,6 @@ constexpr qsizetype kStemBytes = 240;
 constexpr int kMaxSuffix = 9999;
 
 QString ErrnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
-
-QString Quoted(const QString &s) { return u"\u201E"_s + s + u"\u201C"_s; }
 
 // A name's folder is made durable as well: the rename or link that gave the
 // file its name is only lasting once the folder is on disk.
