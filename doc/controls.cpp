@@ -103,6 +103,9 @@ int TxtDoc::SelectFont()
         drawSlot->font->size = drawSlot->size;
         canvas->SetFont(*drawSlot->font);
         drawSlot->metrics = canvas->GetTextMetrics();
+        // Only PICA made for PICA sets the margins. BeginDraw asks for PICA
+        // first, so they are set before any text; PICA's font made for another
+        // style in graphic mode leaves them alone.
         if (requested == Slot::PICA) {
             topPx = MillimetresToPixels(offsetY, drawSlot->metrics.tmDigitizedAspectY);
             leftPx = MillimetresToPixels(offsetX, drawSlot->metrics.tmDigitizedAspectX);

@@ -59,6 +59,9 @@ bool TxtDoc::RenderLine()
         if (length == 0)
             continue;
 
+        // Measured before it is translated, on the bytes as the file holds them:
+        // every byte is one character cell in either code page, so in the
+        // fixed-pitch faces print files use the width is the same.
         const QSize extent = canvas->TextExtent(std::string_view(run, length));
         const int32_t shift = BaselineOf(slots[Slot::PICA].metrics) - BaselineOf(drawSlot->metrics);
         Translate(run, length, codePage);
