@@ -7,7 +7,7 @@
 // Reported: pages/s and PDF bytes per page (the output is counted, not kept).
 
 #include "platform/cp852.h"
-#include "platform/qtcanvas.h"
+#include "platform/pdfcanvasdevice.h"
 
 #include "countingdevice.h"
 

@@ -9,7 +9,7 @@
 
 #include "doc/printdoc.h"
 
-#include "platform/qtcanvas.h"
+#include "platform/pdfcanvasdevice.h"
 
 #include "countingdevice.h"
 

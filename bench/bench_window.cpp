@@ -8,9 +8,9 @@
 // calls during the job), pages.
 
 #include "app/VelotypMain.h"
+#include "platform/pdfcanvasdevice.h"
 #include "platform/platformerror.h"
 #include "platform/printer.h"
-#include "platform/qtcanvas.h"
 #include "service/pollservice.h"
 #include "settings/settings.h"
 

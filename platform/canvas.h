@@ -10,6 +10,8 @@
 #include <QRect>
 #include <QSize>
 
+class QPainter;
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -80,4 +82,11 @@ public:
     // afterwards are formed at that resolution.
     virtual void SetPixelsPerInch(int dpi) = 0;
     virtual Canvas &GetCanvas() = 0;
+
+    // Paints the bitmap as it is now, scaled into rect, on a painter: how a
+    // canvas over a QPainter stretches a bitmap, whichever canvas made it.
+    virtual void Paint(QPainter &painter, const QRect &rect) const = 0;
+    // A copy of the bitmap as it is now, for a canvas that paints what was
+    // drawn on it later: drawing on this bitmap afterwards does not reach it.
+    virtual std::shared_ptr<const Bitmap> Snapshot() const = 0;
 };

@@ -1,8 +1,8 @@
 #include "platform/cupsprinter.h"
 
+#include "platform/pdfcanvasdevice.h"
 #include "platform/pdfprinter.h"
 #include "platform/platformerror.h"
-#include "platform/qtcanvas.h"
 #include "platform/quoted.h"
 
 #include <QCoreApplication>

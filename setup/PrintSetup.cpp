@@ -2,7 +2,7 @@
 
 #include "doc/printdoc.h"
 #include "platform/messages.h"
-#include "platform/qtcanvas.h"
+#include "platform/paintercanvas.h"
 #include "service/pollservice.h"
 #include "settings/settings.h"
 

@@ -4,8 +4,8 @@
 
 #include "doc/printdoc.h"
 
-#include "platform/qtcanvas.h"
 #include "skipexit.h"
+#include "platform/pdfcanvasdevice.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
-#include "platform/qtcanvas.h"
+#include "platform/paintercanvas.h"
+#include "platform/pdfcanvasdevice.h"
 
 #include "platform/cp852.h"
 #include "skipexit.h"
@@ -398,6 +399,28 @@ TEST_P(Bitmaps, NewBitmapStartsWhite)
     target.canvas.StretchDraw(QRect(10, 10, 40, 20), *bitmap);
     const QImage &image = target.Done();
     EXPECT_EQ(CountOf(image, QRect(10, 10, 40, 20), qRgb(255, 255, 255), true), 40 * 20);
+}
+
+// A bitmap stretched onto a recorded bitmap, of either kind, is kept as it was
+// then: drawing on it afterwards does not reach the recording.
+TEST_P(Bitmaps, StretchedOntoARecordedBitmapItStaysAsItWasThen)
+{
+    ImageCanvas target(400, 100, 96, Qt::blue);
+    std::unique_ptr<Bitmap> inner = RunBitmap(target.canvas, GetParam(), "MMMMMM");
+    const QRect rect(0, 0, inner->Width(), inner->Height());
+    target.canvas.SetBitmapKind(BitmapKind::Recorded);
+    std::unique_ptr<Bitmap> outer = target.canvas.CreateBitmap();
+    outer->SetSize(rect.width(), rect.height());
+    outer->GetCanvas().StretchDraw(rect, *inner);
+    inner->GetCanvas().TextOut(0, 0, "      ");
+
+    target.canvas.StretchDraw(rect, *outer);
+    const QImage &image = target.Done();
+    EXPECT_EQ(CountOf(image, rect, qRgb(0, 0, 255), true), 0);
+    const QRect ink = InkBox(image, rect);
+    ASSERT_TRUE(ink.isValid());
+    EXPECT_LT(ink.left(), 3);
+    EXPECT_GT(ink.right(), rect.right() - rect.width() / 6);
 }
 
 INSTANTIATE_TEST_SUITE_P(Canvas, Bitmaps,

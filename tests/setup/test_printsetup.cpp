@@ -3,7 +3,7 @@
 #include "doc/printdoc.h"
 #include "fakemessages.h"
 #include "platform/messages.h"
-#include "platform/qtcanvas.h"
+#include "platform/paintercanvas.h"
 #include "service/pollservice.h"
 #include "settings/settings.h"
 #include "skipexit.h"

@@ -69,6 +69,12 @@ public:
     int Height() const override { return height_; }
     void SetPixelsPerInch(int dpi) override { canvas_.SetResolution(dpi, dpi); }
     Canvas &GetCanvas() override { return canvas_; }
+    // Has no pixels: tests read what was drawn on it instead.
+    void Paint(QPainter &, const QRect &) const override {}
+    std::shared_ptr<const Bitmap> Snapshot() const override
+    {
+        return std::make_shared<RecordingBitmap>(*this);
+    }
     const RecordingCanvas &Recorded() const { return canvas_; }
 
 private:

@@ -1,0 +1,166 @@
+#include "platform/paintercanvas.h"
+
+#include "platform/platformerror.h"
+#include "platform/recordedbitmap.h"
+
+#include <QPaintEngine>
+#include <QPainter>
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+// A 1-bit copy of an image whose colour table is {black, white}: the only
+// form Qt's PDF engine keeps at one bit per pixel.
+QImage BlackOnWhite(const QImage &image)
+{
+    QImage mono = image.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+    if (mono.colorCount() == 2 && mono.color(0) == qRgb(0, 0, 0)
+        && mono.color(1) == qRgb(255, 255, 255))
+        return mono;
+    const bool blackFirst = qGray(mono.color(0)) < qGray(mono.color(1));
+    if (!blackFirst)
+        mono.invertPixels();
+    mono.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    return mono;
+}
+
+} // namespace
+
+// PainterCanvas
+
+PainterCanvas::PainterCanvas(QPainter &painter, int dpiX, int dpiY)
+    : PainterCanvas(painter, dpiX, dpiY, std::make_shared<FontCache>(), {})
+{
+}
+
+PainterCanvas::PainterCanvas(QPainter &painter, int dpiX, int dpiY,
+                             std::shared_ptr<FontCache> fonts, std::function<bool()> activate)
+    : painter_(painter), font_(std::move(fonts), dpiX, dpiY), activate_(std::move(activate))
+{
+}
+
+PainterCanvas::~PainterCanvas() = default;
+
+void PainterCanvas::SetResolution(int dpiX, int dpiY) { font_.SetResolution(dpiX, dpiY); }
+
+void PainterCanvas::SetFont(const Font &font) { font_.Assign(font); }
+
+TextMetrics PainterCanvas::GetTextMetrics() { return font_.Metrics(); }
+
+QSize PainterCanvas::TextExtent(std::string_view cp852) { return font_.Extent(cp852); }
+
+void PainterCanvas::TextOut(int x, int y, std::string_view cp852)
+{
+    if (cp852.empty())
+        return;
+    const ResolvedFont &f = font_.Current();
+    if (activate_ && !activate_())
+        return;
+    const int width = f.Width(cp852);
+    PaintText(painter_, f, x, y, cp852, width);
+    if (font_.Requested().underline)
+        PaintUnderline(painter_, f, x, y, width);
+}
+
+void PainterCanvas::StretchDraw(const QRect &rect, const Bitmap &bitmap)
+{
+    if (rect.isEmpty() || bitmap.Width() <= 0 || bitmap.Height() <= 0)
+        return;
+    if (activate_ && !activate_())
+        return;
+    bitmap.Paint(painter_, rect);
+}
+
+std::unique_ptr<Bitmap> PainterCanvas::CreateBitmap()
+{
+    const int dpi = std::min(font_.DpiX(), font_.DpiY());
+    if (bitmapKind_ == BitmapKind::Raster)
+        return std::unique_ptr<Bitmap>(new ImageBitmap(dpi, font_.Cache()));
+    return CreateRecordedBitmap(font_.Cache(), dpi);
+}
+
+// ImageBitmap
+
+ImageBitmap::ImageBitmap(int dpi) : ImageBitmap(dpi, std::make_shared<FontCache>()) {}
+
+ImageBitmap::ImageBitmap(int dpi, std::shared_ptr<FontCache> fonts)
+    : painter_(std::make_unique<QPainter>())
+{
+    canvas_.reset(
+        new PainterCanvas(*painter_, dpi, dpi, std::move(fonts), [this] { return Activate(); }));
+}
+
+ImageBitmap::~ImageBitmap() { Finish(); }
+
+bool ImageBitmap::Activate()
+{
+    if (image_.isNull())
+        return false;
+    if (!painter_->isActive())
+        return painter_->begin(&image_);
+    return true;
+}
+
+void ImageBitmap::Finish() const
+{
+    if (painter_->isActive())
+        painter_->end();
+}
+
+const QImage &ImageBitmap::Image() const
+{
+    // Ending the painter lets a copy of the image detach from later drawing.
+    Finish();
+    return image_;
+}
+
+void ImageBitmap::SetSize(int width, int height)
+{
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    if (width == image_.width() && height == image_.height())
+        return;
+    Finish();
+    if (width == 0 || height == 0) {
+        image_ = QImage();
+        return;
+    }
+    QImage next(width, height, QImage::Format_RGB32);
+    if (next.isNull())
+        throw PlatformError("Bitmap: not enough memory for " + std::to_string(width) + " x "
+                            + std::to_string(height) + " pixels");
+    next.fill(Qt::white);
+    const int rows = std::min(height, image_.height());
+    const int bytes = std::min(width, image_.width()) * 4;
+    for (int row = 0; row < rows; ++row)
+        std::copy_n(image_.constScanLine(row), bytes, next.scanLine(row));
+    image_ = std::move(next);
+}
+
+void ImageBitmap::SetPixelsPerInch(int dpi) { canvas_->SetResolution(dpi, dpi); }
+
+Canvas &ImageBitmap::GetCanvas() { return *canvas_; }
+
+void ImageBitmap::Paint(QPainter &painter, const QRect &rect) const
+{
+    if (rect.isEmpty() || image_.isNull())
+        return;
+    const QPaintEngine *engine = painter.paintEngine();
+    if (engine && engine->type() == QPaintEngine::Raster) {
+        painter.drawImage(rect, Image());
+    } else {
+        // Without the hint Qt stores the image as JPEG.
+        painter.setRenderHint(QPainter::LosslessImageRendering);
+        painter.drawImage(rect, BlackOnWhite(Image()));
+    }
+}
+
+std::shared_ptr<const Bitmap> ImageBitmap::Snapshot() const
+{
+    std::shared_ptr<ImageBitmap> copy(
+        new ImageBitmap(canvas_->PixelsPerInch(), canvas_->font_.Cache()));
+    copy->image_ = Image().copy();
+    return copy;
+}
