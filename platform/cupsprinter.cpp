@@ -1,7 +1,7 @@
 #include "platform/cupsprinter.h"
 
 #include "platform/pdfcanvasdevice.h"
-#include "platform/pdfprinter.h"
+#include "platform/pdfoutputfile.h"
 #include "platform/platformerror.h"
 #include "platform/quoted.h"
 

@@ -5,7 +5,7 @@
 
 #include "platform/canvas.h"
 #include "platform/cupsprinter.h"
-#include "platform/pdfprinter.h"
+#include "platform/pdfoutputfile.h"
 #include "platform/platformerror.h"
 #include "settings/settings.h"
 #include "skipexit.h"

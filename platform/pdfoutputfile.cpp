@@ -1,4 +1,4 @@
-#include "platform/pdfprinter.h"
+#include "platform/pdfoutputfile.h"
 
 #include "platform/quoted.h"
 
