@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPageSize>
-#include <QPrintEngine>
 #include <QPrinter>
 #include <QTemporaryDir>
 
@@ -25,9 +24,6 @@ namespace {
 constexpr int kDefaultDpi = 600;
 // IPP names (the job name) hold at most 255 bytes; the server refuses longer.
 constexpr qsizetype kJobNameBytes = 255;
-// Where QPrintDialog keeps the job options of its own pages (page set, banners,
-// hold, the driver's options) on a QPrinter: name and value in turn.
-constexpr auto kCupsOptionsProperty = QPrintEngine::PrintEnginePropertyKey(0xfe00);
 
 QPageLayout BuiltinLayout()
 {
@@ -122,33 +118,6 @@ CupsPrinter::Geometry QueueGeometry(const QString &name)
     return geometry;
 }
 
-void AddOption(std::vector<std::pair<std::string, std::string>> &options, const std::string &name,
-               const std::string &value)
-{
-    for (auto &option : options) {
-        if (option.first == name) {
-            option.second = value;
-            return;
-        }
-    }
-    options.emplace_back(name, value);
-}
-
-const char *SidesFor(QPrinter::DuplexMode duplex, QPageLayout::Orientation orientation)
-{
-    switch (duplex) {
-    case QPrinter::DuplexNone:
-        return "one-sided";
-    case QPrinter::DuplexLongSide:
-        return "two-sided-long-edge";
-    case QPrinter::DuplexShortSide:
-        return "two-sided-short-edge";
-    case QPrinter::DuplexAuto:
-        break;
-    }
-    return orientation == QPageLayout::Landscape ? "two-sided-short-edge" : "two-sided-long-edge";
-}
-
 } // namespace
 
 // One printer document: the PDF being drawn and where it goes when it ends.
@@ -160,7 +129,7 @@ public:
     QFile spoolFile;
     PdfOutputFile pdfFile;
     std::unique_ptr<PdfCanvasDevice> device;
-    std::vector<std::pair<std::string, std::string>> options;
+    CupsOptions options;
 
     ~Job()
     {
@@ -511,19 +480,7 @@ QPrinter &CupsPrinter::SetupPrinter()
     if (SetupAppliesToCurrent()) {
         if (setup_->hasLayout)
             printer->setPageLayout(setup_->layout);
-        for (const auto &[name, value] : setup_->options) {
-            if (name == "copies")
-                printer->setCopyCount(std::max(1, QByteArray::fromStdString(value).toInt()));
-            else if (name == "multiple-document-handling")
-                printer->setCollateCopies(value == "separate-documents-collated-copies");
-            else if (name == "sides")
-                printer->setDuplex(value == "one-sided"              ? QPrinter::DuplexNone
-                                   : value == "two-sided-short-edge" ? QPrinter::DuplexShortSide
-                                                                     : QPrinter::DuplexLongSide);
-            else if (name == "print-color-mode")
-                printer->setColorMode(value == "monochrome" ? QPrinter::GrayScale
-                                                            : QPrinter::Color);
-        }
+        ShowOptionsInDialog(*printer, setup_->options);
     }
     setupPrinter_ = std::move(printer);
     return *setupPrinter_;
@@ -562,39 +519,13 @@ void CupsPrinter::ApplySetup(const QPrinter &chosen)
             Fail(u"Tlačiareň %1 nie je v zozname tlačiarní."_s.arg(Quoted(wanted)));
         setup->printer = found;
 
-        // Only what differs from the printer's own defaults is sent, so the
-        // queue's settings hold for everything the user left alone.
         QPrinter defaults(QPrinter::HighResolution);
         defaults.setPrinterName(found);
-        auto &options = setup->options;
-        const QPageLayout layout = chosen.pageLayout();
-        if (!layout.pageSize().isEquivalentTo(defaults.pageLayout().pageSize())
-            || layout.orientation() != defaults.pageLayout().orientation()) {
+        if (PaperDiffers(chosen, defaults)) {
             setup->hasLayout = true;
-            setup->layout = layout;
-            const QString key = layout.pageSize().key();
-            const QSizeF mm = layout.pageSize().size(QPageSize::Millimeter);
-            AddOption(options, "media",
-                      layout.pageSize().id() != QPageSize::Custom
-                          ? key.toStdString()
-                          : u"Custom.%1x%2mm"_s.arg(mm.width()).arg(mm.height()).toStdString());
+            setup->layout = chosen.pageLayout();
         }
-        if (chosen.copyCount() > 1) {
-            AddOption(options, "copies", std::to_string(chosen.copyCount()));
-            AddOption(options, "multiple-document-handling",
-                      chosen.collateCopies() ? "separate-documents-collated-copies"
-                                             : "separate-documents-uncollated-copies");
-        }
-        if (chosen.duplex() != defaults.duplex())
-            AddOption(options, "sides", SidesFor(chosen.duplex(), layout.orientation()));
-        if (chosen.colorMode() != defaults.colorMode())
-            AddOption(options, "print-color-mode",
-                      chosen.colorMode() == QPrinter::GrayScale ? "monochrome" : "color");
-        if (QPrintEngine *engine = chosen.printEngine()) {
-            const QStringList more = engine->property(kCupsOptionsProperty).toStringList();
-            for (qsizetype i = 0; i + 1 < more.size(); i += 2)
-                AddOption(options, more[i].toStdString(), more[i + 1].toStdString());
-        }
+        setup->options = OptionsFromDialog(chosen, defaults);
         choice_ = Choice::Queue;
         chosenQueue_ = found;
     }

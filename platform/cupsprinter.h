@@ -11,6 +11,7 @@
 // other than the one selected: the selection follows the printer's name, and a
 // queue that has left the server makes its jobs fail.
 
+#include "platform/cupsoptions.h"
 #include "platform/printer.h"
 
 #include <QPageLayout>
@@ -120,7 +121,7 @@ private:
         bool builtin = false;
         bool hasLayout = false;
         QPageLayout layout;
-        std::vector<std::pair<std::string, std::string>> options;
+        CupsOptions options;
     };
     class Job;
 
