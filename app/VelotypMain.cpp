@@ -256,11 +256,7 @@ void TfrmMain::FillPrinterList()
 void TfrmMain::SelectPrinter(const QString &name)
 {
     const QStringList names = printer_.Printers();
-    int found = -1;
-    for (int i = 0; i < names.size() && found < 0; ++i) {
-        if (names[i].compare(name, Qt::CaseInsensitive) == 0)
-            found = i;
-    }
+    const int found = IndexOfPrinter(names, name);
     QString current = name;
     if (!names.isEmpty()) {
         printer_.SetPrinterIndex(found);

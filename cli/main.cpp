@@ -129,19 +129,6 @@ bool ParseArguments(int argc, char **argv, Options *options, QString *error)
     return true;
 }
 
-// A name as the printer list has it: exactly, else without regard to case.
-int IndexOfPrinter(const QStringList &printers, const QString &name)
-{
-    const int exact = int(printers.indexOf(name));
-    if (exact >= 0)
-        return exact;
-    for (qsizetype i = 0; i < printers.size(); ++i) {
-        if (printers[i].compare(name, Qt::CaseInsensitive) == 0)
-            return int(i);
-    }
-    return -1;
-}
-
 // Chooses the printer; false with a message when the one asked for is missing.
 bool SelectPrinter(CupsPrinter &printer, const Options &options)
 {

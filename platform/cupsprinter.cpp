@@ -178,13 +178,19 @@ void CupsPrinter::ReadList()
     listRead_ = true;
 }
 
-QStringList CupsPrinter::Printers()
+QStringList CupsPrinter::QueueNames() const
 {
-    ReadList();
     QStringList names;
     names.reserve(qsizetype(queues_.size()) + 1);
     for (const Queue &queue : queues_)
         names << queue.name;
+    return names;
+}
+
+QStringList CupsPrinter::Printers()
+{
+    ReadList();
+    QStringList names = QueueNames();
     names << PdfPrinterName();
     return names;
 }
@@ -228,15 +234,7 @@ int CupsPrinter::PrinterIndex()
     QString queue;
     if (!ResolveChoice(&queue))
         return int(queues_.size());
-    for (std::size_t i = 0; i < queues_.size(); ++i) {
-        if (queues_[i].name == queue)
-            return int(i);
-    }
-    for (std::size_t i = 0; i < queues_.size(); ++i) {
-        if (queues_[i].name.compare(queue, Qt::CaseInsensitive) == 0)
-            return int(i);
-    }
-    return -1;
+    return IndexOfPrinter(QueueNames(), queue);
 }
 
 void CupsPrinter::SetPrinterIndex(int index)
@@ -504,19 +502,10 @@ void CupsPrinter::ApplySetup(const QPrinter &chosen)
         Refresh();
         ReadList();
         const QString wanted = chosen.printerName();
-        QString found;
-        for (const Queue &queue : queues_) {
-            if (queue.name == wanted) {
-                found = queue.name;
-                break;
-            }
-        }
-        for (const Queue &queue : queues_) {
-            if (found.isEmpty() && queue.name.compare(wanted, Qt::CaseInsensitive) == 0)
-                found = queue.name;
-        }
-        if (found.isEmpty())
+        const int index = IndexOfPrinter(QueueNames(), wanted);
+        if (index < 0)
             Fail(u"Tlačiareň %1 nie je v zozname tlačiarní."_s.arg(Quoted(wanted)));
+        const QString found = queues_[std::size_t(index)].name;
         setup->printer = found;
 
         QPrinter defaults(QPrinter::HighResolution);

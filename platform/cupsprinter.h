@@ -144,6 +144,8 @@ private:
 
     [[noreturn]] void Fail(const QString &message);
     void ReadList();
+    // The queues' names in the order of the list read last, without "PDF".
+    QStringList QueueNames() const;
     // The printer jobs go to now: the queue's name, or empty for "PDF".
     bool ResolveChoice(QString *queue);
     int DefaultIndex();

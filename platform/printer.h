@@ -44,3 +44,8 @@ public:
     // Printable height of a sheet in device pixels.
     virtual int PageHeight() = 0;
 };
+
+// Position of the printer called name in printers: the one spelled exactly so,
+// else the first whose name differs only in letter case (IndexOf of the
+// printer list); -1 when there is none.
+int IndexOfPrinter(const QStringList &printers, const QString &name);
