@@ -166,3 +166,12 @@ int DeleteFileAt(const std::string &path)
         return ErrorFromErrno(errno);
     return 0;
 }
+
+void SyncFolder(const std::string &folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}

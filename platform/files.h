@@ -42,3 +42,7 @@ void CloseFile(int fd);
 bool IdentityOf(const std::string &path, FileIdentity *identity);
 // Deletes the file; returns 0 or the error code.
 int DeleteFileAt(const std::string &path);
+// Makes the folder's entries durable: a file's new name (a rename or a link)
+// lasts only once its folder is on disk. Failures are ignored; the name then
+// lasts as long as the file system keeps it.
+void SyncFolder(const std::string &folder);

@@ -1,5 +1,6 @@
 #include "platform/pdfoutputfile.h"
 
+#include "platform/files.h"
 #include "platform/quoted.h"
 
 #include <QDir>
@@ -25,17 +26,6 @@ constexpr int kMaxSuffix = 9999;
 
 QString ErrnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
-// A name's folder is made durable as well: the rename or link that gave the
-// file its name is only lasting once the folder is on disk.
-void SyncFolder(const QString &folder)
-{
-    const int fd =
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
 
 } // namespace
 
@@ -147,7 +137,7 @@ QString PdfOutputFile::PublishBeside(const QString &fileName, QString *error)
             ::unlink(temp.constData());
             tempPath_.clear();
             file_.reset();
-            SyncFolder(folder_);
+            SyncFolder(QFile::encodeName(folder_).toStdString());
             return path;
         }
         if (errno == EEXIST)
@@ -177,7 +167,7 @@ QString PdfOutputFile::PublishBeside(const QString &fileName, QString *error)
         }
         tempPath_.clear();
         file_.reset();
-        SyncFolder(folder_);
+        SyncFolder(QFile::encodeName(folder_).toStdString());
         return path;
     }
     *error =
@@ -198,7 +188,7 @@ bool PdfOutputFile::PublishAs(const QString &path, QString *error)
     }
     tempPath_.clear();
     file_.reset();
-    SyncFolder(folder_);
+    SyncFolder(QFile::encodeName(folder_).toStdString());
     return true;
 }
 

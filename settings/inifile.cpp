@@ -1,5 +1,7 @@
 #include "settings/inifile.h"
 
+#include "platform/files.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -201,15 +203,6 @@ std::string ResolveTarget(const std::string &path)
         }
     }
     return path;
-}
-
-void SyncFolder(const std::string &folder)
-{
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 // Writes data to a new file beside target and renames it over target, so the
