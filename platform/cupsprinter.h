@@ -32,8 +32,7 @@ public:
     // for every job; without it the files go to "pdf" beside the executable.
     explicit CupsPrinter(std::function<QString()> pdfFolder = {});
     ~CupsPrinter() override;
-    CupsPrinter(const CupsPrinter &) = delete;
-    CupsPrinter &operator=(const CupsPrinter &) = delete;
+    Q_DISABLE_COPY_MOVE(CupsPrinter)
 
     // The CUPS queues (an lpoptions instance as "queue/instance") in the
     // server's order, then "PDF". Read at first use and after Refresh().

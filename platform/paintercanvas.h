@@ -34,8 +34,7 @@ public:
     // dpiY, and bitmaps are Recorded ones unless SetBitmapKind says otherwise.
     PainterCanvas(QPainter &painter, int dpiX, int dpiY);
     ~PainterCanvas() override;
-    PainterCanvas(const PainterCanvas &) = delete;
-    PainterCanvas &operator=(const PainterCanvas &) = delete;
+    Q_DISABLE_COPY_MOVE(PainterCanvas)
 
     void SetFont(const Font &font) override;
     int PixelsPerInch() const override { return font_.DpiY(); }

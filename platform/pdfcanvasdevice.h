@@ -42,8 +42,7 @@ public:
     // Writes into an open device instead (the caller owns it).
     PdfCanvasDevice(QIODevice *device, int dpi, const QPageLayout &layout = DefaultLayout());
     ~PdfCanvasDevice(); // a document begun and not ended is abandoned
-    PdfCanvasDevice(const PdfCanvasDevice &) = delete;
-    PdfCanvasDevice &operator=(const PdfCanvasDevice &) = delete;
+    Q_DISABLE_COPY_MOVE(PdfCanvasDevice)
 
     // A4 portrait without margins.
     static QPageLayout DefaultLayout();

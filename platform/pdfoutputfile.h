@@ -21,8 +21,7 @@ class PdfOutputFile {
 public:
     PdfOutputFile();
     ~PdfOutputFile();
-    PdfOutputFile(const PdfOutputFile &) = delete;
-    PdfOutputFile &operator=(const PdfOutputFile &) = delete;
+    Q_DISABLE_COPY_MOVE(PdfOutputFile)
 
     // Opens a temporary file in folder, creating the folder when createFolder
     // is set. False with *error set on failure.
