@@ -26,7 +26,6 @@ constexpr int kMaxSuffix = 9999;
 
 QString ErrnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
-
 } // namespace
 
 QString PdfNameFor(const QString &title)

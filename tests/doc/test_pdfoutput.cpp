@@ -4,8 +4,8 @@
 
 #include "doc/printdoc.h"
 
-#include "skipexit.h"
 #include "platform/pdfcanvasdevice.h"
+#include "skipexit.h"
 
 #include <gtest/gtest.h>
 
