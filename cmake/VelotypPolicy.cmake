@@ -2,12 +2,17 @@
 # library, executable and test links.
 add_library(velotyp_policy INTERFACE)
 target_compile_features(velotyp_policy INTERFACE cxx_std_20)
-target_compile_options(velotyp_policy INTERFACE -Wall -Wextra -Wpedantic)
+target_compile_options(velotyp_policy INTERFACE
+  -Wall -Wextra -Wpedantic
+  -Wold-style-cast -Wnon-virtual-dtor -Wcast-qual -Wsuggest-override)
 if(VELOTYP_WERROR)
   target_compile_options(velotyp_policy INTERFACE -Werror)
 endif()
 target_compile_definitions(velotyp_policy INTERFACE
   QT_NO_CAST_FROM_ASCII
+  QT_NO_CAST_TO_ASCII
+  QT_NO_URL_CAST_FROM_STRING
+  QT_USE_QSTRINGBUILDER
   QT_NO_KEYWORDS # TxtDoc has a field named slots
   QT_DISABLE_DEPRECATED_BEFORE=0x060400)
 if(VELOTYP_SANITIZE)

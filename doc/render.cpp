@@ -30,7 +30,7 @@ void Translate(char *run, std::size_t length, int32_t codePage)
 
 int32_t Offset(int32_t origin, int64_t delta)
 {
-    return ClampToPixels((long double)(origin + delta));
+    return ClampToPixels(static_cast<long double>(origin + delta));
 }
 
 } // namespace
@@ -85,10 +85,11 @@ bool TxtDoc::RenderLine()
             // stored slightly below its value, so CONDENS makes 599 of 1000.
             const double widthFactor =
                 requested == Slot::CONDENS ? condensWidth : kStretchFactors[requested].width;
-            const long double lineFactor = (long double)lineSize * 0.0125L;
-            const int32_t w = ClampToPixels((long double)extent.width() * widthFactor * lineFactor);
-            const int32_t h =
-                ClampToPixels((long double)extent.height() * kStretchFactors[requested].height);
+            const long double lineFactor = static_cast<long double>(lineSize) * 0.0125L;
+            const int32_t w =
+                ClampToPixels(static_cast<long double>(extent.width()) * widthFactor * lineFactor);
+            const int32_t h = ClampToPixels(static_cast<long double>(extent.height())
+                                            * kStretchFactors[requested].height);
 
             // On a page's first line each bitmap also goes once into the empty
             // rectangle, for which the canvas draws nothing.

@@ -61,7 +61,10 @@ protected:
         ResetSettings();
     }
 
-    std::string Path(const char *name) const { return (dir.path() + u'/').toStdString() + name; }
+    std::string Path(const char *name) const
+    {
+        return QString(dir.path() + u'/').toStdString() + name;
+    }
 
     // The window over an INI file in the temporary folder holding ini.
     TfrmMain &Create(const std::string &ini = "[System]\nTimer=0\n",
