@@ -1,7 +1,7 @@
 #include "platform/cupsprinter.h"
 
-#include "platform/pdfcanvasdevice.h"
 #include "platform/pdfoutputfile.h"
+#include "platform/pdfwriter.h"
 #include "platform/platformerror.h"
 #include "platform/quoted.h"
 
@@ -128,7 +128,7 @@ public:
     std::unique_ptr<QTemporaryDir> spoolDir; // private, for a queue's job
     QFile spoolFile;
     PdfOutputFile pdfFile;
-    std::unique_ptr<PdfCanvasDevice> device;
+    std::unique_ptr<PdfWriter> device;
     CupsOptions options;
 
     ~Job()
@@ -362,7 +362,7 @@ void CupsPrinter::BeginDoc()
             job->options = setup_->options;
     }
 
-    job->device = std::make_unique<PdfCanvasDevice>(output, geometry.dpi, geometry.layout);
+    job->device = std::make_unique<PdfWriter>(output, geometry.dpi, geometry.layout);
     job->device->SetTitle(title_);
     job->device->SetCreator(u"Velotyp"_s);
     if (!job->device->Begin())

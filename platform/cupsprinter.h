@@ -4,8 +4,8 @@
 // (CUPS_SERVER names another than the local one), followed by the built-in
 // printer "PDF", which writes each job as a PDF file.
 //
-// A job is drawn with Qt into a PDF at the printer's resolution and paper size
-// and handed to CUPS as a whole when the document ends, so EndDoc succeeds only
+// A job is drawn into a PDF by PdfWriter at the printer's resolution and paper
+// size (Qt still chooses and measures the fonts) and handed to CUPS as a whole when the document ends, so EndDoc succeeds only
 // once CUPS has accepted the job and given it a job id; otherwise it raises
 // PlatformError with the server's reason. Nothing ever prints on a printer
 // other than the one selected: the selection follows the printer's name, and a

@@ -24,6 +24,8 @@ packages=(
     fontconfig fonts-liberation fonts-liberation2 fonts-dejavu-core
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev poppler-utils python3 time procps
+    # the PDF writer: the face subsetter and zlib; PDF checkers for the tests
+    libharfbuzz-dev zlib1g-dev qpdf mupdf-tools ghostscript
     # desktop tests: a virtual X server, a window manager with a tray, X tools
     xvfb xauth icewm x11-utils xdotool imagemagick
     # the Debian package: dependencies from the binaries, checks, manual pages

@@ -1,0 +1,59 @@
+#pragma once
+
+// The canvas of the PDF writer: text is written as the print file's own code
+// page 852 bytes in fonts of the document, each run with a text matrix in the
+// sheet's device pixels. Bitmaps the canvas creates record what is drawn on
+// them, and stretched they are replayed through a scaled text matrix, so
+// graphic mode's narrowed and widened runs stay text. Qt chooses and measures
+// the fonts; nothing is painted through Qt's own PDF engine.
+
+#include "platform/canvas.h"
+
+#include <QByteArray>
+
+#include <memory>
+
+class PdfDocument;
+class PdfFontCache;
+class PdfFontSet;
+struct PdfFont;
+struct PdfRecording;
+
+// Where recorded drawing lands on the sheet: x' = sx * x + dx, y' = sy * y + dy.
+struct PdfTransform {
+    double sx = 1, sy = 1, dx = 0, dy = 0;
+};
+
+class PdfCanvas : public Canvas {
+public:
+    // document: where the fonts go. dpiX, dpiY: the sheet's device resolution.
+    PdfCanvas(PdfDocument &document, int dpiX, int dpiY);
+    ~PdfCanvas() override;
+    PdfCanvas(const PdfCanvas &) = delete;
+    PdfCanvas &operator=(const PdfCanvas &) = delete;
+
+    void SetFont(const Font &font) override;
+    int PixelsPerInch() const override { return dpiY_; }
+    TextMetrics GetTextMetrics() override;
+    QSize TextExtent(std::string_view cp852) override;
+    void TextOut(int x, int y, std::string_view cp852) override;
+    void StretchDraw(const QRect &rect, const Bitmap &bitmap) override;
+    std::unique_ptr<Bitmap> CreateBitmap() override;
+
+    // The content drawn since the last TakeContent, in device pixels with y
+    // downward; the caller maps it onto the page.
+    QByteArray TakeContent();
+
+private:
+    const PdfFont &Current();
+
+    std::shared_ptr<PdfFontCache> fonts_;
+    int dpiX_;
+    int dpiY_;
+    Font font_;
+    int pixelSize_ = 0;
+    std::shared_ptr<const PdfFont> resolved_;
+    PdfFontSet *fontSet_;
+    struct Page;
+    std::unique_ptr<Page> page_;
+};

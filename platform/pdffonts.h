@@ -1,0 +1,60 @@
+#pragma once
+
+// The fonts of a PDF being written: one composite font per face, with a
+// one-byte encoding of its own so that content streams carry the print file's
+// code page 852 bytes as they are. Which bytes a face drew is collected while
+// pages are written; at the end each face is cut down to the glyphs used and
+// embedded with its widths, its encoding and a map back to Unicode, so the
+// text can be searched and copied.
+
+#include <QByteArray>
+#include <QRawFont>
+#include <QString>
+
+#include <array>
+#include <vector>
+
+class PdfDocument;
+
+class PdfFontSet {
+public:
+    PdfFontSet();
+    ~PdfFontSet();
+    PdfFontSet(const PdfFontSet &) = delete;
+    PdfFontSet &operator=(const PdfFontSet &) = delete;
+
+    // The face raw was formed from, as a font of this document; the same face
+    // at any size is one font. Its resource name is ResourceName(index).
+    int FaceOf(const QRawFont &raw, PdfDocument &document);
+    static QByteArray ResourceName(int face);
+
+    // Code byte code of face draws glyph and stands for unicode. A code keeps
+    // the glyph it was first given.
+    void Use(int face, unsigned char code, quint32 glyph, char16_t unicode)
+    {
+        Face &f = faces_[std::size_t(face)];
+        if (f.glyph[code] < 0) {
+            f.glyph[code] = qint32(glyph);
+            f.unicode[code] = unicode;
+        }
+    }
+    // The advance of glyph in thousandths of an em, as the font's widths give it.
+    double Advance(int face, quint32 glyph) const;
+
+    // Writes every face and the resource dictionary numbered resources.
+    bool Write(PdfDocument &document, int resources);
+
+private:
+    struct Face {
+        QRawFont raw;
+        QByteArray key;
+        int object = 0; // the composite font's object number
+        std::array<qint32, 256> glyph;
+        std::array<char16_t, 256> unicode{};
+        std::vector<quint16> advances; // per glyph, in font units
+        int unitsPerEm = 1000;
+    };
+    bool WriteFace(PdfDocument &document, int index, Face &face);
+
+    std::vector<Face> faces_;
+};
