@@ -27,6 +27,7 @@ struct FontSlot {
 };
 
 inline constexpr std::size_t kBlockSize = 1024;
+inline constexpr std::size_t kReadAheadSize = 64 * 1024;
 
 // What ReadLine returns: the character that ended the line, kUnterminated for a
 // piece that ended without one (the last of the file, or a block without a
@@ -71,6 +72,11 @@ public:
     int fileHandle = -1;      // the open print file
     FileIdentity opened;      // what was opened, to tell whether it changed since
     std::string buffer;       // read but not yet cut into lines
+    // Bytes read from the file ahead of the buffer, from readAheadAt on: the
+    // buffer is filled from here, in the same pieces, with a system call per
+    // kReadAheadSize bytes rather than per line.
+    std::string readAhead;
+    std::size_t readAheadAt = 0;
     uint8_t spacingIndex = 0;
     uint8_t modeFlags = 0;
     FontSlot *drawSlot = nullptr;
@@ -85,6 +91,9 @@ public:
     int8_t ReadLine();
     bool RestIsBlank();
     void CloseDoc();
+    // Up to size bytes from the read-ahead, refilled from the file when empty:
+    // the count (0 at the end of the file), or -1 with errorCode set.
+    long ReadAhead(char *data, std::size_t size);
     void FreeFonts();
 
     // Control codes, font slots and line advance.

@@ -32,16 +32,34 @@ bool TxtDoc::OpenDoc()
     return fileHandle >= 0;
 }
 
+long TxtDoc::ReadAhead(char *data, std::size_t size)
+{
+    if (readAheadAt >= readAhead.size()) {
+        readAhead.resize(kReadAheadSize);
+        readAheadAt = 0;
+        int error = 0;
+        const long got = ReadFileBytes(fileHandle, readAhead.data(), kReadAheadSize, &error);
+        if (got < 0) {
+            readAhead.clear();
+            errorCode = error;
+            return -1;
+        }
+        readAhead.resize(std::size_t(got));
+    }
+    const std::size_t take = std::min(size, readAhead.size() - readAheadAt);
+    std::copy_n(readAhead.data() + readAheadAt, take, data);
+    readAheadAt += take;
+    return long(take);
+}
+
 int8_t TxtDoc::ReadLine()
 {
     const std::size_t n = buffer.size();
     if (n < kBlockSize) {
         buffer.resize(kBlockSize);
-        int error = 0;
-        const long got = ReadFileBytes(fileHandle, buffer.data() + n, kBlockSize - n, &error);
+        const long got = ReadAhead(buffer.data() + n, kBlockSize - n);
         if (got < 0) {
             buffer.resize(n);
-            errorCode = error;
             return kNothingLeft;
         }
         buffer.resize(n + std::size_t(got));
@@ -67,6 +85,9 @@ bool TxtDoc::RestIsBlank()
 {
     if (!AllBlank(buffer.data(), buffer.size()))
         return false;
+    if (readAheadAt < readAhead.size()
+        && !AllBlank(readAhead.data() + readAheadAt, readAhead.size() - readAheadAt))
+        return false;
     // The unread part of the file is examined where it lies, so neither the
     // file position nor the buffer changes and a long blank stretch is not
     // held in memory.
@@ -91,6 +112,8 @@ void TxtDoc::CloseDoc()
         CloseFile(fileHandle);
         fileHandle = -1;
     }
+    readAhead.clear();
+    readAheadAt = 0;
 }
 
 void TxtDoc::FreeFonts()

@@ -70,6 +70,30 @@ struct ReadCase {
     std::vector<Piece> pieces;
 };
 
+// 700 lines of 99 bytes: the file is read ahead in larger blocks than the
+// buffer's, and a line across their boundary still comes whole.
+ReadCase LinesPastTheReadAhead()
+{
+    ReadCase c{"lines past the read-ahead", {}, {}};
+    for (int i = 0; i < 700; ++i) {
+        std::string line(99, char('a' + i % 26));
+        c.bytes += line + "\n";
+        c.pieces.push_back({line, kLineFeed});
+    }
+    c.pieces.push_back({"", kNothingLeft});
+    return c;
+}
+
+// size bytes without a terminator: pieces of a block each.
+std::vector<Piece> Pieces(std::size_t size, char byte)
+{
+    std::vector<Piece> pieces;
+    for (std::size_t at = 0; at < size; at += kBlockSize)
+        pieces.push_back({std::string(std::min(kBlockSize, size - at), byte), kUnterminated});
+    pieces.push_back({"", kNothingLeft});
+    return pieces;
+}
+
 std::vector<ReadCase> ReadCases()
 {
     const std::string k1000(1000, 'k');
@@ -116,6 +140,8 @@ std::vector<ReadCase> ReadCases()
          "a\x1a"
          "b",
          {{"a", kEndOfFile}, {"b", kUnterminated}, {"", kNothingLeft}}},
+        LinesPastTheReadAhead(),
+        {"no terminator past the read-ahead", std::string(70000, 'n'), Pieces(70000, 'n')},
     };
 }
 
@@ -164,6 +190,7 @@ TEST_F(ReaderTest, BlankBytesAfterAFormFeed)
 TEST_F(ReaderTest, RestIsBlankCoversTheWholeRemainder)
 {
     const std::string fill(1023, 'a'); // the form feed is then the last byte of the first block
+    const std::string ahead(kReadAheadSize - 1, 'a');
     struct Case {
         const char *name;
         std::string bytes;
@@ -177,6 +204,9 @@ TEST_F(ReaderTest, RestIsBlankCoversTheWholeRemainder)
          true},
         {"blanks across blocks, then text", fill + "\f" + std::string(2500, '\0') + "\r\nX", false},
         {"text deep in the file", "a\f" + std::string(5000, '\n') + "\x1e" + "Y", false},
+        {"text past the read-ahead", "a\f" + std::string(70000, '\n') + "Y", false},
+        {"FF ends the read-ahead, text follows", ahead + "\f" + std::string(10, '\r') + "Y", false},
+        {"FF ends the read-ahead, blanks to the end", ahead + "\f" + std::string(10, '\r'), true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
