@@ -5,11 +5,11 @@
 // printer "PDF", which writes each job as a PDF file.
 //
 // A job is drawn into a PDF by PdfWriter at the printer's resolution and paper
-// size (Qt still chooses and measures the fonts) and handed to CUPS as a whole when the document ends, so EndDoc succeeds only
-// once CUPS has accepted the job and given it a job id; otherwise it raises
-// PlatformError with the server's reason. Nothing ever prints on a printer
-// other than the one selected: the selection follows the printer's name, and a
-// queue that has left the server makes its jobs fail.
+// size (Qt still chooses and measures the fonts) and handed to CUPS as a whole when the document
+// ends, so EndDoc succeeds only once CUPS has accepted the job and given it a job id; otherwise it
+// raises PlatformError with the server's reason. Nothing ever prints on a printer other than the
+// one selected: the selection follows the printer's name, and a queue that has left the server
+// makes its jobs fail.
 
 #include "platform/cupsoptions.h"
 #include "platform/printer.h"

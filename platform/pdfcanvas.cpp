@@ -674,10 +674,12 @@ std::unique_ptr<Bitmap> PdfCanvas::CreateBitmap()
     return std::make_unique<PdfBitmap>(fonts_, std::min(dpiX_, dpiY_));
 }
 
-QByteArray PdfCanvas::TakeContent()
+const QByteArray &PdfCanvas::Content() const { return page_->content; }
+
+void PdfCanvas::StartContent(const QByteArray &prefix)
 {
-    QByteArray content = std::move(page_->content);
-    page_->content = QByteArray();
+    // Cut back rather than cleared, which would free the buffer.
+    page_->content.resize(0);
+    page_->content += prefix;
     page_->Forget();
-    return content;
 }

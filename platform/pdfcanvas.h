@@ -40,9 +40,11 @@ public:
     void StretchDraw(const QRect &rect, const Bitmap &bitmap) override;
     std::unique_ptr<Bitmap> CreateBitmap() override;
 
-    // The content drawn since the last TakeContent, in device pixels with y
-    // downward; the caller maps it onto the page.
-    QByteArray TakeContent();
+    // The content stream of the sheet: prefix, then what was drawn since, in
+    // device pixels with y downward (prefix maps them onto the page).
+    const QByteArray &Content() const;
+    // Starts the next sheet's content with prefix, keeping the buffer.
+    void StartContent(const QByteArray &prefix);
 
 private:
     const PdfFont &Current();

@@ -24,18 +24,6 @@ QByteArray TextString(const QString &text)
     return out;
 }
 
-QByteArray Deflate(const QByteArray &data)
-{
-    uLongf size = compressBound(uLong(data.size()));
-    QByteArray out(qsizetype(size), Qt::Uninitialized);
-    if (compress2(reinterpret_cast<Bytef *>(out.data()), &size,
-                  reinterpret_cast<const Bytef *>(data.constData()), uLong(data.size()), 6)
-        != Z_OK)
-        return {};
-    out.truncate(qsizetype(size));
-    return out;
-}
-
 } // namespace
 
 void AppendNumber(QByteArray &out, int value)
@@ -63,6 +51,32 @@ void AppendNumber(QByteArray &out, double value, int decimals)
 }
 
 PdfDocument::PdfDocument(QIODevice *out) : out_(out) {}
+
+PdfDocument::~PdfDocument()
+{
+    if (zip_)
+        deflateEnd(zip_.get());
+}
+
+bool PdfDocument::Deflate(const QByteArray &data)
+{
+    if (!zip_) {
+        auto zip = std::make_unique<z_stream_s>();
+        if (deflateInit(zip.get(), 6) != Z_OK)
+            return false;
+        zip_ = std::move(zip);
+    } else if (deflateReset(zip_.get()) != Z_OK) {
+        return false;
+    }
+    const auto bound = qsizetype(deflateBound(zip_.get(), uLong(data.size())));
+    if (packed_.size() < bound)
+        packed_.resize(bound);
+    zip_->next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    zip_->avail_in = uInt(data.size());
+    zip_->next_out = reinterpret_cast<Bytef *>(packed_.data());
+    zip_->avail_out = uInt(packed_.size());
+    return deflate(zip_.get(), Z_FINISH) == Z_STREAM_END;
+}
 
 int PdfDocument::Reserve()
 {
@@ -95,17 +109,19 @@ bool PdfDocument::BeginObject(int number)
 
 bool PdfDocument::WriteStream(int number, const QByteArray &dictionary, const QByteArray &data)
 {
-    const QByteArray packed = Deflate(data);
-    if (packed.isEmpty() && !data.isEmpty()) {
+    if (!Deflate(data)) {
         error_ = QStringLiteral("The PDF stream could not be compressed.");
         return false;
     }
+    const auto packed = qsizetype(zip_->total_out);
     QByteArray head = "<<";
     head += dictionary;
     head += "/Filter/FlateDecode/Length ";
-    AppendNumber(head, int(packed.size()));
+    AppendNumber(head, int(packed));
     head += ">>\nstream\n";
-    return BeginObject(number) && Write(head) && Write(packed) && Write("\nendstream\nendobj\n");
+    return BeginObject(number) && Write(head)
+           && Write(QByteArray::fromRawData(packed_.constData(), packed))
+           && Write("\nendstream\nendobj\n");
 }
 
 bool PdfDocument::Begin()

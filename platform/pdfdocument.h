@@ -12,14 +12,17 @@
 #include <QRectF>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 class QIODevice;
+struct z_stream_s;
 
 class PdfDocument {
 public:
     // out: an open device; the document writes from its current position.
     explicit PdfDocument(QIODevice *out);
+    ~PdfDocument();
     PdfDocument(const PdfDocument &) = delete;
     PdfDocument &operator=(const PdfDocument &) = delete;
 
@@ -44,8 +47,13 @@ private:
     bool BeginObject(int number);
     bool Write(const QByteArray &bytes);
     bool WriteStream(int number, const QByteArray &dictionary, const QByteArray &data);
+    bool Deflate(const QByteArray &data);
 
     QIODevice *out_;
+    // One compressor and one output buffer for every stream: set up anew for
+    // each page they would cost more than compressing it.
+    std::unique_ptr<z_stream_s> zip_;
+    QByteArray packed_;
     qint64 offset_ = 0;
     std::vector<qint64> offsets_{0}; // by object number; 0 is the free list head
     std::vector<int> pages_;

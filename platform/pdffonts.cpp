@@ -302,8 +302,8 @@ bool PdfFontSet::WriteFace(PdfDocument &document, int index, Face &face)
         desc += at == 42 ? "]" : " ";
     }
     desc += "/ItalicAngle ";
-    AppendNumber(desc, post.size() >= 8 ? qint32((U16(post, 4) << 16) | U16(post, 6)) / 65536.0
-                                        : 0.0);
+    AppendNumber(desc,
+                 post.size() >= 8 ? qint32((U16(post, 4) << 16) | U16(post, 6)) / 65536.0 : 0.0);
     desc += "/Ascent ";
     AppendNumber(desc, S16(hhea, 4) * scale);
     desc += "/Descent ";

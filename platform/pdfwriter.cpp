@@ -7,8 +7,7 @@
 #include <QSaveFile>
 
 PdfWriter::PdfWriter(const QString &fileName, int dpi, const QPageLayout &layout)
-    : file_(std::make_unique<QSaveFile>(fileName)), device_(file_.get()), dpi_(dpi),
-      layout_(layout)
+    : file_(std::make_unique<QSaveFile>(fileName)), device_(file_.get()), dpi_(dpi), layout_(layout)
 {
 }
 
@@ -69,6 +68,7 @@ bool PdfWriter::Begin()
     pageStart_ += ' ';
     AppendNumber(pageStart_, paper.height() - paint.top());
     pageStart_ += " cm\n";
+    canvas_->StartContent(pageStart_);
     return true;
 }
 
@@ -82,9 +82,10 @@ Canvas &PdfWriter::GetCanvas()
 bool PdfWriter::FinishPage()
 {
     const QRectF paper = layout_.fullRectPoints();
-    if (document_->AddPage(pageStart_ + canvas_->TakeContent(),
-                           QRectF(0, 0, paper.width(), paper.height())))
+    if (document_->AddPage(canvas_->Content(), QRectF(0, 0, paper.width(), paper.height()))) {
+        canvas_->StartContent(pageStart_);
         return true;
+    }
     error_ = document_->ErrorString();
     return false;
 }
