@@ -323,25 +323,27 @@ struct PdfCanvas::Page {
 
     // A byte in a literal string: the delimiters and line ends escaped, since
     // a reader turns a raw carriage return into a line feed.
-    void StringByte(unsigned char b)
+    static void StringByte(std::string &out, unsigned char b)
     {
         switch (b) {
         case '(':
         case ')':
         case '\\':
-            content += '\\';
-            content += char(b);
+            out += '\\';
+            out += char(b);
             break;
         case '\r':
-            content += "\\r";
+            out += "\\r";
             break;
         case '\n':
-            content += "\\n";
+            out += "\\n";
             break;
         default:
-            content += char(b);
+            out += char(b);
         }
     }
+
+    std::string scratch; // a run's text array, built apart: appending to it is cheaper
 
     void Text(const PdfTransform &t, const PdfFont &f, PdfFontSet &fonts, double x, double y,
               std::string_view cp852, int width, bool underline);
@@ -378,36 +380,39 @@ void PdfCanvas::Page::Text(const PdfTransform &t, const PdfFont &f, PdfFontSet &
         Matrix(t, f.syntheticItalic, x, baseline);
         // Each glyph goes where Qt's advances put it; the reader's pen follows
         // the font's widths, and a shift in the array mends any difference.
-        content += '[';
+        std::string &out = scratch;
+        out.clear();
+        out += '[';
         bool open = false;
         double want = 0; // Qt's pen, from the run's start
         double pen = 0;  // the reader's pen
         for (char c : cp852) {
             const auto byte = static_cast<unsigned char>(c);
             if (!f.fallback[byte]) {
-                fonts.Use(f.face, byte, f.glyph[byte], Cp852ToUnicode(byte));
-                const double shift =
-                    std::fabs(pen - want) > kTolerance
-                        ? std::round((pen - want) * 1000.0 / f.size * 1000.0) / 1000.0
-                        : 0.0;
-                if (shift != 0) {
+                fonts.Use(f.face, byte, f.glyph[byte]);
+                if (std::fabs(pen - want) > kTolerance) {
+                    const double shift =
+                        std::round((pen - want) * 1000.0 / f.size * 1000.0) / 1000.0;
                     if (open)
-                        content += ')';
+                        out += ')';
                     open = false;
-                    AppendNumber(content, shift);
+                    QByteArray number;
+                    AppendNumber(number, shift);
+                    out.append(number.constData(), std::size_t(number.size()));
                     pen -= shift * f.size / 1000.0;
                 }
                 if (!open)
-                    content += '(';
+                    out += '(';
                 open = true;
-                StringByte(byte);
+                StringByte(out, byte);
                 pen += f.pdfAdvance[byte];
             }
             want += f.advance[byte];
         }
         if (open)
-            content += ')';
-        content += "]TJ\n";
+            out += ')';
+        out += "]TJ\n";
+        content.append(out.data(), qsizetype(out.size()));
     }
     if (anyFallback) {
         double want = 0;
@@ -415,13 +420,14 @@ void PdfCanvas::Page::Text(const PdfTransform &t, const PdfFont &f, PdfFontSet &
             const auto byte = static_cast<unsigned char>(c);
             const PdfFallback &s = f.substitute[byte];
             if (f.fallback[byte] && s.face >= 0) {
-                fonts.Use(s.face, byte, s.glyph, Cp852ToUnicode(byte));
+                fonts.Use(s.face, byte, s.glyph);
                 SelectFont(s.face, s.size);
                 Spacing(0);
                 Matrix(t, false, x + want + s.dx, baseline);
-                content += '(';
-                StringByte(byte);
-                content += ")Tj\n";
+                scratch.assign(1, '(');
+                StringByte(scratch, byte);
+                scratch += ")Tj\n";
+                content.append(scratch.data(), qsizetype(scratch.size()));
             }
             want += f.advance[byte];
         }

@@ -5,11 +5,16 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 
 namespace {
+
+// zlib's compression level: the fastest, which makes pages about a tenth
+// larger than the default level in a fifth of the time.
+constexpr int kLevel = 1;
 
 // A text string: UTF-16BE with its byte order mark, as hex.
 QByteArray TextString(const QString &text)
@@ -35,7 +40,9 @@ void AppendNumber(QByteArray &out, int value)
 
 void AppendNumber(QByteArray &out, double value, int decimals)
 {
-    const double unit = std::pow(10.0, decimals);
+    static constexpr double kUnits[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+    decimals = std::clamp(decimals, 0, 8);
+    const double unit = kUnits[decimals];
     const double rounded = std::round(value * unit) / unit;
     if (rounded == std::floor(rounded) && std::fabs(rounded) < 1e9) {
         AppendNumber(out, int(rounded));
@@ -62,7 +69,7 @@ bool PdfDocument::Deflate(const QByteArray &data)
 {
     if (!zip_) {
         auto zip = std::make_unique<z_stream_s>();
-        if (deflateInit(zip.get(), 6) != Z_OK)
+        if (deflateInit(zip.get(), kLevel) != Z_OK)
             return false;
         zip_ = std::move(zip);
     } else if (deflateReset(zip_.get()) != Z_OK) {

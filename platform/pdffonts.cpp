@@ -1,5 +1,6 @@
 #include "platform/pdffonts.h"
 
+#include "platform/cp852.h"
 #include "platform/pdfdocument.h"
 
 #include <hb-subset.h>
@@ -363,7 +364,7 @@ bool PdfFontSet::WriteFace(PdfDocument &document, int index, Face &face)
             cmap += Hex2(unsigned(code));
             AppendNumber(cmap, int(subset.Map(quint32(face.glyph[code]))));
             cmap += '\n';
-            unicode += Hex2(unsigned(code)) + Hex4(face.unicode[code]) + '\n';
+            unicode += Hex2(unsigned(code)) + Hex4(Cp852ToUnicode(uchar(code))) + '\n';
         }
         cmap += "endcidchar\n";
         unicode += "endbfchar\n";

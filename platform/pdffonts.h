@@ -28,15 +28,13 @@ public:
     int FaceOf(const QRawFont &raw, PdfDocument &document);
     static QByteArray ResourceName(int face);
 
-    // Code byte code of face draws glyph and stands for unicode. A code keeps
-    // the glyph it was first given.
-    void Use(int face, unsigned char code, quint32 glyph, char16_t unicode)
+    // Code byte code of face draws glyph and stands for the character the
+    // code page 852 byte code is. A code keeps the glyph it was first given.
+    void Use(int face, unsigned char code, quint32 glyph)
     {
-        Face &f = faces_[std::size_t(face)];
-        if (f.glyph[code] < 0) {
-            f.glyph[code] = qint32(glyph);
-            f.unicode[code] = unicode;
-        }
+        qint32 &used = faces_[std::size_t(face)].glyph[code];
+        if (used < 0)
+            used = qint32(glyph);
     }
     // The advance of glyph in thousandths of an em, as the font's widths give it.
     double Advance(int face, quint32 glyph) const;
@@ -50,7 +48,6 @@ private:
         QByteArray key;
         int object = 0; // the composite font's object number
         std::array<qint32, 256> glyph;
-        std::array<char16_t, 256> unicode{};
         std::vector<quint16> advances; // per glyph, in font units
         int unitsPerEm = 1000;
     };
