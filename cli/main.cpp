@@ -132,12 +132,12 @@ bool ParseArguments(int argc, char **argv, Options *options, QString *error)
 // Chooses the printer; false with a message when the one asked for is missing.
 bool SelectPrinter(CupsPrinter &printer, const Options &options)
 {
-    const QStringList printers = printer.Printers();
     if (!options.pdf.empty()) {
-        printer.SetPrinterIndex(int(printers.size()) - 1);
+        printer.SelectPdfPrinter();
         printer.SetPdfOutput(QFileInfo(Decoded(options.pdf)).absoluteFilePath());
         return true;
     }
+    const QStringList printers = printer.Printers();
     if (!options.printer.empty()) {
         const int index = IndexOfPrinter(printers, Decoded(options.printer));
         if (index < 0) {

@@ -262,6 +262,15 @@ void CupsPrinter::SetPrinterIndex(int index)
     geometry_.reset();
 }
 
+void CupsPrinter::SelectPdfPrinter()
+{
+    if (job_)
+        Fail(u"Počas tlače sa tlačiareň nedá zmeniť."_s);
+    choice_ = Choice::Builtin;
+    chosenQueue_.clear();
+    geometry_.reset();
+}
+
 void CupsPrinter::Refresh()
 {
     listRead_ = false;
@@ -310,7 +319,9 @@ CupsPrinter::Geometry CupsPrinter::CurrentGeometry()
 {
     if (geometry_)
         return *geometry_;
-    ReadList();
+    // The built-in printer needs nothing from the server.
+    if (choice_ != Choice::Builtin)
+        ReadList();
     Geometry geometry;
     QString queue;
     if (ResolveChoice(&queue)) {

@@ -45,6 +45,9 @@ public:
     // the server cannot be reached the default stays open: PrinterIndex() is
     // -1 and jobs fail until a later Refresh() finds the server again.
     void SetPrinterIndex(int index) override;
+    // Selects the built-in printer "PDF" without asking the server for its
+    // list: a job to a PDF file then never waits for CUPS.
+    void SelectPdfPrinter();
     // Drops the printer list and what was read about the printers; the
     // selected printer stays, by its name.
     void Refresh() override;

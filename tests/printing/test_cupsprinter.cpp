@@ -9,6 +9,7 @@
 #include "skipexit.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPageSize>
 #include <QPrintEngine>
@@ -271,6 +272,26 @@ TEST_F(CupsPrinterTest, DefaultWaitsForAServerThatIsAway)
     printer.Refresh();
     EXPECT_EQ(printer.PrinterName(), u"capture"_s);
     EXPECT_FALSE(printer.IsPdfPrinter());
+}
+
+// Printing into a PDF file needs nothing from the server, not even its list.
+TEST_F(CupsPrinterTest, ThePdfPrinterSelectedDirectlyPrintsWhileTheServerIsAway)
+{
+    ASSERT_TRUE(TestServer::Stop());
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    CupsPrinter printer;
+    printer.SelectPdfPrinter();
+    printer.SetPdfOutput(folder.filePath(u"out.pdf"_s));
+    EXPECT_TRUE(printer.IsPdfPrinter());
+    printer.SetTitle(u"away"_s);
+    printer.BeginDoc();
+    printer.GetCanvas().SetFont(kCourier12);
+    printer.GetCanvas().TextOut(0, 0, "away");
+    printer.EndDoc();
+    EXPECT_EQ(printer.LastPdfFile(), folder.filePath(u"out.pdf"_s));
+    EXPECT_TRUE(QFileInfo(printer.LastPdfFile()).size() > 0);
+    ASSERT_TRUE(TestServer::Start());
 }
 
 TEST_F(CupsPrinterTest, AbortSendsNothingAndAnOpenDocumentRefusesChanges)
