@@ -35,8 +35,8 @@ quint16 TableU16(const QByteArray &table, qsizetype at)
     return quint16((quint8(table[at]) << 8) | quint8(table[at + 1]));
 }
 
-// Slant of Qt's synthetic italic, as FreeType obliques a glyph.
-constexpr double kObliqueSlant = 0.2126;
+// Slant of Qt's synthetic italic in its PDF output.
+constexpr double kObliqueSlant = 0.3;
 // How far, in device pixels, the reader's pen may stray from Qt's before a
 // shift is written: far below what a sheet shows, above rounding's drift.
 constexpr double kTolerance = 0.01;
@@ -63,7 +63,9 @@ struct PdfFont {
     // Added to every glyph's advance (character spacing): where all glyphs of
     // the face advance alike, the reader's pen then keeps to Qt's without shifts.
     double spacing = 0;
-    bool syntheticBold = false;
+    // A face without bold is struck twice, the second time this far to the
+    // left (the face's line thickness), as Qt does in its PDF output.
+    double syntheticBold = 0;
     bool syntheticItalic = false;
     std::array<quint32, 256> glyph{};
     std::array<qreal, 256> advance{};
@@ -142,7 +144,8 @@ std::shared_ptr<const PdfFont> Resolve(const Font &request, int pixelSize, PdfDo
         const quint16 macStyle = TableU16(head, 44);
         const quint16 weightClass = TableU16(os2, 4);
         const quint16 selection = TableU16(os2, 62);
-        r->syntheticBold = request.bold && !(macStyle & 1) && weightClass < 600;
+        if (request.bold && !(macStyle & 1) && weightClass < 600)
+            r->syntheticBold = r->raw.lineThickness();
         r->syntheticItalic = request.italic && !(macStyle & 2) && !(selection & 0x201);
     }
 
@@ -249,14 +252,12 @@ struct PdfCanvas::Page {
     int face = -1;
     double size = 0;
     double spacing = 0;
-    bool bold = false;
 
     void Forget()
     {
         face = -1;
         size = 0;
         spacing = 0;
-        bold = false;
     }
 
     void Spacing(double s)
@@ -362,18 +363,8 @@ void PdfCanvas::Page::Text(const PdfTransform &t, const PdfFont &f, PdfFontSet &
         any = any || !f.fallback[byte];
         anyFallback = anyFallback || (f.fallback[byte] && f.substitute[byte].face >= 0);
     }
-    if ((any && f.face >= 0) || anyFallback) {
+    if ((any && f.face >= 0) || anyFallback)
         content += "BT\n";
-        if (f.syntheticBold != bold) {
-            bold = f.syntheticBold;
-            if (bold) {
-                Num(f.size / 30.0);
-                content += "w 2 Tr\n";
-            } else {
-                content += "0 Tr\n";
-            }
-        }
-    }
     if (any && f.face >= 0) {
         SelectFont(f.face, f.size);
         Spacing(f.spacing);
@@ -413,6 +404,13 @@ void PdfCanvas::Page::Text(const PdfTransform &t, const PdfFont &f, PdfFontSet &
             out += ')';
         out += "]TJ\n";
         content.append(out.data(), qsizetype(out.size()));
+        if (f.syntheticBold > 0) {
+            // The second strike carries no text of its own for a reader.
+            content += "/Span<</ActualText()>>BDC\n";
+            Matrix(t, f.syntheticItalic, x - f.syntheticBold, baseline);
+            content.append(out.data(), qsizetype(out.size()));
+            content += "EMC\n";
+        }
     }
     if (anyFallback) {
         double want = 0;
