@@ -10,7 +10,9 @@
 #include <QRect>
 #include <QSize>
 
+class QImage;
 class QPainter;
+struct ResolvedFont;
 
 #include <memory>
 #include <string>
@@ -44,6 +46,7 @@ struct TextMetrics {
 };
 
 class Bitmap;
+class BitmapSink;
 
 class Canvas {
 public:
@@ -86,7 +89,31 @@ public:
     // Paints the bitmap as it is now, scaled into rect, on a painter: how a
     // canvas over a QPainter stretches a bitmap, whichever canvas made it.
     virtual void Paint(QPainter &painter, const QRect &rect) const = 0;
+    // Hands what the bitmap holds to sink, scaled into rect: how a canvas that
+    // writes its own output (the PDF writer) stretches a bitmap.
+    virtual void Replay(BitmapSink &sink, const QRect &rect) const = 0;
     // A copy of the bitmap as it is now, for a canvas that paints what was
     // drawn on it later: drawing on this bitmap afterwards does not reach it.
     virtual std::shared_ptr<const Bitmap> Snapshot() const = 0;
+};
+
+// Receives a bitmap's drawing as Bitmap::Replay hands it out. Positions are
+// the bitmap's pixels inside the innermost Enter.
+class BitmapSink {
+public:
+    virtual ~BitmapSink() = default;
+
+    // A bitmap of size is stretched into target: what follows up to the
+    // matching Leave() is scaled from size to target and clipped to target.
+    virtual void Enter(const QRect &target, const QSize &size) = 0;
+    virtual void Leave() = 0;
+    // What follows up to the matching PopClip() is clipped to rect as well.
+    virtual void PushClip(const QRect &rect) = 0;
+    virtual void PopClip() = 0;
+    // A run of text as a canvas draws it; (x, y) is the top left of its first
+    // cell, width its measured width.
+    virtual void Text(const ResolvedFont &font, int x, int y, std::string_view cp852, int width,
+                      bool underline) = 0;
+    // A raster image stretched into target (white is no ink).
+    virtual void Image(const QRect &target, const QImage &image) = 0;
 };

@@ -157,6 +157,13 @@ void ImageBitmap::Paint(QPainter &painter, const QRect &rect) const
     }
 }
 
+void ImageBitmap::Replay(BitmapSink &sink, const QRect &rect) const
+{
+    if (rect.isEmpty() || image_.isNull())
+        return;
+    sink.Image(rect, Image());
+}
+
 std::shared_ptr<const Bitmap> ImageBitmap::Snapshot() const
 {
     std::shared_ptr<ImageBitmap> copy(

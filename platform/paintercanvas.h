@@ -75,6 +75,7 @@ public:
     void SetPixelsPerInch(int dpi) override;
     Canvas &GetCanvas() override;
     void Paint(QPainter &painter, const QRect &rect) const override;
+    void Replay(BitmapSink &sink, const QRect &rect) const override;
     std::shared_ptr<const Bitmap> Snapshot() const override;
 
     // What is drawn so far (RGB32, white where nothing is drawn). A copy taken

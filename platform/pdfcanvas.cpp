@@ -2,12 +2,11 @@
 
 #include "platform/cp852.h"
 #include "platform/pdfdocument.h"
-#include "platform/platformerror.h"
+#include "platform/recordedbitmap.h"
 
 #include <QFont>
-#include <QFontMetrics>
-#include <QFontMetricsF>
 #include <QGlyphRun>
+#include <QImage>
 #include <QRawFont>
 #include <QTextLayout>
 
@@ -19,14 +18,6 @@
 #include <vector>
 
 namespace {
-
-// Em height in pixels of a font of so many points, rounded to the nearest
-// pixel as the classic MulDiv(points, dpi, 72) does.
-int PixelSizeFor(int points, int dpi)
-{
-    const long long product = std::llabs(static_cast<long long>(points) * dpi);
-    return static_cast<int>(std::clamp<long long>((product + 36) / 72, 1, 1 << 20));
-}
 
 quint16 TableU16(const QByteArray &table, qsizetype at)
 {
@@ -51,13 +42,10 @@ struct PdfFallback {
     double dx = 0; // from the cell's left edge
 };
 
-// A Font formed at one em height in pixels: the glyph and advance of every
-// code page 852 byte as Qt measures them, the metrics, and the document's
-// face for it.
+// How the document writes a font Qt has formed (a ResolvedFont): its face,
+// the widths a reader advances by, and where the face lacks a glyph.
 struct PdfFont {
-    QFont font;
-    QRawFont raw;
-    TextMetrics metrics;
+    QFont font; // what Qt formed: fonts formed alike are written alike
     int face = -1;
     double size = 0; // em in pixels
     // Added to every glyph's advance (character spacing): where all glyphs of
@@ -67,21 +55,8 @@ struct PdfFont {
     // left (the face's line thickness), as Qt does in its PDF output.
     double syntheticBold = 0;
     bool syntheticItalic = false;
-    std::array<quint32, 256> glyph{};
-    std::array<qreal, 256> advance{};
     std::array<double, 256> pdfAdvance{}; // as the document's widths advance, in pixels
-    std::array<bool, 256> fallback{};
     std::array<PdfFallback, 256> substitute{};
-    qreal underlinePosition = 0; // below the baseline
-    qreal lineThickness = 1;
-
-    int Width(std::string_view cp852) const
-    {
-        qreal width = 0;
-        for (char c : cp852)
-            width += advance[static_cast<unsigned char>(c)];
-        return qRound(width);
-    }
 };
 
 namespace {
@@ -111,74 +86,43 @@ PdfFallback FallbackFor(const QFont &font, char16_t ch, PdfDocument &document)
     return result;
 }
 
-std::shared_ptr<const PdfFont> Resolve(const Font &request, int pixelSize, PdfDocument &document)
+std::unique_ptr<PdfFont> Describe(const ResolvedFont &f, PdfDocument &document)
 {
-    auto r = std::make_shared<PdfFont>();
-    QFont font(QString::fromStdString(request.name));
-    font.setPixelSize(pixelSize);
-    font.setBold(request.bold);
-    font.setItalic(request.italic);
-    // Underline is drawn under the whole cell run by the canvas itself.
-    font.setUnderline(false);
-    r->font = font;
-    r->raw = QRawFont::fromFont(font);
-
-    const QFontMetrics fm(font);
-    TextMetrics &m = r->metrics;
-    m.tmAscent = fm.ascent();
-    m.tmDescent = fm.descent();
-    m.tmHeight = m.tmAscent + m.tmDescent;
-    m.tmInternalLeading = std::max(0, m.tmHeight - pixelSize);
-    m.tmExternalLeading = std::max(0, fm.leading());
-    m.tmAveCharWidth = fm.averageCharWidth();
-    m.tmMaxCharWidth = fm.maxWidth();
-
-    const bool valid = r->raw.isValid();
-    if (valid) {
-        r->face = document.Fonts().FaceOf(r->raw, document);
-        r->size = r->raw.pixelSize();
+    auto r = std::make_unique<PdfFont>();
+    r->font = f.font;
+    if (f.raw.isValid()) {
+        r->face = document.Fonts().FaceOf(f.raw, document);
+        r->size = f.raw.pixelSize();
         // A face without the weight or slant asked for is drawn emboldened or
-        // slanted, as Qt does on the screen.
-        const QByteArray head = r->raw.fontTable("head");
-        const QByteArray os2 = r->raw.fontTable("OS/2");
+        // slanted, as Qt does.
+        const QByteArray head = f.raw.fontTable("head");
+        const QByteArray os2 = f.raw.fontTable("OS/2");
         const quint16 macStyle = TableU16(head, 44);
         const quint16 weightClass = TableU16(os2, 4);
         const quint16 selection = TableU16(os2, 62);
-        if (request.bold && !(macStyle & 1) && weightClass < 600)
-            r->syntheticBold = r->raw.lineThickness();
-        r->syntheticItalic = request.italic && !(macStyle & 2) && !(selection & 0x201);
+        if (f.font.bold() && !(macStyle & 1) && weightClass < 600)
+            r->syntheticBold = f.raw.lineThickness();
+        r->syntheticItalic = f.font.italic() && !(macStyle & 2) && !(selection & 0x201);
     }
-
-    const QFontMetricsF fallbackMetrics(font);
     for (int byte = 0; byte < 256; ++byte) {
-        const char16_t unicode = Cp852ToUnicode(static_cast<unsigned char>(byte));
-        const QChar ch(unicode);
-        quint32 glyph = 0;
-        int count = 1;
-        if (valid && r->raw.glyphIndexesForChars(&ch, 1, &glyph, &count) && count == 1
-            && glyph != 0) {
-            QPointF advance;
-            r->raw.advancesForGlyphIndexes(&glyph, &advance, 1);
-            r->glyph[byte] = glyph;
-            r->advance[byte] = advance.x();
-            r->pdfAdvance[byte] = document.Fonts().Advance(r->face, glyph) * r->size / 1000.0;
-        } else {
-            r->fallback[byte] = true;
-            r->advance[byte] = fallbackMetrics.horizontalAdvance(ch);
-            r->substitute[byte] = FallbackFor(font, unicode, document);
-        }
+        if (f.fallback[byte])
+            r->substitute[byte] =
+                FallbackFor(f.font, Cp852ToUnicode(static_cast<unsigned char>(byte)), document);
+        else if (r->face >= 0)
+            r->pdfAdvance[byte] =
+                document.Fonts().Advance(r->face, f.glyph[byte]) * r->size / 1000.0;
     }
     double qtAdvance = -1;
     double pdfAdvance = 0;
     bool alike = true;
     for (int byte = 0; byte < 256 && alike; ++byte) {
-        if (r->fallback[byte])
+        if (f.fallback[byte])
             continue;
         if (qtAdvance < 0) {
-            qtAdvance = r->advance[byte];
+            qtAdvance = f.advance[byte];
             pdfAdvance = r->pdfAdvance[byte];
         } else {
-            alike = r->advance[byte] == qtAdvance && r->pdfAdvance[byte] == pdfAdvance;
+            alike = f.advance[byte] == qtAdvance && r->pdfAdvance[byte] == pdfAdvance;
         }
     }
     if (alike && qtAdvance >= 0) {
@@ -186,63 +130,35 @@ std::shared_ptr<const PdfFont> Resolve(const Font &request, int pixelSize, PdfDo
         for (double &a : r->pdfAdvance)
             a += r->spacing;
     }
-    if (valid) {
-        r->underlinePosition = r->raw.underlinePosition();
-        r->lineThickness = std::max<qreal>(r->raw.lineThickness(), 1.0);
-    } else {
-        r->underlinePosition = fm.underlinePos();
-        r->lineThickness = std::max(fm.lineWidth(), 1);
-    }
     return r;
 }
 
 } // namespace
 
-// Forming a font asks fontconfig and reads the face, so each distinct font is
-// formed once per document and shared with the canvas's bitmaps.
-class PdfFontCache {
+// The document's view of every font drawn so far: a handful per document.
+class PdfFontTable {
 public:
-    explicit PdfFontCache(PdfDocument &document) : document_(document) {}
+    explicit PdfFontTable(PdfDocument &document) : document_(document) {}
 
-    std::shared_ptr<const PdfFont> Get(const Font &font, int pixelSize)
+    const PdfFont &Of(const ResolvedFont &font)
     {
-        for (const Entry &e : entries_) {
-            if (e.pixelSize == pixelSize && e.font == font)
-                return e.resolved;
+        if (last_ && last_->font == font.font)
+            return *last_;
+        for (const auto &f : fonts_) {
+            if (f->font == font.font) {
+                last_ = f.get();
+                return *f;
+            }
         }
-        if (entries_.size() >= kLimit)
-            entries_.erase(entries_.begin());
-        entries_.push_back({font, pixelSize, Resolve(font, pixelSize, document_)});
-        return entries_.back().resolved;
+        fonts_.push_back(Describe(font, document_));
+        last_ = fonts_.back().get();
+        return *last_;
     }
 
 private:
-    static constexpr std::size_t kLimit = 32;
-    struct Entry {
-        Font font;
-        int pixelSize;
-        std::shared_ptr<const PdfFont> resolved;
-    };
     PdfDocument &document_;
-    std::vector<Entry> entries_;
-};
-
-// What was drawn on a recorded bitmap, to be replayed onto the sheet.
-struct PdfRecording {
-    struct Op {
-        QRect clip; // the bitmap's area when drawn, narrowed by later shrinking
-        bool stretch = false;
-        // text
-        QPoint pos;
-        std::string bytes;
-        std::shared_ptr<const PdfFont> font;
-        bool underline = false;
-        // a stretched bitmap
-        QRect target;
-        std::shared_ptr<const PdfRecording> picture;
-        QSize pictureSize;
-    };
-    std::vector<Op> ops;
+    std::vector<std::unique_ptr<PdfFont>> fonts_;
+    const PdfFont *last_ = nullptr;
 };
 
 // The content stream of one sheet, and the text state it has set, so that
@@ -346,14 +262,43 @@ struct PdfCanvas::Page {
 
     std::string scratch; // a run's text array, built apart: appending to it is cheaper
 
-    void Text(const PdfTransform &t, const PdfFont &f, PdfFontSet &fonts, double x, double y,
-              std::string_view cp852, int width, bool underline);
-    void Replay(const PdfRecording &recording, const PdfTransform &t, const QRect &bounds,
-                PdfFontSet &fonts);
+    // A raster image as a stencil of its dark pixels, one bit each, inline in
+    // the content: ink only, like text.
+    void Image(const PdfTransform &t, const QRect &target, const QImage &image)
+    {
+        if (target.isEmpty() || image.isNull())
+            return;
+        QImage mono = image.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+        // The colour table says which bit value is dark.
+        const bool oneIsDark = qGray(mono.color(1)) < qGray(mono.color(0));
+        content += "q ";
+        Num(t.sx * target.width(), 6);
+        content += "0 0 ";
+        // The image's first row is the top of its unit square, and the
+        // sheet's y runs downward: the square is flipped onto target.
+        Num(-t.sy * target.height(), 6);
+        Num(t.dx + t.sx * target.x());
+        Num(t.dy + t.sy * (target.y() + target.height()));
+        content += "cm\nBI/W ";
+        AppendNumber(content, mono.width());
+        content += "/H ";
+        AppendNumber(content, mono.height());
+        // A stencil paints where a sample decodes to 0.
+        content += oneIsDark ? "/IM true/D[1 0]ID " : "/IM true/D[0 1]ID ";
+        const int bytes = (mono.width() + 7) / 8;
+        for (int row = 0; row < mono.height(); ++row)
+            content.append(reinterpret_cast<const char *>(mono.constScanLine(row)), bytes);
+        content += "\nEI Q\n";
+        Forget();
+    }
+
+    void Text(const PdfTransform &t, const ResolvedFont &f, const PdfFont &p, PdfFontSet &fonts,
+              double x, double y, std::string_view cp852, int width, bool underline);
 };
 
-void PdfCanvas::Page::Text(const PdfTransform &t, const PdfFont &f, PdfFontSet &fonts, double x,
-                           double y, std::string_view cp852, int width, bool underline)
+void PdfCanvas::Page::Text(const PdfTransform &t, const ResolvedFont &f, const PdfFont &p,
+                           PdfFontSet &fonts, double x, double y, std::string_view cp852, int width,
+                           bool underline)
 {
     const double baseline = y + f.metrics.tmAscent;
     bool any = false;
@@ -361,14 +306,14 @@ void PdfCanvas::Page::Text(const PdfTransform &t, const PdfFont &f, PdfFontSet &
     for (char c : cp852) {
         const auto byte = static_cast<unsigned char>(c);
         any = any || !f.fallback[byte];
-        anyFallback = anyFallback || (f.fallback[byte] && f.substitute[byte].face >= 0);
+        anyFallback = anyFallback || (f.fallback[byte] && p.substitute[byte].face >= 0);
     }
-    if ((any && f.face >= 0) || anyFallback)
+    if ((any && p.face >= 0) || anyFallback)
         content += "BT\n";
-    if (any && f.face >= 0) {
-        SelectFont(f.face, f.size);
-        Spacing(f.spacing);
-        Matrix(t, f.syntheticItalic, x, baseline);
+    if (any && p.face >= 0) {
+        SelectFont(p.face, p.size);
+        Spacing(p.spacing);
+        Matrix(t, p.syntheticItalic, x, baseline);
         // Each glyph goes where Qt's advances put it; the reader's pen follows
         // the font's widths, and a shift in the array mends any difference.
         std::string &out = scratch;
@@ -380,23 +325,23 @@ void PdfCanvas::Page::Text(const PdfTransform &t, const PdfFont &f, PdfFontSet &
         for (char c : cp852) {
             const auto byte = static_cast<unsigned char>(c);
             if (!f.fallback[byte]) {
-                fonts.Use(f.face, byte, f.glyph[byte]);
+                fonts.Use(p.face, byte, f.glyph[byte]);
                 if (std::fabs(pen - want) > kTolerance) {
                     const double shift =
-                        std::round((pen - want) * 1000.0 / f.size * 1000.0) / 1000.0;
+                        std::round((pen - want) * 1000.0 / p.size * 1000.0) / 1000.0;
                     if (open)
                         out += ')';
                     open = false;
                     QByteArray number;
                     AppendNumber(number, shift);
                     out.append(number.constData(), std::size_t(number.size()));
-                    pen -= shift * f.size / 1000.0;
+                    pen -= shift * p.size / 1000.0;
                 }
                 if (!open)
                     out += '(';
                 open = true;
                 StringByte(out, byte);
-                pen += f.pdfAdvance[byte];
+                pen += p.pdfAdvance[byte];
             }
             want += f.advance[byte];
         }
@@ -404,10 +349,10 @@ void PdfCanvas::Page::Text(const PdfTransform &t, const PdfFont &f, PdfFontSet &
             out += ')';
         out += "]TJ\n";
         content.append(out.data(), qsizetype(out.size()));
-        if (f.syntheticBold > 0) {
+        if (p.syntheticBold > 0) {
             // The second strike carries no text of its own for a reader.
             content += "/Span<</ActualText()>>BDC\n";
-            Matrix(t, f.syntheticItalic, x - f.syntheticBold, baseline);
+            Matrix(t, p.syntheticItalic, x - p.syntheticBold, baseline);
             content.append(out.data(), qsizetype(out.size()));
             content += "EMC\n";
         }
@@ -416,7 +361,7 @@ void PdfCanvas::Page::Text(const PdfTransform &t, const PdfFont &f, PdfFontSet &
         double want = 0;
         for (char c : cp852) {
             const auto byte = static_cast<unsigned char>(c);
-            const PdfFallback &s = f.substitute[byte];
+            const PdfFallback &s = p.substitute[byte];
             if (f.fallback[byte] && s.face >= 0) {
                 fonts.Use(s.face, byte, s.glyph);
                 SelectFont(s.face, s.size);
@@ -430,7 +375,7 @@ void PdfCanvas::Page::Text(const PdfTransform &t, const PdfFont &f, PdfFontSet &
             want += f.advance[byte];
         }
     }
-    if ((any && f.face >= 0) || anyFallback)
+    if ((any && p.face >= 0) || anyFallback)
         content += "ET\n";
     if (underline) {
         Rect(t, QRectF(x, baseline + f.underlinePosition - f.lineThickness / 2, width,
@@ -439,243 +384,87 @@ void PdfCanvas::Page::Text(const PdfTransform &t, const PdfFont &f, PdfFontSet &
     }
 }
 
-void PdfCanvas::Page::Replay(const PdfRecording &recording, const PdfTransform &t,
-                             const QRect &bounds, PdfFontSet &fonts)
-{
-    for (const PdfRecording::Op &op : recording.ops) {
-        const bool clipped = op.clip != bounds;
-        if (clipped) {
-            if (op.clip.isEmpty())
-                continue;
-            PushClip(t, op.clip);
-        }
-        if (!op.stretch) {
-            Text(t, *op.font, fonts, op.pos.x(), op.pos.y(), op.bytes, op.font->Width(op.bytes),
-                 op.underline);
-        } else if (!op.target.isEmpty() && !op.pictureSize.isEmpty()) {
-            PushClip(t, op.target);
-            PdfTransform inner;
-            inner.sx = t.sx * op.target.width() / op.pictureSize.width();
-            inner.sy = t.sy * op.target.height() / op.pictureSize.height();
-            inner.dx = t.dx + t.sx * op.target.x();
-            inner.dy = t.dy + t.sy * op.target.y();
-            Replay(*op.picture, inner, QRect(QPoint(0, 0), op.pictureSize), fonts);
-            PopClip();
-        }
-        if (clipped)
-            PopClip();
-    }
-}
-
-namespace {
-
-class PdfBitmap;
-
-// The canvas of a recorded bitmap: measures like the sheet's canvas at the
-// bitmap's resolution and records what is drawn.
-class RecordingCanvas : public Canvas {
+// Replayed bitmaps written onto the sheet: the stack of stretches they are
+// inside, each a transform and a clip.
+class PdfCanvas::Sink : public BitmapSink {
 public:
-    RecordingCanvas(std::shared_ptr<PdfFontCache> fonts, int dpi, PdfRecording &recording)
-        : fonts_(std::move(fonts)), dpi_(dpi), recording_(recording)
+    Sink(Page &page, PdfFontTable &table, PdfFontSet &fonts)
+        : page_(page), table_(table), fonts_(fonts), stack_{PdfTransform{}}
     {
     }
 
-    void SetFont(const Font &font) override
+    void Enter(const QRect &target, const QSize &size) override
     {
-        const int pixelSize = PixelSizeFor(font.size, dpi_);
-        if (resolved_ && font == font_ && pixelSize == pixelSize_)
-            return;
-        font_ = font;
-        pixelSize_ = pixelSize;
-        resolved_.reset();
+        const PdfTransform &t = stack_.back();
+        page_.PushClip(t, target);
+        PdfTransform inner;
+        inner.sx = t.sx * target.width() / size.width();
+        inner.sy = t.sy * target.height() / size.height();
+        inner.dx = t.dx + t.sx * target.x();
+        inner.dy = t.dy + t.sy * target.y();
+        stack_.push_back(inner);
     }
-    int PixelsPerInch() const override { return dpi_; }
-    TextMetrics GetTextMetrics() override
+    void Leave() override
     {
-        TextMetrics m = Current().metrics;
-        m.tmDigitizedAspectX = dpi_;
-        m.tmDigitizedAspectY = dpi_;
-        return m;
+        stack_.pop_back();
+        page_.PopClip();
     }
-    QSize TextExtent(std::string_view cp852) override
+    void PushClip(const QRect &rect) override { page_.PushClip(stack_.back(), rect); }
+    void PopClip() override { page_.PopClip(); }
+    void Text(const ResolvedFont &font, int x, int y, std::string_view cp852, int width,
+              bool underline) override
     {
-        const PdfFont &f = Current();
-        return QSize(f.Width(cp852), f.metrics.tmHeight);
+        page_.Text(stack_.back(), font, table_.Of(font), fonts_, x, y, cp852, width, underline);
     }
-    void TextOut(int x, int y, std::string_view cp852) override
+    void Image(const QRect &target, const QImage &image) override
     {
-        if (cp852.empty())
-            return;
-        PdfRecording::Op op;
-        op.clip = QRect(QPoint(0, 0), size_);
-        op.pos = QPoint(x, y);
-        op.bytes.assign(cp852);
-        Current();
-        op.font = resolved_;
-        op.underline = font_.underline;
-        recording_.ops.push_back(std::move(op));
+        page_.Image(stack_.back(), target, image);
     }
-    void StretchDraw(const QRect &rect, const Bitmap &bitmap) override;
-    std::unique_ptr<Bitmap> CreateBitmap() override;
-
-    void SetResolution(int dpi) { dpi_ = dpi; }
-    void SetSize(const QSize &size) { size_ = size; }
 
 private:
-    const PdfFont &Current()
-    {
-        if (!resolved_) {
-            if (pixelSize_ == 0)
-                pixelSize_ = PixelSizeFor(font_.size, dpi_);
-            resolved_ = fonts_->Get(font_, pixelSize_);
-        }
-        return *resolved_;
-    }
-
-    std::shared_ptr<PdfFontCache> fonts_;
-    int dpi_;
-    PdfRecording &recording_;
-    QSize size_{0, 0};
-    Font font_;
-    int pixelSize_ = 0;
-    std::shared_ptr<const PdfFont> resolved_;
+    Page &page_;
+    PdfFontTable &table_;
+    PdfFontSet &fonts_;
+    std::vector<PdfTransform> stack_;
 };
-
-// A bitmap that keeps its drawing as a recording; stretched, the recording is
-// replayed scaled and clipped to the target, which gives the sheet what a
-// rasterised bitmap would, as sharp text.
-class PdfBitmap : public Bitmap {
-public:
-    PdfBitmap(std::shared_ptr<PdfFontCache> fonts, int dpi)
-        : canvas_(std::move(fonts), dpi, recording_)
-    {
-    }
-
-    void SetSize(int width, int height) override
-    {
-        const QSize size(std::max(width, 0), std::max(height, 0));
-        // Drawing cut off by a smaller size stays cut off when the bitmap grows
-        // again; what grows in is white.
-        const QRect area(QPoint(0, 0), size);
-        for (PdfRecording::Op &op : recording_.ops)
-            op.clip = op.clip.intersected(area);
-        size_ = size;
-        canvas_.SetSize(size);
-    }
-    int Width() const override { return size_.width(); }
-    int Height() const override { return size_.height(); }
-    void SetPixelsPerInch(int dpi) override { canvas_.SetResolution(dpi); }
-    Canvas &GetCanvas() override { return canvas_; }
-
-    const PdfRecording &Recorded() const { return recording_; }
-    QSize Size() const { return size_; }
-
-private:
-    PdfRecording recording_;
-    QSize size_{0, 0};
-    RecordingCanvas canvas_;
-};
-
-const PdfBitmap &RecordedOf(const Bitmap &bitmap)
-{
-    const auto *recorded = dynamic_cast<const PdfBitmap *>(&bitmap);
-    if (!recorded)
-        throw PlatformError("StretchDraw: the bitmap was not made by a PDF canvas");
-    return *recorded;
-}
-
-void RecordingCanvas::StretchDraw(const QRect &rect, const Bitmap &bitmap)
-{
-    if (rect.isEmpty() || bitmap.Width() <= 0 || bitmap.Height() <= 0)
-        return;
-    const PdfBitmap &recorded = RecordedOf(bitmap);
-    PdfRecording::Op op;
-    op.stretch = true;
-    op.clip = QRect(QPoint(0, 0), size_);
-    op.target = rect;
-    op.picture = std::make_shared<const PdfRecording>(recorded.Recorded());
-    op.pictureSize = recorded.Size();
-    recording_.ops.push_back(std::move(op));
-}
-
-std::unique_ptr<Bitmap> RecordingCanvas::CreateBitmap()
-{
-    return std::make_unique<PdfBitmap>(fonts_, dpi_);
-}
-
-} // namespace
 
 // PdfCanvas
 
 PdfCanvas::PdfCanvas(PdfDocument &document, int dpiX, int dpiY)
-    : fonts_(std::make_shared<PdfFontCache>(document)), dpiX_(dpiX), dpiY_(dpiY),
-      fontSet_(&document.Fonts()), page_(std::make_unique<Page>())
+    : font_(std::make_shared<FontCache>(), dpiX, dpiY),
+      table_(std::make_unique<PdfFontTable>(document)), fontSet_(&document.Fonts()),
+      page_(std::make_unique<Page>())
 {
 }
 
 PdfCanvas::~PdfCanvas() = default;
 
-void PdfCanvas::SetFont(const Font &font)
-{
-    const int pixelSize = PixelSizeFor(font.size, dpiY_);
-    if (resolved_ && font == font_ && pixelSize == pixelSize_)
-        return;
-    font_ = font;
-    pixelSize_ = pixelSize;
-    resolved_.reset();
-}
+void PdfCanvas::SetFont(const Font &font) { font_.Assign(font); }
 
-const PdfFont &PdfCanvas::Current()
-{
-    if (!resolved_) {
-        if (pixelSize_ == 0)
-            pixelSize_ = PixelSizeFor(font_.size, dpiY_);
-        resolved_ = fonts_->Get(font_, pixelSize_);
-    }
-    return *resolved_;
-}
+TextMetrics PdfCanvas::GetTextMetrics() { return font_.Metrics(); }
 
-TextMetrics PdfCanvas::GetTextMetrics()
-{
-    TextMetrics m = Current().metrics;
-    m.tmDigitizedAspectX = dpiX_;
-    m.tmDigitizedAspectY = dpiY_;
-    return m;
-}
-
-QSize PdfCanvas::TextExtent(std::string_view cp852)
-{
-    const PdfFont &f = Current();
-    return QSize(f.Width(cp852), f.metrics.tmHeight);
-}
+QSize PdfCanvas::TextExtent(std::string_view cp852) { return font_.Extent(cp852); }
 
 void PdfCanvas::TextOut(int x, int y, std::string_view cp852)
 {
     if (cp852.empty())
         return;
-    const PdfFont &f = Current();
-    page_->Text(PdfTransform{}, f, *fontSet_, x, y, cp852, f.Width(cp852), font_.underline);
+    const ResolvedFont &f = font_.Current();
+    page_->Text(PdfTransform{}, f, table_->Of(f), *fontSet_, x, y, cp852, f.Width(cp852),
+                font_.Requested().underline);
 }
 
 void PdfCanvas::StretchDraw(const QRect &rect, const Bitmap &bitmap)
 {
     if (rect.isEmpty() || bitmap.Width() <= 0 || bitmap.Height() <= 0)
         return;
-    const PdfBitmap &recorded = RecordedOf(bitmap);
-    const QSize size = recorded.Size();
-    page_->PushClip(PdfTransform{}, rect);
-    PdfTransform t;
-    t.sx = double(rect.width()) / size.width();
-    t.sy = double(rect.height()) / size.height();
-    t.dx = rect.x();
-    t.dy = rect.y();
-    page_->Replay(recorded.Recorded(), t, QRect(QPoint(0, 0), size), *fontSet_);
-    page_->PopClip();
+    Sink sink(*page_, *table_, *fontSet_);
+    bitmap.Replay(sink, rect);
 }
 
 std::unique_ptr<Bitmap> PdfCanvas::CreateBitmap()
 {
-    return std::make_unique<PdfBitmap>(fonts_, std::min(dpiX_, dpiY_));
+    return CreateRecordedBitmap(font_.Cache(), std::min(font_.DpiX(), font_.DpiY()));
 }
 
 const QByteArray &PdfCanvas::Content() const { return page_->content; }

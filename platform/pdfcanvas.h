@@ -8,16 +8,15 @@
 // the fonts; nothing is painted through Qt's own PDF engine.
 
 #include "platform/canvas.h"
+#include "platform/glyphs.h"
 
 #include <QByteArray>
 
 #include <memory>
 
 class PdfDocument;
-class PdfFontCache;
 class PdfFontSet;
-struct PdfFont;
-struct PdfRecording;
+class PdfFontTable;
 
 // Where recorded drawing lands on the sheet: x' = sx * x + dx, y' = sy * y + dy.
 struct PdfTransform {
@@ -33,7 +32,7 @@ public:
     PdfCanvas &operator=(const PdfCanvas &) = delete;
 
     void SetFont(const Font &font) override;
-    int PixelsPerInch() const override { return dpiY_; }
+    int PixelsPerInch() const override { return font_.DpiY(); }
     TextMetrics GetTextMetrics() override;
     QSize TextExtent(std::string_view cp852) override;
     void TextOut(int x, int y, std::string_view cp852) override;
@@ -47,15 +46,11 @@ public:
     void StartContent(const QByteArray &prefix);
 
 private:
-    const PdfFont &Current();
-
-    std::shared_ptr<PdfFontCache> fonts_;
-    int dpiX_;
-    int dpiY_;
-    Font font_;
-    int pixelSize_ = 0;
-    std::shared_ptr<const PdfFont> resolved_;
-    PdfFontSet *fontSet_;
     struct Page;
+    class Sink;
+
+    CanvasFont font_; // Qt forms and measures the fonts, as on every canvas
+    std::unique_ptr<PdfFontTable> table_;
+    PdfFontSet *fontSet_;
     std::unique_ptr<Page> page_;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/glyphs.h"
 
+#include <QImage>
 #include <QPainter>
 
 #include <algorithm>
@@ -28,30 +29,64 @@ struct Recording {
     std::vector<Op> ops;
 };
 
-void Replay(QPainter &painter, const Recording &recording, const QRect &bounds)
+void ReplayOps(BitmapSink &sink, const Recording &recording, const QRect &bounds)
 {
     for (const Recording::Op &op : recording.ops) {
         const bool clipped = op.clip != bounds;
         if (clipped) {
             if (op.clip.isEmpty())
                 continue;
-            painter.save();
-            painter.setClipRect(op.clip, Qt::IntersectClip);
+            sink.PushClip(op.clip);
         }
         switch (op.kind) {
         case Recording::Op::Text:
-            PaintText(painter, *op.font, op.pos.x(), op.pos.y(), op.bytes, op.width);
-            if (op.underline)
-                PaintUnderline(painter, *op.font, op.pos.x(), op.pos.y(), op.width);
+            sink.Text(*op.font, op.pos.x(), op.pos.y(), op.bytes, op.width, op.underline);
             break;
         case Recording::Op::Stretch:
-            op.bitmap->Paint(painter, op.target);
+            op.bitmap->Replay(sink, op.target);
             break;
         }
         if (clipped)
-            painter.restore();
+            sink.PopClip();
     }
 }
+
+// Replayed drawing painted through a QPainter.
+class PainterSink : public BitmapSink {
+public:
+    explicit PainterSink(QPainter &painter) : painter_(painter) {}
+
+    void Enter(const QRect &target, const QSize &size) override
+    {
+        painter_.save();
+        painter_.setClipRect(target, Qt::IntersectClip);
+        painter_.fillRect(target, Qt::white);
+        painter_.translate(target.topLeft());
+        painter_.scale(qreal(target.width()) / size.width(),
+                       qreal(target.height()) / size.height());
+    }
+    void Leave() override { painter_.restore(); }
+    void PushClip(const QRect &rect) override
+    {
+        painter_.save();
+        painter_.setClipRect(rect, Qt::IntersectClip);
+    }
+    void PopClip() override { painter_.restore(); }
+    void Text(const ResolvedFont &font, int x, int y, std::string_view cp852, int width,
+              bool underline) override
+    {
+        PaintText(painter_, font, x, y, cp852, width);
+        if (underline)
+            PaintUnderline(painter_, font, x, y, width);
+    }
+    void Image(const QRect &target, const QImage &image) override
+    {
+        painter_.drawImage(target, image);
+    }
+
+private:
+    QPainter &painter_;
+};
 
 // The canvas of a recorded bitmap: measures like a canvas at the bitmap's
 // resolution and records what is drawn.
@@ -131,15 +166,17 @@ public:
 
     void Paint(QPainter &painter, const QRect &rect) const override
     {
+        PainterSink sink(painter);
+        Replay(sink, rect);
+    }
+
+    void Replay(BitmapSink &sink, const QRect &rect) const override
+    {
         if (rect.isEmpty() || size_.isEmpty())
             return;
-        painter.save();
-        painter.setClipRect(rect, Qt::IntersectClip);
-        painter.fillRect(rect, Qt::white);
-        painter.translate(rect.topLeft());
-        painter.scale(qreal(rect.width()) / size_.width(), qreal(rect.height()) / size_.height());
-        Replay(painter, recording_, QRect(QPoint(0, 0), size_));
-        painter.restore();
+        sink.Enter(rect, size_);
+        ReplayOps(sink, recording_, QRect(QPoint(0, 0), size_));
+        sink.Leave();
     }
 
     std::shared_ptr<const Bitmap> Snapshot() const override

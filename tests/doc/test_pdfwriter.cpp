@@ -8,8 +8,9 @@
 #include "doc/tables/doctables.h"
 
 #include "platform/cp852.h"
-#include "platform/pdfwriter.h"
+#include "platform/paintercanvas.h"
 #include "platform/pdfcanvasdevice.h"
+#include "platform/pdfwriter.h"
 
 #include <gtest/gtest.h>
 
@@ -393,6 +394,31 @@ TEST_F(PdfWriterTest, MissingGlyphComesFromAFallbackFaceInItsCell)
         EXPECT_GT(inked, 60);
         EXPECT_LE(differ, 4) << differ << " of " << inked << " columns";
     }
+}
+
+// A raster bitmap stretched onto the sheet keeps its ink where it was drawn,
+// the right way up, and adds none elsewhere.
+TEST_F(PdfWriterTest, RasterBitmapIsStretchedTheRightWayUp)
+{
+    if (!Have("pdftoppm"))
+        GTEST_SKIP() << "pdftoppm is not installed";
+    ImageBitmap bitmap(kDpi);
+    bitmap.SetSize(100, 60);
+    bitmap.GetCanvas().SetFont({"Courier New", 12});
+    bitmap.GetCanvas().TextOut(0, 0, "\xDB\xDB"); // two full blocks at the top left
+    const QString pdf = Path(QStringLiteral("raster.pdf"));
+    PdfWriter writer(pdf, kDpi);
+    ASSERT_TRUE(writer.Begin());
+    const QRect target(200, 300, 200, 120); // twice the bitmap's size
+    writer.GetCanvas().StretchDraw(target, bitmap);
+    ASSERT_TRUE(writer.End());
+    const QImage page = Render(QStringLiteral("poppler"), pdf);
+    ASSERT_FALSE(page.isNull());
+    auto inked = [&](int x, int y) { return page.pixelColor(x, y).value() < 128; };
+    EXPECT_TRUE(inked(target.left() + 20, target.top() + 30)) << "the blocks' ink, top left";
+    EXPECT_FALSE(inked(target.left() + 150, target.top() + 100)) << "white stays white";
+    EXPECT_FALSE(inked(target.left() + 20, target.bottom() - 4)) << "not upside down";
+    EXPECT_FALSE(inked(target.left() - 10, target.top() + 30)) << "nothing left of the target";
 }
 
 TEST_F(PdfWriterTest, EmptyDocumentIsOneBlankValidPage)

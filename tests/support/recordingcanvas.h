@@ -71,6 +71,7 @@ public:
     Canvas &GetCanvas() override { return canvas_; }
     // Has no pixels: tests read what was drawn on it instead.
     void Paint(QPainter &, const QRect &) const override {}
+    void Replay(BitmapSink &, const QRect &) const override {}
     std::shared_ptr<const Bitmap> Snapshot() const override
     {
         return std::make_shared<RecordingBitmap>(*this);
