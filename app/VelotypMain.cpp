@@ -393,6 +393,12 @@ int TfrmMain::Start(int intervalMs) { return startTimer(intervalMs); }
 
 void TfrmMain::Stop(int id) { killTimer(id); }
 
+void TfrmMain::Soon(int delayMs)
+{
+    // Runs as an expiry of the poll timer would, after the tick that asked.
+    QTimer::singleShot(delayMs, this, [this] { timerEvent(nullptr); });
+}
+
 void TfrmMain::timerEvent(QTimerEvent *)
 {
     // While the report of a failed tick is open, its modal loop still delivers

@@ -82,6 +82,7 @@ public:
     // TickTimer: window timers delivered to timerEvent.
     int Start(int intervalMs) override;
     void Stop(int id) override;
+    void Soon(int delayMs) override;
 
     // Event handlers.
     void FormClose();

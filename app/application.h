@@ -35,6 +35,7 @@ public:
     MsgAnswer Show(const QString &text, const QString &caption, MsgButtons buttons,
                    MsgIcon icon) override;
     void Beep() override {}
+    bool Attended() const override { return false; }
 };
 
 // The error report: the text in a box captioned "Velotyp" with an error icon.

@@ -68,6 +68,7 @@ class NoTimer : public TickTimer {
 public:
     int Start(int) override { return 0; }
     void Stop(int) override {}
+    void Soon(int) override {}
 };
 
 // Printing is paused: any use of the printer is a fault of the benchmark.

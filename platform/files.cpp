@@ -1,10 +1,14 @@
 #include "platform/files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+static_assert(kNameTaken == kErrnoBase + EEXIST && kNotTheSameFile == kErrnoBase + ESTALE);
 
 namespace {
 
@@ -166,6 +170,136 @@ int DeleteFileAt(const std::string &path)
         return ErrorFromErrno(errno);
     return 0;
 }
+
+bool HeldOpenForWritingAt(const std::string &path, bool *known)
+{
+    *known = false;
+    if (path.find('\0') != std::string::npos)
+        return false;
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    IgnoreLeaseBreakSignal();
+    bool held = false;
+    if (fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
+        fcntl(fd, F_SETLEASE, F_UNLCK);
+        *known = true;
+    } else if (errno == EAGAIN) {
+        *known = true;
+        held = true;
+    }
+    close(fd);
+    return held;
+}
+
+namespace {
+
+// rename(2) that never replaces: renameat2 where the file system has it, else
+// a hard link and an unlink, else a rename after a look (nothing but this
+// program writes into its hidden folders).
+int RenameNoReplace(const char *from, const char *to)
+{
+    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return ErrorFromErrno(errno);
+    if (link(from, to) == 0) {
+        if (unlink(from) == 0)
+            return 0;
+        const int err = errno;
+        unlink(to);
+        return ErrorFromErrno(err);
+    }
+    if (errno == EEXIST)
+        return kNameTaken;
+    struct stat st {};
+    if (lstat(to, &st) == 0)
+        return kNameTaken;
+    if (rename(from, to) != 0)
+        return ErrorFromErrno(errno);
+    return 0;
+}
+
+} // namespace
+
+int RenameSameFile(const std::string &from, const std::string &to, const FileIdentity *expected)
+{
+    if (from.empty() || from.find('\0') != std::string::npos || to.find('\0') != std::string::npos)
+        return kMissing;
+    // The lease is only taken where it can be: a file that cannot be read, or
+    // another owner's, is still renamed, as it would be deleted.
+    const int fd = open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    bool leased = false;
+    if (fd >= 0) {
+        IgnoreLeaseBreakSignal();
+        leased = fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
+    }
+    int result = 0;
+    struct stat st {};
+    if (lstat(from.c_str(), &st) != 0)
+        result = ErrorFromErrno(errno);
+    else if (expected && (st.st_dev != expected->device || st.st_ino != expected->inode))
+        result = kNotTheSameFile;
+    else
+        result = RenameNoReplace(from.c_str(), to.c_str());
+    if (leased)
+        fcntl(fd, F_SETLEASE, F_UNLCK);
+    if (fd >= 0)
+        close(fd);
+    return result;
+}
+
+int MakeFolder(const std::string &path, unsigned mode)
+{
+    if (mkdir(path.c_str(), mode_t(mode)) == 0)
+        return 0;
+    const int err = errno;
+    struct stat st {};
+    if (err == EEXIST && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return 0;
+    return ErrorFromErrno(err);
+}
+
+int WriteNewFileFrom(const std::string &path, int fd, off_t from, off_t to,
+                     const timespec &modified)
+{
+    const int out = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (out < 0)
+        return errno == EEXIST ? kNameTaken : ErrorFromErrno(errno);
+    char block[65536];
+    int result = 0;
+    for (off_t at = from; at < to && result == 0;) {
+        const ssize_t got =
+            pread(fd, block, std::size_t(std::min<off_t>(off_t(sizeof block), to - at)), at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            result = got < 0 ? ErrorFromErrno(errno) : kErrnoBase + EIO;
+            break;
+        }
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = write(out, block + done, std::size_t(got - done));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put < 0) {
+                result = ErrorFromErrno(errno);
+                break;
+            }
+            done += put;
+        }
+        at += got;
+    }
+    const timespec times[2] = {{0, UTIME_OMIT}, modified};
+    if (result == 0 && (futimens(out, times) != 0 || fsync(out) != 0))
+        result = ErrorFromErrno(errno);
+    close(out);
+    // A half-written file must not be printed as if it were the whole.
+    if (result != 0)
+        unlink(path.c_str());
+    return result;
+}
+
+bool SeekFile(int fd, off_t offset) { return lseek(fd, offset, SEEK_SET) == offset; }
 
 void SyncFolder(const std::string &folder)
 {

@@ -42,6 +42,29 @@ void CloseFile(int fd);
 bool IdentityOf(const std::string &path, FileIdentity *identity);
 // Deletes the file; returns 0 or the error code.
 int DeleteFileAt(const std::string &path);
+// Whether another process holds the file at path open for writing, by a read
+// lease probe. *known is false where no lease can be taken (another owner's
+// file, a file system without leases); the answer is then false.
+bool HeldOpenForWritingAt(const std::string &path, bool *known);
+// The error code for a name that is taken (EEXIST).
+inline constexpr int kNameTaken = kErrnoBase + 17;
+// An error code of its own for RenameSameFile: the name now names another file.
+inline constexpr int kNotTheSameFile = kErrnoBase + 116; // ESTALE
+// Renames from to to, which must not exist (kNameTaken if it does;
+// nothing is ever overwritten), provided from still names the file expected
+// names (device and inode; nullptr: whatever is there). A read lease, where one
+// can be taken, keeps writers from opening the file between that check and the
+// rename. Returns 0 or the error code a delete of from would give.
+int RenameSameFile(const std::string &from, const std::string &to, const FileIdentity *expected);
+// Makes the folder (one level) unless it exists; returns 0 or the error code.
+int MakeFolder(const std::string &path, unsigned mode);
+// Writes the bytes [from, to) of the open file fd into a new file at path
+// (kNameTaken when the name is taken) dated modified, so the poll
+// tick does not wait for it to settle. Returns 0 or the error code.
+int WriteNewFileFrom(const std::string &path, int fd, off_t from, off_t to,
+                     const timespec &modified);
+// Moves the read position of the open file; false on failure.
+bool SeekFile(int fd, off_t offset);
 // Makes the folder's entries durable: a file's new name (a rename or a link)
 // lasts only once its folder is on disk. Failures are ignored; the name then
 // lasts as long as the file system keeps it.

@@ -17,6 +17,7 @@ public:
         return buttons == MsgButtons::YesNo ? MsgAnswer::No : MsgAnswer::Ok;
     }
     void Beep() override {}
+    bool Attended() const override { return false; }
 };
 
 ConsoleMessages g_console;

@@ -16,6 +16,9 @@ public:
                            MsgIcon icon) = 0;
     // The system's default sound (Beep).
     virtual void Beep() = 0;
+    // Whether someone can read the boxes and act on them (a window). Without
+    // one, nothing may wait for the user, such as a pause only they can lift.
+    virtual bool Attended() const { return true; }
 };
 
 // The boxes in use. Without a window they write the text to standard error and

@@ -10,4 +10,7 @@ public:
     // the system refused it.
     virtual int Start(int intervalMs) = 0;
     virtual void Stop(int id) = 0;
+    // One extra expiry after delayMs, without changing the running timer: the
+    // next tick at once when more work waits.
+    virtual void Soon(int delayMs) = 0;
 };

@@ -78,9 +78,11 @@ class FakeTimer : public TickTimer {
 public:
     int Start(int intervalMs) override;
     void Stop(int id) override { stopped.push_back(id); }
+    void Soon(int delayMs) override { soon.push_back(delayMs); }
 
     bool refuse = false;
     int nextId = 7;
     std::vector<int> intervals;
     std::vector<int> stopped;
+    std::vector<int> soon;
 };

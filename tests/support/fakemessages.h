@@ -21,6 +21,7 @@ public:
     MsgAnswer Show(const QString &text, const QString &caption, MsgButtons buttons,
                    MsgIcon icon) override;
     void Beep() override { ++beeps; }
+    bool Attended() const override { return attended; }
 
     struct Box {
         QString text;
@@ -32,6 +33,8 @@ public:
     // Answers given in turn; Ok, or No to a question, when none is left.
     std::deque<MsgAnswer> answers;
     int beeps = 0;
+    // A window the user reads, or a program run without one.
+    bool attended = true;
     // Runs while a box is open, as its modal loop would run other events.
     std::function<void()> whileShown;
 };
