@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QString>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <limits>
@@ -291,3 +292,20 @@ QString PdfFolder()
     return QDir::cleanPath(
         QDir(base).filePath(QFile::decodeName(QByteArray::fromStdString(configured))));
 }
+
+namespace {
+
+int SystemNumber(const char *key, int fallback)
+{
+    const std::string &ini = Settings().iniPath;
+    const std::string value = ini.empty() ? std::string() : IniRead(ini, "System", key);
+    if (value.find_first_of("0123456789") == std::string::npos)
+        return fallback;
+    return std::max(0, LenientInteger(value));
+}
+
+} // namespace
+
+int HistoryDays() { return SystemNumber("HistoryDays", 7); }
+
+int HistoryMB() { return SystemNumber("HistoryMB", 200); }

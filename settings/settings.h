@@ -123,3 +123,10 @@ int SaveSettings();
 // beside the INI file (in the documents folder when ChooseIniPath moved the INI
 // file to the user's configuration folder). Read anew at every call.
 QString PdfFolder();
+
+// How long, and up to how many megabytes, files that left the queue are kept
+// in the hidden folders beside the print files: the INI file's System
+// HistoryDays (default 7; 0 keeps none once checked) and HistoryMB (default
+// 200). Read anew at every call.
+int HistoryDays();
+int HistoryMB();
