@@ -5,6 +5,7 @@
 // attributes and line spacing, and draws each line in font mode or graphic mode.
 
 #include "platform/canvas.h"
+#include "platform/contentsum.h"
 #include "platform/files.h"
 
 #include <cstdint>
@@ -71,6 +72,7 @@ public:
     int32_t topPx = 0;        // top margin in device pixels
     int fileHandle = -1;      // the open print file
     FileIdentity opened;      // what was opened, to tell whether it changed since
+    ContentSum readSum;       // every byte read from the file, to tell the same
     std::string buffer;       // read but not yet cut into lines
     // Bytes read from the file ahead of the buffer, from readAheadAt on: the
     // buffer is filled from here, in the same pieces, with a system call per

@@ -26,6 +26,7 @@ TxtDoc::~TxtDoc() { CloseDoc(); }
 bool TxtDoc::OpenDoc()
 {
     CloseDoc();
+    readSum.Reset();
     int error = 0;
     fileHandle = OpenPrintFile(fileName, &error, &opened);
     errorCode = error;
@@ -63,6 +64,7 @@ int8_t TxtDoc::ReadLine()
             return kNothingLeft;
         }
         buffer.resize(n + std::size_t(got));
+        readSum.Add(buffer.data() + n, std::size_t(got));
     }
 
     const char *begin = buffer.data();

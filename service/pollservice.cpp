@@ -1,5 +1,6 @@
 #include "service/pollservice.h"
 
+#include "platform/contentsum.h"
 #include "platform/files.h"
 #include "platform/messages.h"
 #include "platform/timer.h"
@@ -7,6 +8,7 @@
 #include "service/printjob.h"
 #include "service/queuegrid.h"
 #include "service/servicehost.h"
+#include "service/settle.h"
 #include "settings/settings.h"
 
 #include <QFile>
@@ -27,34 +29,31 @@ namespace {
 
 constexpr int kPatternCount = 5;
 
-// A file modified this recently may still be written to: a writer that opens,
-// appends and closes again looks finished to every open-file check between its
-// writes.
-constexpr long long kSettleNs = 2'000'000'000LL;
+// The earliest a change seen in a watched folder brings the next tick.
+constexpr int kEarlyTickMs = 200;
 
 QString Shown(const std::string &name)
 {
     return QFile::decodeName(QByteArray::fromStdString(name));
 }
 
-long long Nanoseconds(const timespec &t)
+// The file as it is now, all of it: what "Nie" hands over. False when it is
+// gone.
+bool ContentsOf(const std::string &name, PrintedPart *part)
 {
-    return static_cast<long long>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec;
-}
-
-// Modified within the settling time of now. A time stamp ahead of the clock by
-// no more than that counts too (a writer on a server with a clock slightly
-// ahead); one far in the future cannot belong to a write going on now and must
-// not hold up the queue for good.
-bool RecentlyModified(const std::string &name)
-{
-    struct stat st;
-    if (stat(name.c_str(), &st) != 0)
+    if (!IdentityOf(name, &part->opened))
         return false;
-    timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    const long long age = Nanoseconds(now) - Nanoseconds(st.st_mtim);
-    return age < kSettleNs && age > -kSettleNs;
+    part->end = part->opened.size;
+    int error = 0;
+    FileIdentity opened;
+    const int fd = OpenPrintFile(name, &error, &opened);
+    if (fd >= 0) {
+        part->opened = opened;
+        part->end = opened.size;
+        SumOfFirstBytes(fd, opened.size, &part->sum);
+        CloseFile(fd);
+    }
+    return true;
 }
 
 // The system's long time format without its time zone, which Qt adds and the
@@ -89,8 +88,9 @@ struct ClearOnExit {
 
 } // namespace
 
-PollService::PollService(ServiceHost &host, QueueGrid &grid, TickTimer &timer, Printer &printer)
-    : host_(host), grid_(grid), timer_(timer), printer_(printer)
+PollService::PollService(ServiceHost &host, QueueGrid &grid, TickTimer &timer, Printer &printer,
+                         Clock clock)
+    : host_(host), grid_(grid), timer_(timer), printer_(printer), claims_(clock), backoff_(clock)
 {
 }
 
@@ -113,11 +113,15 @@ void PollService::StartPollTimer(int seconds)
 
 void PollService::ScanAndPrint()
 {
+    earlyTickPending_ = false;
     if (g_busy || g_setupOpen)
         return;
     BusyGuard busy;
     SyncIndex();
     const int rowsBefore = grid_.RowCount();
+    watch_.SetFolders(PatternFolders());
+    watch_.ReadEvents();
+    LookAfterClaims();
 
     for (int i = 0; i < kPatternCount; ++i) {
         const std::string pattern = Setting(SettingId(Key::Path1 + i)).text;
@@ -149,6 +153,11 @@ void PollService::ScanPattern(const std::string &pattern)
             struct stat st;
             if (stat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
                 continue;
+            if (printedFiles_.Knows(full)) {
+                FileIdentity now;
+                if (IdentityOf(full, &now) && printedFiles_.NothingNew(full, now))
+                    continue;
+            }
             AppendRow(full, st.st_size);
         }
         host_.ProcessMessages();
@@ -181,12 +190,23 @@ void PollService::RemoveRow(int row)
 void PollService::PrintHead()
 {
     const std::string name = grid_.Name(1);
+    // After a failed job the file waits at the head: the ticks in between
+    // scan and print nothing.
+    if (backoff_.Waiting(name))
+        return;
     printing_ = name;
     ClearOnExit forget{printing_};
 
     int result = kLocked;
-    FileIdentity printed;
-    if (!RecentlyModified(name)) {
+    PrintedPart printed;
+    if (const PrintedPart *before = printedFiles_.Printed(name))
+        printed = *before;
+    struct stat st;
+    const bool settling = stat(name.c_str(), &st) == 0 && ModifiedWithinSettleTime(st.st_mtim);
+    if (settling)
+        // No need to wait for the timer once it has settled.
+        timer_.Soon(MsUntilSettled(st.st_mtim));
+    if (!settling && !watch_.BeingWritten(name)) {
         const QString caption = u"Tlačím \""_s + Shown(name) + u'"';
         host_.SetStatusCaption(caption);
         QString pageFormat = caption;
@@ -199,32 +219,139 @@ void PollService::PrintHead()
         const MsgAnswer answer = Messages().Show(
             u"Chyba pri tlači súboru \""_s + Shown(name) + u"\". \nZopakovať tlač?"_s,
             u"Chyba tlače"_s, MsgButtons::YesNo, MsgIcon::None);
-        if (answer == MsgAnswer::No)
+        if (answer == MsgAnswer::No) {
+            // Handed over unprinted: all the file holds now counts as dealt with.
+            printed = PrintedPart();
+            if (!ContentsOf(name, &printed)) {
+                // Gone meanwhile: nothing is left to claim.
+                RemoveRow(1);
+                grid_.SetSelectedRow(grid_.RowCount() > 1 ? 1 : -1);
+                return;
+            }
             result = kPrinted;
-    }
-
-    if (result == kPrinted) {
-        // Deleting a file that changed since it was opened would lose what was
-        // added: it stays at the head and is printed again.
-        FileIdentity now;
-        if (!IdentityOf(name, &now) || !(now == printed))
-            return;
-        if (DeleteFileAt(name) != 0) {
-            Messages().Show(
-                u"Vytlačený súbor \""_s + Shown(name)
-                    + u"\" sa nepodarilo vymazať. \nPravdepodobne je len na čítanie. Vymažte ho ručne."_s,
-                u"Chyba pri odstraňovaní súboru"_s, MsgButtons::Ok, MsgIcon::None);
-            host_.SetPaused(1);
+        } else {
+            backoff_.Failed(name);
         }
     }
 
-    if (result == kPrinted || result == kAborted) {
+    if (result == kPrinted) {
+        LeaveQueue(name, printed);
+        // The next file need not wait for the timer: the queue drains at the
+        // printer's pace.
+        if (grid_.RowCount() > 1)
+            timer_.Soon(0);
+    } else if (result == kAborted) {
+        backoff_.Forget(name);
+        printedFiles_.Forget(name);
         const int row = RowOf(name);
         if (row > 0) {
             RemoveRow(row);
             grid_.SetSelectedRow(grid_.RowCount() > 1 ? 1 : -1);
         }
     }
+}
+
+void PollService::LeaveQueue(const std::string &name, const PrintedPart &printed)
+{
+    backoff_.Forget(name);
+    const int claimed = Claim(name, &printed.opened, printed.end, printed.sum);
+    // The name names another file now, one written after the job began: it is
+    // a new printout and keeps its place.
+    if (claimed == kNotTheSameFile)
+        return;
+    if (claimed == 0 || claimed == kMissing) {
+        printedFiles_.Forget(name);
+    } else {
+        // Printed but not claimable: it leaves the queue and stays out while
+        // unchanged. The user hears of it once; a window's user may also find
+        // printing paused, where nobody could lift the pause it stays on.
+        if (!printedFiles_.Knows(name)) {
+            Messages().Show(
+                u"Vytlačený súbor \""_s + Shown(name)
+                    + u"\" sa nepodarilo vymazať. \nPravdepodobne je len na čítanie. Vymažte ho ručne."_s,
+                u"Chyba pri odstraňovaní súboru"_s, MsgButtons::Ok, MsgIcon::None);
+            if (Messages().Attended())
+                host_.SetPaused(1);
+        }
+        PrintedPart kept = printed;
+        // Dated as it is now when nothing was added since, so a later scan
+        // sees it unchanged without reading it again.
+        FileIdentity now;
+        if (IdentityOf(name, &now) && now.inode == printed.opened.inode && now.size == printed.end)
+            kept.opened = now;
+        printedFiles_.Remember(name, kept);
+    }
+    const int row = RowOf(name);
+    if (row > 0) {
+        RemoveRow(row);
+        grid_.SetSelectedRow(grid_.RowCount() > 1 ? 1 : -1);
+    }
+}
+
+int PollService::Claim(const std::string &name, const FileIdentity *expected, off_t end,
+                       const QByteArray &sum)
+{
+    ClaimRecord record;
+    const int result = ClaimFile(name, expected, &record);
+    if (result == 0)
+        claims_.Add(record, end, sum);
+    return result;
+}
+
+std::vector<std::string> PollService::PatternFolders() const
+{
+    std::vector<std::string> folders;
+    for (int i = 0; i < kPatternCount; ++i) {
+        const std::string pattern = Setting(SettingId(Key::Path1 + i)).text;
+        if (pattern.empty())
+            continue;
+        const std::string folder = SplitPattern(pattern).folder;
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(folder);
+    }
+    return folders;
+}
+
+void PollService::EarlyTick()
+{
+    if (earlyTickPending_)
+        return;
+    earlyTickPending_ = true;
+    timer_.Soon(kEarlyTickMs);
+}
+
+bool PollService::MatchesAPattern(const std::string &full) const
+{
+    for (int i = 0; i < kPatternCount; ++i) {
+        const std::string pattern = Setting(SettingId(Key::Path1 + i)).text;
+        if (pattern.empty())
+            continue;
+        const PathPattern parts = SplitPattern(pattern);
+        if (full.size() <= parts.folder.size()
+            || full.compare(0, parts.folder.size(), parts.folder) != 0)
+            continue;
+        const std::string name = full.substr(parts.folder.size());
+        if (name.find('/') == std::string::npos && name.front() != '.'
+            && FileMask(parts.mask).Matches(name))
+            return true;
+    }
+    return false;
+}
+
+void PollService::LookAfterClaims()
+{
+    if (!claims_.Empty()) {
+        const std::vector<std::string> back =
+            claims_.Check([this](const std::string &full) { return MatchesAPattern(full); });
+        for (const std::string &name : back) {
+            struct stat st;
+            if (queued_.find(name) == queued_.end() && stat(name.c_str(), &st) == 0)
+                AppendRow(name, st.st_size);
+        }
+    }
+    purge_.Tick(
+        PatternFolders(), HistoryDays(), HistoryMB(),
+        [this](const std::string &path) { return claims_.Watching(path); }, std::time(nullptr));
 }
 
 void PollService::DeleteSelected()
@@ -236,10 +363,15 @@ void PollService::DeleteSelected()
     const std::string name = grid_.Name(row);
     // The file being printed is held by the job; removing it now would let the
     // tick act on the wrong row when the job returns.
-    if (name == printing_ || DeleteFileAt(name) != 0) {
+    ClaimRecord record;
+    if (name == printing_ || ClaimFile(name, nullptr, &record) != 0) {
         Messages().Beep();
         return;
     }
+    // A writer may still be adding to it: what it adds later prints.
+    claims_.Add(record, record.size, record.checksum);
+    backoff_.Forget(name);
+    printedFiles_.Forget(name);
     RemoveRow(row);
 }
 

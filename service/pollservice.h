@@ -5,8 +5,15 @@
 // The main window owns one and forwards its timer expiries and queue editing
 // events to it.
 
+#include "platform/folderwatch.h"
+#include "service/claimwatch.h"
+#include "service/historypurge.h"
+#include "service/printedfiles.h"
+#include "service/retrybackoff.h"
+
 #include <QString>
 
+#include <functional>
 #include <string>
 #include <unordered_set>
 
@@ -21,7 +28,11 @@ extern bool g_setupOpen;
 
 class PollService {
 public:
-    PollService(ServiceHost &host, QueueGrid &grid, TickTimer &timer, Printer &printer);
+    // Seconds on a monotonic clock, for the waits after a failed job and the
+    // watch on claimed files; tests turn it.
+    using Clock = std::function<double()>;
+    PollService(ServiceHost &host, QueueGrid &grid, TickTimer &timer, Printer &printer,
+                Clock clock = {});
 
     // Stops the poll timer and, for a positive argument, starts it again with
     // the Timer setting.
@@ -44,6 +55,20 @@ private:
     void AppendRow(const std::string &name, long long bytes);
     void RemoveRow(int row);
     void PrintHead();
+    // What happens to a file that leaves the queue after its job, printed or
+    // handed over with "Nie" (part: what of it counts as printed).
+    void LeaveQueue(const std::string &name, const PrintedPart &part);
+    // Claims a file that leaves the queue and watches it for writers; returns
+    // 0 or the error code a delete would have given. expected: only that file.
+    int Claim(const std::string &name, const FileIdentity *expected, off_t end,
+              const QByteArray &sum);
+    // Claimed files: new bytes back into the queue, old claims purged.
+    void LookAfterClaims();
+    bool MatchesAPattern(const std::string &full) const;
+    std::vector<std::string> PatternFolders() const;
+    // A change seen in a watched folder: a tick soon, at most one per
+    // kEarlyTickMs, so a closed file prints once it has settled.
+    void EarlyTick();
     void SyncIndex();
     int RowOf(const std::string &name) const;
 
@@ -58,4 +83,10 @@ private:
     std::unordered_set<std::string> queued_;
     // The file the running job prints; it cannot be deleted from the queue.
     std::string printing_;
+    ClaimWatch claims_;
+    PrintedFiles printedFiles_;
+    RetryBackoff backoff_;
+    HistoryPurge purge_;
+    FolderWatch watch_{[this] { EarlyTick(); }};
+    bool earlyTickPending_ = false;
 };

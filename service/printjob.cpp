@@ -2,6 +2,7 @@
 
 #include "doc/printdoc.h"
 #include "platform/canvas.h"
+#include "platform/contentsum.h"
 #include "platform/files.h"
 #include "platform/printer.h"
 #include "service/servicehost.h"
@@ -104,10 +105,47 @@ int PrintLines(ServiceHost &host, Printer &printer, TxtDoc &doc, const QString &
     }
 }
 
+// Goes past the bytes an earlier job printed when they are still the file's
+// first bytes; returns where printing starts.
+off_t SkipPrinted(TxtDoc &doc, const PrintedPart &before)
+{
+    if (before.end <= 0 || before.sum.isEmpty() || doc.opened.size < before.end)
+        return 0;
+    QByteArray sum;
+    if (!SumOfFirstBytes(doc.fileHandle, before.end, &sum) || sum != before.sum)
+        return 0;
+    if (!doc.readSum.AddFirstBytes(doc.fileHandle, before.end)
+        || !SeekFile(doc.fileHandle, before.end)) {
+        doc.readSum.Reset();
+        SeekFile(doc.fileHandle, 0);
+        return 0;
+    }
+    return before.end;
+}
+
+// Whether what was read is no longer what the file holds: the name now names
+// another file or none, the file is shorter than what was read, or the bytes
+// read differ from the file's. A new time stamp alone, or bytes appended, is
+// no change: what was read is still there as it was printed.
+bool ChangedSinceOpen(const TxtDoc &doc)
+{
+    FileIdentity now;
+    if (!IdentityOf(doc.fileName, &now) || now.device != doc.opened.device
+        || now.inode != doc.opened.inode)
+        return true;
+    const off_t read = doc.readSum.Bytes();
+    if (now.size < read)
+        return true;
+    if (now == doc.opened)
+        return false;
+    QByteArray sum;
+    return !SumOfFirstBytes(doc.fileHandle, read, &sum) || sum != doc.readSum.Value();
+}
+
 } // namespace
 
 int PrintFile(ServiceHost &host, Printer &printer, const std::string &fileName,
-              const QString &pageCaptionFormat, FileIdentity *printed)
+              const QString &pageCaptionFormat, PrintedPart *part)
 {
     TxtDoc doc;
     printer.Refresh();
@@ -121,8 +159,7 @@ int PrintFile(ServiceHost &host, Printer &printer, const std::string &fileName,
             host.ProcessMessages();
         return doc.errorCode;
     }
-    if (printed)
-        *printed = doc.opened;
+    const off_t start = part ? SkipPrinted(doc, *part) : 0;
 
     try {
         printer.BeginDoc();
@@ -139,6 +176,10 @@ int PrintFile(ServiceHost &host, Printer &printer, const std::string &fileName,
     int result;
     try {
         result = PrintLines(host, printer, doc, pageCaptionFormat);
+        // A file cut or rewritten under the job would be sent as complete
+        // when it is not; it is tried again instead, once it has settled.
+        if (result == kPrinted && ChangedSinceOpen(doc))
+            result = kChangedWhilePrinting;
         if (result == kPrinted)
             printer.EndDoc();
     } catch (const std::exception &) {
@@ -148,5 +189,11 @@ int PrintFile(ServiceHost &host, Printer &printer, const std::string &fileName,
         AbortQuietly(printer);
 
     host.ShowTrayState();
+    if (part) {
+        part->opened = doc.opened;
+        part->start = start;
+        part->end = doc.readSum.Bytes();
+        part->sum = doc.readSum.Value();
+    }
     return result;
 }

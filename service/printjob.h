@@ -2,19 +2,37 @@
 
 #include "platform/printresult.h"
 
+#include "platform/files.h"
+
+#include <QByteArray>
 #include <QString>
 
 #include <string>
 
 class Printer;
-struct FileIdentity;
 class ServiceHost;
+
+// What a job printed of its file: the file as it was opened, and its bytes
+// [start, end); sum is the checksum of the bytes [0, end). Handed in with end
+// and sum of an earlier job, the job prints only what follows them, provided
+// those bytes are still the file's first.
+struct PrintedPart {
+    FileIdentity opened;
+    off_t start = 0;
+    off_t end = 0;
+    QByteArray sum;
+};
+
+// The result of a job whose file was cut, rewritten or replaced while it
+// printed: nothing reached the printer and the file is tried again, like a
+// file in use.
+inline constexpr int kChangedWhilePrinting = kLocked;
 
 // Prints one file on the printer's current printer and returns its print
 // result code. pageCaptionFormat holds one "%i" for the sheet number; "%%"
 // stands for a percent sign. A failure while the printer document is being begun is not
 // turned into a result: it reaches the caller as PlatformError.
-// When printed is given and the file was opened, it receives the identity of
-// the file as it was opened, so the caller can tell whether it changed since.
+// When part is given it may say what an earlier job printed, and it receives
+// what this one printed once the file was opened.
 int PrintFile(ServiceHost &host, Printer &printer, const std::string &fileName,
-              const QString &pageCaptionFormat, FileIdentity *printed = nullptr);
+              const QString &pageCaptionFormat, PrintedPart *part = nullptr);

@@ -15,6 +15,7 @@
 
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,13 +68,33 @@ protected:
         return caption.remove(time);
     }
 
+    // Dates every claimed file back, as if its writer had finished a minute ago.
+    void AgeClaims() const
+    {
+        for (const auto &entry : std::filesystem::directory_iterator(dir / ".velotyp"))
+            AgeFile(entry.path().string());
+    }
+
+    // What the files claimed into the hidden folder hold, sorted.
+    std::vector<std::string> Claimed() const
+    {
+        std::vector<std::string> contents;
+        if (!std::filesystem::exists(dir / ".velotyp"))
+            return contents;
+        for (const auto &entry : std::filesystem::directory_iterator(dir / ".velotyp"))
+            contents.push_back(ReadWholeFile(entry.path().string()));
+        std::sort(contents.begin(), contents.end());
+        return contents;
+    }
+
     TempDir dir{"service"};
     FakeHost host;
     FakeGrid grid;
     FakeTimer timer;
     FakePrinter printer;
     FakeMessages boxes;
-    PollService service{host, grid, timer, printer};
+    double now = 0; // the service's monotonic clock, in seconds
+    PollService service{host, grid, timer, printer, [this] { return now; }};
 };
 
 TEST_F(PollServiceTest, QueuesNewFilesOnceInScanOrder)
@@ -172,7 +193,7 @@ TEST_F(PollServiceTest, NameThatIsNotUtf8IsQueuedPrintedAndDeletedByItsBytes)
     EXPECT_EQ(Closing(), u"Súbory: 0, +0"_s);
 }
 
-TEST_F(PollServiceTest, PrintedFileIsDeletedAndItsRowRemoved)
+TEST_F(PollServiceTest, PrintedFileIsClaimedAndItsRowRemoved)
 {
     WriteOldFile(dir / "a%s.prn", "text\n");
     WriteOldFile(dir / "b.prn", "more\n");
@@ -186,15 +207,20 @@ TEST_F(PollServiceTest, PrintedFileIsDeletedAndItsRowRemoved)
                           u"Tlačím \""_s + shown + u"\", strana 1..."_s)
                 != host.captions.end());
     EXPECT_FALSE(Exists(dir / "a%s.prn"));
+    EXPECT_EQ(Claimed(), Names{"text\n"});
     EXPECT_EQ(grid.Names(), Names{dir / "b.prn"});
     EXPECT_EQ(grid.selected, 1);
     EXPECT_EQ(Closing(), u"Súbory: 1, +1"_s);
     EXPECT_TRUE(boxes.shown.empty());
+    // Another file waits: the next tick comes at once, not after Timer seconds.
+    EXPECT_EQ(timer.soon, std::vector<int>{0});
 
     service.ScanAndPrint();
     EXPECT_EQ(grid.RowCount(), 1);
     EXPECT_EQ(grid.fixedRows, 0);
     EXPECT_EQ(Closing(), u"Súbory: 0,  -1"_s);
+    EXPECT_EQ(Claimed(), (Names{"more\n", "text\n"}));
+    EXPECT_EQ(timer.soon, std::vector<int>{0});
 }
 
 TEST_F(PollServiceTest, EmptyQueueReportsNoChange)
@@ -277,6 +303,34 @@ TEST_P(PollServiceFailed, AsksWhetherToTryAgain)
     EXPECT_EQ(boxes.shown[0].icon, MsgIcon::None);
     EXPECT_EQ(Exists(dir / "a.prn"), GetParam().kept);
     EXPECT_EQ(grid.RowCount(), GetParam().kept ? 2 : 1);
+    // "Nie" hands the file over unprinted: it is claimed, not lost.
+    EXPECT_EQ(Claimed(), GetParam().kept ? Names{} : Names{"text\n"});
+}
+
+TEST_F(PollServiceTest, FailedJobWaitsBeforeItsNextTry)
+{
+    WriteOldFile(dir / "a.prn", "text\n");
+    WriteOldFile(dir / "b.prn", "next\n");
+    printer.failEndDoc = true;
+    boxes.answers = {MsgAnswer::Yes, MsgAnswer::Yes, MsgAnswer::Yes};
+    service.ScanAndPrint();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+
+    // (seconds later, jobs begun by then): the ticks within 15 s, then within
+    // 30 s, scan, keep the file at the head and print nothing.
+    const std::pair<double, int> ticks[] = {{1, 1}, {13, 1}, {1.5, 2}, {29, 2}, {1.5, 3}};
+    for (const auto &[later, jobs] : ticks) {
+        now += later;
+        service.ScanAndPrint();
+        EXPECT_EQ(printer.Count("BeginDoc"), jobs) << now;
+        EXPECT_EQ(grid.Names(), (Names{dir / "a.prn", dir / "b.prn"})) << now;
+    }
+    EXPECT_EQ(boxes.shown.size(), 3u);
+
+    printer.failEndDoc = false;
+    now += 61;
+    service.ScanAndPrint();
+    EXPECT_EQ(grid.Names(), Names{dir / "b.prn"});
 }
 
 const FailedCase kFailedCases[] = {
@@ -305,8 +359,13 @@ TEST_F(PollServiceTest, AbortedOrVanishedFileLeavesTheQueueOnly)
     EXPECT_TRUE(boxes.shown.empty());
 }
 
-TEST_F(PollServiceTest, PrintedFileThatCannotBeDeletedPausesPrinting)
+class PollServiceUnclaimable : public PollServiceTest,
+                               public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PollServiceUnclaimable, PrintedFileThatCannotBeClaimedIsNotPrintedAgain)
 {
+    const bool attended = GetParam();
+    boxes.attended = attended;
     WriteOldFile(dir / "a.prn", "text\n");
     WriteOldFile(dir / "b.prn", "next\n");
     Scan();
@@ -315,7 +374,6 @@ TEST_F(PollServiceTest, PrintedFileThatCannotBeDeletedPausesPrinting)
         GTEST_SKIP() << "neither the immutable attribute nor a read-only bind mount is available";
 
     service.ScanAndPrint();
-    lock.Undo();
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(
         boxes.shown[0].text,
@@ -324,18 +382,37 @@ TEST_F(PollServiceTest, PrintedFileThatCannotBeDeletedPausesPrinting)
     EXPECT_EQ(boxes.shown[0].caption, u"Chyba pri odstraňovaní súboru"_s);
     EXPECT_EQ(boxes.shown[0].buttons, MsgButtons::Ok);
     EXPECT_EQ(boxes.shown[0].icon, MsgIcon::None);
-    EXPECT_EQ(host.paused, 1);
+    // Paused where a user can resume; without a window the queue goes on.
+    EXPECT_EQ(host.paused, attended ? 1 : 0);
     EXPECT_TRUE(Exists(dir / "a.prn"));
     EXPECT_EQ(grid.Names(), Names{dir / "b.prn"});
 
-    // Scans go on while paused and find it again, at the end of the queue.
-    printer.calls.clear();
+    // Unchanged, it is not queued again, and the message is not repeated.
+    host.paused = 0;
+    for (int tick = 0; tick < 3; ++tick)
+        service.ScanAndPrint();
+    EXPECT_EQ(printer.Count("BeginDoc"), 2);
+    EXPECT_EQ(printer.Sheets(), (std::vector<std::vector<std::string>>{{"next"}}));
+    EXPECT_EQ(grid.RowCount(), 1);
+    EXPECT_EQ(boxes.shown.size(), 1u);
+
+    // It grows: only what is new prints.
+    lock.Undo();
+    const int fd = open((dir / "a.prn").c_str(), O_WRONLY | O_APPEND);
+    ASSERT_EQ(write(fd, "more\n", 5), 5);
+    close(fd);
+    AgeFile(dir / "a.prn");
     service.ScanAndPrint();
-    EXPECT_TRUE(printer.calls.empty());
-    EXPECT_EQ(grid.Names(), (Names{dir / "b.prn", dir / "a.prn"}));
+    EXPECT_EQ(printer.Sheets(), (std::vector<std::vector<std::string>>{{"more"}}));
+    EXPECT_FALSE(Exists(dir / "a.prn"));
+    EXPECT_EQ(boxes.shown.size(), 1u);
 }
 
-TEST_F(PollServiceTest, FileThatGrewWhilePrintingIsKeptAndPrintedAgain)
+INSTANTIATE_TEST_SUITE_P(Window, PollServiceUnclaimable, ::testing::Bool(), [](const auto &info) {
+    return std::string(info.param ? "Desktop" : "Headless");
+});
+
+TEST_F(PollServiceTest, FileThatGrewWhilePrintingIsPrintedOnce)
 {
     const std::string path = dir / "a.prn";
     WriteOldFile(path, "first\n");
@@ -350,16 +427,90 @@ TEST_F(PollServiceTest, FileThatGrewWhilePrintingIsKeptAndPrintedAgain)
     };
     service.ScanAndPrint();
     EXPECT_EQ(printer.calls.back(), "EndDoc");
-    EXPECT_EQ(ReadWholeFile(path), "first\nsecond\n");
-    EXPECT_EQ(grid.Names(), Names{path});
-    EXPECT_TRUE(boxes.shown.empty());
-
-    AgeFile(path);
-    service.ScanAndPrint();
     EXPECT_EQ(printer.Sheets(), (std::vector<std::vector<std::string>>{{"first", "second"}}));
     EXPECT_FALSE(Exists(path));
+    EXPECT_EQ(Claimed(), Names{"first\nsecond\n"});
+    EXPECT_TRUE(boxes.shown.empty());
+
+    AgeClaims();
+    now += 10;
+    service.ScanAndPrint();
+    EXPECT_EQ(printer.Count("EndDoc"), 1);
     EXPECT_EQ(grid.RowCount(), 1);
 }
+
+TEST_F(PollServiceTest, WriterStillHoldingThePrintedFileLosesNothing)
+{
+    const std::string path = dir / "LPT1.PRN";
+    WriteOldFile(path, "one\n");
+    int fd = -1;
+    // The producer opens the file while it prints, as a program re-opening
+    // LPT1.PRN to append does, and writes only after the claim.
+    printer.canvas.beforeDraw = [&] {
+        if (fd < 0)
+            fd = open(path.c_str(), O_WRONLY | O_APPEND);
+    };
+    service.ScanAndPrint();
+    ASSERT_GE(fd, 0);
+    EXPECT_FALSE(Exists(path));
+    ASSERT_EQ(write(fd, "two\n", 4), 4);
+    AgeClaims();
+    service.ScanAndPrint();
+    EXPECT_EQ(printer.Count("BeginDoc"), 1) << "printed while its writer still held it";
+    close(fd);
+    AgeClaims();
+    service.ScanAndPrint();
+    EXPECT_EQ(printer.Count("EndDoc"), 2);
+    EXPECT_EQ(printer.Sheets(), (std::vector<std::vector<std::string>>{{"two"}}));
+    EXPECT_EQ(Claimed(), (Names{"one\ntwo\n", "two\n"}));
+}
+
+struct ChangeCase {
+    const char *what;
+    std::function<void(const std::string &path)> change;
+    std::vector<std::vector<std::string>> sent; // the one job the printer got
+};
+
+class PollServiceChange : public PollServiceTest,
+                          public ::testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(PollServiceChange, FileChangedWhilePrintingIsSentOnceAsItIsNow)
+{
+    const std::string path = dir / "a.prn";
+    WriteOldFile(path, "old 1\nold 2\n");
+    bool changed = false;
+    printer.canvas.beforeDraw = [&] {
+        if (!changed) {
+            changed = true;
+            GetParam().change(path);
+        }
+    };
+    service.ScanAndPrint();
+    if (Exists(path))
+        AgeFile(path);
+    now += 10;
+    service.ScanAndPrint();
+    service.ScanAndPrint();
+    EXPECT_EQ(printer.Count("EndDoc"), 1);
+    EXPECT_EQ(printer.Sheets(), GetParam().sent);
+    EXPECT_FALSE(Exists(path));
+    EXPECT_EQ(grid.RowCount(), 1);
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+const ChangeCase kChangeCases[] = {
+    {"TruncatedAndRewritten",
+     [](const std::string &p) {
+         const int fd = open(p.c_str(), O_WRONLY | O_TRUNC);
+         ASSERT_EQ(write(fd, "new 1\nnew 2\n", 12), 12);
+         close(fd);
+     },
+     {{"new 1", "new 2"}}},
+    {"OnlyTheTimestamp", [](const std::string &p) { AgeFile(p, 0); }, {{"old 1", "old 2"}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Changes, PollServiceChange, ::testing::ValuesIn(kChangeCases),
+                         [](const auto &info) { return std::string(info.param.what); });
 
 TEST_F(PollServiceTest, FailureToBeginPrintingEndsTheTickWithTheQueueUnchanged)
 {
@@ -447,6 +598,7 @@ TEST_F(PollServiceTest, DeleteSelectedRemovesTheFileAndItsRow)
     grid.selected = 2;
     service.DeleteSelected();
     EXPECT_FALSE(Exists(dir / "b.prn"));
+    EXPECT_EQ(Claimed(), Names{std::string(1024, 'x')});
     EXPECT_EQ(grid.Names(), (Names{dir / "a.prn", dir / "c.prn"}));
     EXPECT_EQ(grid.Size(1), u"0"_s);
     EXPECT_EQ(grid.Size(2), u"2"_s);

@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
+
+#include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -64,10 +68,9 @@ protected:
         Setting(Key::LineSize).number = 80;
     }
 
-    int Print(const std::string &path, const QString &format = kFormat,
-              FileIdentity *printed = nullptr)
+    int Print(const std::string &path, const QString &format = kFormat, PrintedPart *part = nullptr)
     {
-        return PrintFile(host, printer, path, format, printed);
+        return PrintFile(host, printer, path, format, part);
     }
 
     TempDir dir{"service"};
@@ -126,16 +129,110 @@ const LayoutCase kLayoutCases[] = {
 INSTANTIATE_TEST_SUITE_P(Files, PrintJobLayout, ::testing::ValuesIn(kLayoutCases),
                          [](const auto &info) { return std::string(info.param.what); });
 
-TEST_F(PrintJobTest, ReturnsTheIdentityOfTheFileAsOpened)
+TEST_F(PrintJobTest, ReturnsTheFileAsOpenedAndTheChecksumOfWhatItRead)
 {
     const std::string path = dir / "job.prn";
     WriteOldFile(path, "text\n");
-    FileIdentity printed;
-    ASSERT_EQ(Print(path, kFormat, &printed), kPrinted);
+    PrintedPart part;
+    ASSERT_EQ(Print(path, kFormat, &part), kPrinted);
     FileIdentity now;
     ASSERT_TRUE(IdentityOf(path, &now));
-    EXPECT_TRUE(printed == now);
+    EXPECT_TRUE(part.opened == now);
+    EXPECT_EQ(part.start, 0);
+    EXPECT_EQ(part.end, 5);
+    EXPECT_EQ(part.sum, QCryptographicHash::hash("text\n", QCryptographicHash::Sha256));
 }
+
+TEST_F(PrintJobTest, PrintsOnlyWhatFollowsBytesPrintedBefore)
+{
+    const std::string path = dir / "job.prn";
+    WriteOldFile(path, "old\nnew\n");
+    struct Case {
+        const char *what;
+        QByteArray sum;
+        std::vector<std::string> printed;
+        off_t start;
+    };
+    const Case cases[] = {
+        {"unchanged first bytes",
+         QCryptographicHash::hash("old\n", QCryptographicHash::Sha256),
+         {"new"},
+         4},
+        {"first bytes rewritten",
+         QCryptographicHash::hash("OLD\n", QCryptographicHash::Sha256),
+         {"old", "new"},
+         0},
+    };
+    for (const Case &c : cases) {
+        PrintedPart part;
+        part.end = 4;
+        part.sum = c.sum;
+        ASSERT_EQ(Print(path, kFormat, &part), kPrinted) << c.what;
+        EXPECT_EQ(printer.Sheets(), std::vector<std::vector<std::string>>{c.printed}) << c.what;
+        EXPECT_EQ(part.start, c.start) << c.what;
+        EXPECT_EQ(part.end, 8) << c.what;
+        EXPECT_EQ(part.sum, QCryptographicHash::hash("old\nnew\n", QCryptographicHash::Sha256))
+            << c.what;
+    }
+}
+
+// What happens to the file while its first line is drawn.
+struct ChangeCase {
+    const char *what;
+    std::function<void(const std::string &path)> change;
+    int result;
+};
+
+class PrintJobChange : public PrintJobTest, public ::testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(PrintJobChange, FileCutOrRewrittenDuringTheJobIsNotSentAsComplete)
+{
+    const std::string path = dir / "job.prn";
+    WriteOldFile(path, "line one\nline two\n");
+    bool changed = false;
+    printer.canvas.beforeDraw = [&] {
+        if (!changed) {
+            changed = true;
+            GetParam().change(path);
+        }
+    };
+    PrintedPart part;
+    EXPECT_EQ(Print(path, kFormat, &part), GetParam().result);
+    EXPECT_EQ(printer.calls.back(), GetParam().result == kPrinted ? "EndDoc" : "Abort");
+    EXPECT_EQ(printer.Count("EndDoc"), GetParam().result == kPrinted ? 1 : 0);
+}
+
+void Rewrite(const std::string &path, const std::string &bytes)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_TRUNC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    close(fd);
+}
+
+const ChangeCase kChangeCases[] = {
+    {"TruncatedAndRewrittenAlike", [](const std::string &p) { Rewrite(p, "LINE ONE\nLINE TWO\n"); },
+     kChangedWhilePrinting},
+    {"Shrank", [](const std::string &p) { Rewrite(p, "line\n"); }, kChangedWhilePrinting},
+    {"Replaced",
+     [](const std::string &p) {
+         WriteFile(p + ".new", "line one\nline two\n");
+         std::filesystem::rename(p + ".new", p);
+     },
+     kChangedWhilePrinting},
+    {"Deleted", [](const std::string &p) { std::filesystem::remove(p); }, kChangedWhilePrinting},
+    {"Appended",
+     [](const std::string &p) {
+         const int fd = open(p.c_str(), O_WRONLY | O_APPEND);
+         ASSERT_EQ(write(fd, "three\n", 6), 6);
+         close(fd);
+     },
+     kPrinted},
+    {"OnlyTheTimestampChanged", [](const std::string &p) { AgeFile(p, 0); }, kPrinted},
+};
+
+INSTANTIATE_TEST_SUITE_P(Changes, PrintJobChange, ::testing::ValuesIn(kChangeCases),
+                         [](const auto &info) { return std::string(info.param.what); });
 
 struct OpenCase {
     const char *what;
