@@ -115,7 +115,9 @@ protected:
 
     std::vector<std::string> Check()
     {
-        return watch.Check([this](const std::string &name) { return matchesNumbered || name == dir / "LPT1.PRN"; });
+        return watch.Check([this](const std::string &name) {
+            return matchesNumbered || name == dir / "LPT1.PRN";
+        });
     }
 
     TempDir dir{"claim"};
@@ -156,9 +158,9 @@ TEST_F(ClaimWatchTest, ComparesWithWhatWasPrinted)
 {
     struct Case {
         const char *what;
-        std::string claimed;  // what the claimed file holds once settled
-        std::string printed;  // what the job printed of it
-        const char *queued;   // what is put back, nullptr for nothing
+        std::string claimed; // what the claimed file holds once settled
+        std::string printed; // what the job printed of it
+        const char *queued;  // what is put back, nullptr for nothing
     };
     const Case cases[] = {
         {"unchanged", "abc\n", "abc\n", nullptr},

@@ -278,6 +278,28 @@ TEST_F(PollServiceTest, FileHeldOpenForWritingStaysAtTheHeadUntilClosed)
     EXPECT_EQ(grid.Names(), Names{dir / "b.prn"});
 }
 
+TEST_F(PollServiceTest, FileAnotherUserStillWritesWaitsUntilClosed)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "another user's writer needs root to start";
+    NoLeaseCapability noLease;
+    WriteOldFile(dir / "b.prn", "next\n");
+    Scan();
+    // Seen from its first write on: the watch, not the lease, knows it is open.
+    Producer producer(dir / "a.prn", "first half\n", true);
+    ASSERT_TRUE(producer.Ok());
+    AgeFile(dir / "a.prn", 5);
+    service.ScanAndPrint();
+    service.ScanAndPrint();
+    EXPECT_EQ(printer.Sheets(), (std::vector<std::vector<std::string>>{{"next"}}));
+    EXPECT_EQ(grid.Names(), Names{dir / "a.prn"});
+    producer.Release();
+    AgeFile(dir / "a.prn", 5);
+    service.ScanAndPrint();
+    EXPECT_EQ(printer.Sheets(), (std::vector<std::vector<std::string>>{{"first half"}}));
+    EXPECT_FALSE(Exists(dir / "a.prn"));
+}
+
 struct FailedCase {
     const char *what;
     MsgAnswer answer;
