@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr uint32_t kEvents = IN_MODIFY | IN_CLOSE_WRITE | IN_CREATE | IN_MOVED_TO | IN_DELETE
-                             | IN_MOVED_FROM | IN_ONLYDIR;
+constexpr uint32_t kEvents =
+    IN_MODIFY | IN_CLOSE_WRITE | IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM | IN_ONLYDIR;
 
 } // namespace
 
@@ -19,11 +19,10 @@ FolderWatch::FolderWatch(std::function<void()> onChange) : onChange_(std::move(o
     // The notifier needs an event loop; without one the tick reads the events.
     if (fd_ >= 0 && QCoreApplication::instance()) {
         notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
-        QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(),
-                         [this] {
-                             if (ReadEvents() && onChange_)
-                                 onChange_();
-                         });
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] {
+            if (ReadEvents() && onChange_)
+                onChange_();
+        });
     }
 }
 
@@ -44,7 +43,8 @@ void FolderWatch::SetFolders(const std::vector<std::string> &folders)
             continue;
         }
         auto &spellings = folders_[it->second];
-        spellings.erase(std::remove(spellings.begin(), spellings.end(), it->first), spellings.end());
+        spellings.erase(std::remove(spellings.begin(), spellings.end(), it->first),
+                        spellings.end());
         if (spellings.empty()) {
             inotify_rm_watch(fd_, it->second);
             folders_.erase(it->second);

@@ -38,7 +38,7 @@ private:
     int fd_ = -1;
     std::unique_ptr<QSocketNotifier> notifier_;
     std::function<void()> onChange_;
-    std::unordered_map<std::string, int> watches_;            // folder -> watch
+    std::unordered_map<std::string, int> watches_;              // folder -> watch
     std::unordered_map<int, std::vector<std::string>> folders_; // watch -> its spellings
     std::unordered_set<std::string> writing_;
 };

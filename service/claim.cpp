@@ -9,7 +9,8 @@
 std::string ClaimFolderOf(const std::string &queuedName)
 {
     const std::size_t slash = queuedName.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : queuedName.substr(0, slash + 1);
+    const std::string folder =
+        slash == std::string::npos ? std::string() : queuedName.substr(0, slash + 1);
     return folder + kClaimFolder;
 }
 
@@ -66,7 +67,8 @@ int ClaimFile(const std::string &queuedName, const FileIdentity *expected, Claim
         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")).toStdString();
     const std::string name = BaseName(queuedName);
     for (int n = 0; n < 10000; ++n) {
-        const std::string target = folder + "/" + stamp + (n ? "-" + std::to_string(n) : "") + "-" + name;
+        const std::string target =
+            folder + "/" + stamp + (n ? "-" + std::to_string(n) : "") + "-" + name;
         const int result = RenameSameFile(queuedName, target, expected);
         if (result == kNameTaken)
             continue;

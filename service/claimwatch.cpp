@@ -22,9 +22,8 @@ bool AllBlank(int fd, off_t from, off_t to)
     char block[4096];
     for (off_t at = from; at < to;) {
         int error = 0;
-        const long got = PeekFileBytes(fd, at, block,
-                                       std::size_t(std::min<off_t>(off_t(sizeof block), to - at)),
-                                       &error);
+        const long got = PeekFileBytes(
+            fd, at, block, std::size_t(std::min<off_t>(off_t(sizeof block), to - at)), &error);
         if (got <= 0)
             return false;
         for (long i = 0; i < got; ++i) {
@@ -93,8 +92,8 @@ bool ClaimWatch::CheckOne(Entry &entry, const Matches &matches, std::vector<std:
     if (fd < 0)
         return error == kLocked ? clock_() - entry.lastChange < kQuietSeconds : false;
     QByteArray prefix;
-    const bool grew = opened.size >= entry.end && SumOfFirstBytes(fd, entry.end, &prefix)
-                      && prefix == entry.sum;
+    const bool grew =
+        opened.size >= entry.end && SumOfFirstBytes(fd, entry.end, &prefix) && prefix == entry.sum;
     const off_t from = grew ? entry.end : 0;
     if (opened.size > from && !(grew && AllBlank(fd, from, opened.size))) {
         const std::string name = WriteBeside(entry.record.queuedName, fd, from, opened.size,

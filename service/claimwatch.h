@@ -42,7 +42,7 @@ private:
         ClaimRecord record;
         off_t end = 0;
         QByteArray sum;
-        FileIdentity seen;   // the file as last looked at
+        FileIdentity seen;     // the file as last looked at
         double lastChange = 0; // clock when it last changed
     };
     // Returns false when the entry is done with.
