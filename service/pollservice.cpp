@@ -103,6 +103,9 @@ void PollService::StartPollTimer(int seconds)
     if (seconds <= 0)
         return;
     pollTimerSeconds_ = seconds;
+    // Watched from the start, so a file closed before the first expiry
+    // brings a tick early too.
+    watch_.SetFolders(PatternFolders());
     // The interval comes from the setting; a value of 0 or less leaves the
     // service without ticks.
     const long long ms = static_cast<long long>(Setting(Key::Timer).number) * 1000;
