@@ -466,7 +466,8 @@ def main():
         run_latin2(d)
         run_kamenicky(d)
         run_windows1250(d)
-        left = os.listdir(d.inbox)
+        # Printed files are claimed into the hidden folder .velotyp beside them.
+        left = [name for name in os.listdir(d.inbox) if not name.startswith(".")]
         if left:
             raise Failure(f"files left unprinted: {left}")
         ok = True
