@@ -9,6 +9,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -59,12 +60,22 @@ void AbortQuietly(Printer &printer)
     }
 }
 
+// A line that puts nothing on a sheet: control characters at most.
+bool DrawsNothing(const std::string &line)
+{
+    return std::all_of(line.begin(), line.end(),
+                       [](char c) { return IsControl(static_cast<unsigned char>(c)); });
+}
+
 // The line loop. Returns the result code; failures raised while drawing, while
 // starting a sheet or while ending the document escape to the caller.
 int PrintLines(ServiceHost &host, Printer &printer, TxtDoc &doc, const QString &pageCaptionFormat)
 {
     unsigned pages = 0;
     bool newPage = true;
+    // The sheet to come is due because the last one filled up, not because a
+    // form feed asked for it.
+    bool filledUp = false;
     for (;;) {
         const int8_t ending = doc.ReadLine();
         if (ending == kNothingLeft)
@@ -79,8 +90,14 @@ int PrintLines(ServiceHost &host, Printer &printer, TxtDoc &doc, const QString &
             if (host.Closing())
                 return kAborted;
         }
-        if (newPage) {
+        // A report whose page length matches the sheet sends its form feed
+        // right after the line that filled the sheet: the break is made
+        // already, and the form feed must not make the sheet it is on blank.
+        const bool breakMadeAlready =
+            newPage && filledUp && ending == kFormFeed && DrawsNothing(doc.line);
+        if (newPage && !breakMadeAlready) {
             newPage = false;
+            filledUp = false;
             StepTrayImage(host);
             doc.NextLine(1);
             if (pages != 0)
@@ -91,11 +108,12 @@ int PrintLines(ServiceHost &host, Printer &printer, TxtDoc &doc, const QString &
         doc.RenderLine();
         if (ending == kLineFeed) {
             if (!doc.NextLine(0))
-                newPage = true;
+                newPage = filledUp = true;
         } else if (ending == kFormFeed) {
             // Every form feed ends its sheet; drawing on at the top of the same
             // sheet would print over what is there.
             newPage = true;
+            filledUp = false;
             if (doc.RestIsBlank())
                 return kPrinted;
         }

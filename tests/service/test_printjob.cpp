@@ -124,6 +124,17 @@ const LayoutCase kLayoutCases[] = {
     {"FormFeedOnALaterSheet", NineLines() + "x\fy\fz", {NineTexts(), {"x"}, {"y"}, {"z"}}},
     {"FormFeedBeforeBlanksOnlyEndsTheJob", "a\f\r\n\x1a\r\n\f", {{"a"}}},
     {"FormFeedBeforeASpaceGoesOn", "a\f \n", {{"a"}, {" "}}},
+    {"TwoFormFeedsGiveTheBlankSheetAskedFor", "a\f\fb", {{"a"}, {}, {"b"}}},
+    // A report whose page length is what the sheet holds: the form feed after
+    // the line that filled the sheet adds no blank sheet.
+    {"FormFeedAfterAFullSheetAddsNoSheet", NineLines() + "\f", {NineTexts()}},
+    {"FullSheetsBetweenFormFeeds",
+     NineLines() + "\f" + NineLines() + "\fx",
+     {NineTexts(), NineTexts(), {"x"}}},
+    {"ControlsBeforeTheFormFeedDrawNothing", NineLines() + "\x0e\r\fx", {NineTexts(), {"x"}}},
+    {"SecondFormFeedAfterAFullSheetGivesABlankSheet",
+     NineLines() + "\f\fx",
+     {NineTexts(), {}, {"x"}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, PrintJobLayout, ::testing::ValuesIn(kLayoutCases),
