@@ -100,7 +100,8 @@ int TxtDoc::SelectFont()
     if (!drawSlot->font) {
         drawSlot->font = std::make_unique<Font>();
         drawSlot->font->name = drawSlot->face;
-        drawSlot->font->size = drawSlot->size;
+        // A face without a size would be formed a pixel high and vanish.
+        drawSlot->font->size = drawSlot->size > 0 ? drawSlot->size : kDefaultFontSizes[draw];
         canvas->SetFont(*drawSlot->font);
         drawSlot->metrics = canvas->GetTextMetrics();
         // Only PICA made for PICA sets the margins. BeginDraw asks for PICA

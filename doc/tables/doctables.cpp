@@ -17,6 +17,8 @@ const bool kBlankSet[33] = {
 
 const int32_t kLinesPerInch[4] = {6, 8, 4, 6};
 
+const int32_t kDefaultFontSizes[7] = {12, 10, 7, 6, 12, 24, 24};
+
 const StretchFactor kStretchFactors[7] = {
     {1.0, 1.0},                // PICA
     {0.8333333333333334, 1.0}, // ELITE, 5/6

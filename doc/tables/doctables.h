@@ -2,8 +2,8 @@
 
 // The fixed tables of the document engine: which bytes are control characters
 // and what they do, which bytes count as blank after a form feed, the
-// lines-per-inch steps, the stretch factors of graphic mode and the two code
-// page translations into 852.
+// lines-per-inch steps, the styles' default sizes, the stretch factors of graphic mode and the two
+// code page translations into 852.
 
 #include <cstdint>
 
@@ -18,6 +18,10 @@ extern const bool kBlankSet[33];
 
 // Lines per inch by spacing index (its low two bits).
 extern const int32_t kLinesPerInch[4];
+
+// Points of each type style (PICA .. BIG) when its font entry gives no size
+// of its own ("PICA=Arial" reads as size 0).
+extern const int32_t kDefaultFontSizes[7];
 
 struct StretchFactor {
     double width;

@@ -149,6 +149,40 @@ TEST(ControlsTest, GraphicModeDrawsWithPicaOrBigOnly)
     }
 }
 
+// "PICA=Arial" in the INI file gives a size of 0; drawn at that size the text
+// would vanish.
+TEST(ControlsTest, StylesWithoutASizeUseTheirDefaultSize)
+{
+    const char *const styles[kSlotCount] = {"",     "\x01", "\x03",    "\x01\x03",
+                                            "\x0f", "\x10", "\x0f\x10"};
+    for (int stretch : {0, 1}) {
+        for (int size : {0, -12}) {
+            for (int requested = 0; requested < kSlotCount; ++requested) {
+                SCOPED_TRACE("stretch " + std::to_string(stretch) + ", size " + std::to_string(size)
+                             + ", style " + std::to_string(requested));
+                RecordingCanvas canvas;
+                TxtDoc doc;
+                for (FontSlot &slot : doc.slots) {
+                    slot.face = "Arial";
+                    slot.size = size;
+                }
+                doc.stretch = stretch;
+                doc.BeginDraw(&canvas);
+                for (const char *c = styles[requested]; *c; ++c)
+                    doc.HandleControl(uint8_t(*c));
+                doc.SelectFont();
+                const int draw = stretch == 0              ? requested
+                                 : requested >= Slot::HIGH ? Slot::BIG
+                                                           : Slot::PICA;
+                EXPECT_EQ(canvas.CurrentFont(), (Font{"Arial", kSizes[draw]}));
+                EXPECT_EQ(doc.slots[Slot::PICA].metrics,
+                          RecordingCanvas::MetricsFor(Font{"Arial", 12}, 600, 600));
+                EXPECT_EQ(doc.slots[draw].size, size) << "the setting itself stays";
+            }
+        }
+    }
+}
+
 TEST(ControlsTest, FontsAreMadeOnceWithTheirMetrics)
 {
     RecordingCanvas canvas(600, 300);
