@@ -62,9 +62,12 @@ public:
 
     // Width and height of the text in the current font.
     virtual QSize TextExtent(std::string_view cp852) = 0;
-    // Draws opaque, black on white; (x, y) is the top left of the first cell.
+    // Draws the glyphs' black ink only, so that what the sheet holds already
+    // stays (overstrike, a tall style over the line above); (x, y) is the top
+    // left of the first cell.
     virtual void TextOut(int x, int y, std::string_view cp852) = 0;
-    // Scales the bitmap into rect; the empty rectangle (0, 0, 0, 0) draws nothing.
+    // Scales the bitmap into rect, its black ink only; the empty rectangle
+    // (0, 0, 0, 0) draws nothing.
     virtual void StretchDraw(const QRect &rect, const Bitmap &bitmap) = 0;
 
     // A new monochrome bitmap, white and 0 x 0, suited to be drawn onto this

@@ -9,6 +9,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -19,6 +20,27 @@ int PixelSizeFor(int points, int dpi)
 {
     const long long product = std::llabs(static_cast<long long>(points) * dpi);
     return static_cast<int>(std::clamp<long long>((product + 36) / 72, 1, 1 << 20));
+}
+
+// A face whose printable ASCII glyphs all advance alike is fixed-pitch: there
+// every byte takes one whole cell of the rounded advance, as the printers the
+// print files were made for lay them out. Widths, tab stops and the glyphs'
+// positions then follow from one integer, so columns stay on the grid even
+// where the face's own advance falls between pixels.
+void SetCellsOfFixedPitch(ResolvedFont &r)
+{
+    constexpr int kFirst = 0x20;
+    constexpr int kLast = 0x7e;
+    constexpr int kSample = 'x';
+    const qreal pitch = r.advance[kSample];
+    for (int byte = kFirst; byte <= kLast; ++byte) {
+        if (r.fallback[byte] || std::abs(r.advance[byte] - pitch) > 1.0 / 64)
+            return;
+    }
+    const int cell = std::max(qRound(pitch), 1);
+    r.fixedPitch = true;
+    r.metrics.tmAveCharWidth = cell;
+    r.advance.fill(cell);
 }
 
 std::shared_ptr<const ResolvedFont> Resolve(const Font &request, int pixelSize)
@@ -61,6 +83,7 @@ std::shared_ptr<const ResolvedFont> Resolve(const Font &request, int pixelSize)
             r->advance[byte] = fallbackMetrics.horizontalAdvance(ch);
         }
     }
+    SetCellsOfFixedPitch(*r);
     if (r->raw.isValid()) {
         r->underlinePosition = r->raw.underlinePosition();
         r->lineThickness = std::max<qreal>(r->raw.lineThickness(), 1.0);
@@ -144,14 +167,11 @@ QSize CanvasFont::Extent(std::string_view cp852)
 
 // Painting
 
-void PaintText(QPainter &painter, const ResolvedFont &f, qreal x, qreal y, std::string_view cp852,
-               int width)
+void PaintText(QPainter &painter, const ResolvedFont &f, qreal x, qreal y, std::string_view cp852)
 {
     if (cp852.empty())
         return;
-    const TextMetrics &m = f.metrics;
-    painter.fillRect(QRectF(x, y, width, m.tmHeight), Qt::white);
-    const qreal baseline = y + m.tmAscent;
+    const qreal baseline = y + f.metrics.tmAscent;
 
     QVarLengthArray<quint32, 128> glyphs;
     QVarLengthArray<QPointF, 128> positions;

@@ -27,8 +27,11 @@ struct ResolvedFont {
     std::array<quint32, 256> glyph{};
     std::array<qreal, 256> advance{};
     std::array<bool, 256> fallback{};
-    std::array<bool, 256> inkless{}; // a space: the white cell is all there is to draw
+    std::array<bool, 256> inkless{}; // a space: nothing to draw
     bool anyFallback = false;
+    // Every byte advances by one whole cell, metrics.tmAveCharWidth: the glyph
+    // of byte i of a run stands at start + i x cell.
+    bool fixedPitch = false;
     qreal underlinePosition = 0; // below the baseline
     qreal lineThickness = 1;
 
@@ -82,8 +85,9 @@ private:
     std::shared_ptr<const ResolvedFont> resolved_; // made on first use
 };
 
-// Cells are filled white and the glyphs drawn black on them; (x, y) is the top
-// left of the first cell. width is the run's measured width.
+// Draws the glyphs' ink in black and nothing else, so that what was printed
+// before stays visible between and under them, as on paper; (x, y) is the top
+// left of the first cell.
 void PaintText(QPainter &painter, const ResolvedFont &font, qreal x, qreal y,
-               std::string_view cp852, int width);
+               std::string_view cp852);
 void PaintUnderline(QPainter &painter, const ResolvedFont &font, qreal x, qreal y, int width);

@@ -26,6 +26,20 @@ QImage BlackOnWhite(const QImage &image)
     return mono;
 }
 
+// The ink of a grey drawing on white as black of the same darkness: where the
+// drawing is white, what lies below shows through.
+QImage InkOnly(const QImage &image)
+{
+    QImage ink(image.size(), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *from = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        auto *to = reinterpret_cast<QRgb *>(ink.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            to[x] = qRgba(0, 0, 0, 255 - qGray(from[x]));
+    }
+    return ink;
+}
+
 } // namespace
 
 // PainterCanvas
@@ -58,10 +72,9 @@ void PainterCanvas::TextOut(int x, int y, std::string_view cp852)
     const ResolvedFont &f = font_.Current();
     if (activate_ && !activate_())
         return;
-    const int width = f.Width(cp852);
-    PaintText(painter_, f, x, y, cp852, width);
+    PaintText(painter_, f, x, y, cp852);
     if (font_.Requested().underline)
-        PaintUnderline(painter_, f, x, y, width);
+        PaintUnderline(painter_, f, x, y, f.Width(cp852));
 }
 
 void PainterCanvas::StretchDraw(const QRect &rect, const Bitmap &bitmap)
@@ -149,9 +162,10 @@ void ImageBitmap::Paint(QPainter &painter, const QRect &rect) const
         return;
     const QPaintEngine *engine = painter.paintEngine();
     if (engine && engine->type() == QPaintEngine::Raster) {
-        painter.drawImage(rect, Image());
+        painter.drawImage(rect, InkOnly(Image()));
     } else {
-        // Without the hint Qt stores the image as JPEG.
+        // Without the hint Qt stores the image as JPEG. Here the bitmap's
+        // white is still painted; the engine's own bitmaps are Recorded ones.
         painter.setRenderHint(QPainter::LosslessImageRendering);
         painter.drawImage(rect, BlackOnWhite(Image()));
     }

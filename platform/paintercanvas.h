@@ -22,12 +22,13 @@ class QPainter;
 enum class BitmapKind {
     Recorded, // the drawing is recorded and replayed through a scaling transform: sharp at
               // any resolution and small in a PDF; pixels land exactly as a raster's would
-    Raster,   // a bitmap image at the bitmap's size, stretched as pixels
+    Raster,   // a bitmap image at the bitmap's size, stretched as pixels; ink only on
+              // images, opaque in a PDF
 };
 
 // A Canvas over a QPainter. The painter is borrowed and must stay active on its
 // device while the canvas draws. Text is code page 852, one byte per character
-// cell, painted opaque: black glyphs on a white cell.
+// cell; text and stretched bitmaps leave only their black ink.
 class PainterCanvas : public Canvas {
 public:
     // dpiX, dpiY: the device's dots per inch across and down. Fonts are formed at

@@ -60,7 +60,6 @@ public:
     {
         painter_.save();
         painter_.setClipRect(target, Qt::IntersectClip);
-        painter_.fillRect(target, Qt::white);
         painter_.translate(target.topLeft());
         painter_.scale(qreal(target.width()) / size.width(),
                        qreal(target.height()) / size.height());
@@ -75,7 +74,7 @@ public:
     void Text(const ResolvedFont &font, int x, int y, std::string_view cp852, int width,
               bool underline) override
     {
-        PaintText(painter_, font, x, y, cp852, width);
+        PaintText(painter_, font, x, y, cp852);
         if (underline)
             PaintUnderline(painter_, font, x, y, width);
     }

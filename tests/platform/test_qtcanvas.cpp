@@ -45,7 +45,8 @@ struct ImageCanvas {
     }
 };
 
-bool IsInk(QRgb pixel) { return qGray(pixel) < 128; }
+// Black or nearly: neither the white nor the blue grounds the tests draw on.
+bool IsInk(QRgb pixel) { return qGray(pixel) < 128 && qBlue(pixel) < 128; }
 
 // Bounding box of the ink inside area.
 QRect InkBox(const QImage &image, const QRect &area)
@@ -151,10 +152,10 @@ TEST_P(Metrics, CourierNewTwelvePoints)
     EXPECT_EQ(m.tmDigitizedAspectX, c.dpi);
     EXPECT_EQ(m.tmDigitizedAspectY, c.dpi);
     EXPECT_EQ(extent.height(), m.tmHeight);
-    EXPECT_NEAR(extent.width(), 80 * c.average, 40);
+    EXPECT_EQ(extent.width(), 80 * c.average);
     // Every byte, letters, frames and DOS symbols alike, fills one cell.
-    EXPECT_GE(narrowest, c.average - 1);
-    EXPECT_LE(widest, c.average);
+    EXPECT_EQ(narrowest, c.average);
+    EXPECT_EQ(widest, c.average);
 }
 
 INSTANTIATE_TEST_SUITE_P(Canvas, Metrics,
@@ -258,7 +259,7 @@ protected:
     ImageCanvas target{1200, 300, 300, QColor(kBlue)};
 };
 
-TEST_F(TextOnImage, CellsAreOpaqueWhiteWithBlackGlyphs)
+TEST_F(TextOnImage, OnlyTheGlyphsInkIsPainted)
 {
     target.canvas.SetFont(kCourier12);
     const std::string run = "Ab \x9F\xE7 ";
@@ -267,17 +268,18 @@ TEST_F(TextOnImage, CellsAreOpaqueWhiteWithBlackGlyphs)
     const QImage &image = target.Done();
 
     const QRect cells(QPoint(40, 30), extent);
-    // Every pixel of the cells is painted, none outside them.
-    EXPECT_EQ(CountOf(image, cells, kBlue, true), 0);
+    // Nothing outside the cells, and the ground shows between the glyphs.
     EXPECT_EQ(CountOf(image, cells, kBlue, false),
               image.width() * image.height() - extent.width() * extent.height());
-    // Ink lies within the glyph cells of "Ab" and "čš"; the spaces stay white.
+    EXPECT_GT(CountOf(image, cells, kBlue, true), extent.width() * extent.height() / 2);
+    EXPECT_EQ(CountOf(image, cells, qRgb(255, 255, 255), true), 0) << "a white cell was painted";
+    // Ink lies within the glyph cells of "Ab" and "čš"; the spaces draw nothing.
     const QRect ink = InkBox(image, cells);
     ASSERT_TRUE(ink.isValid());
     EXPECT_LT(ink.left(), cells.left() + extent.width() / 6);
     const int cell = extent.width() / int(run.size());
-    const QRect lastCell(cells.left() + 5 * cell + 1, cells.top(), cell - 2, cells.height());
-    EXPECT_FALSE(InkBox(image, lastCell).isValid());
+    const QRect lastCell(cells.left() + 5 * cell, cells.top(), cell, cells.height());
+    EXPECT_EQ(CountOf(image, lastCell, kBlue, true), cell * cells.height());
 }
 
 TEST_F(TextOnImage, UnderlineSpansTheWholeRun)
@@ -320,7 +322,8 @@ TEST_P(Stretch, LandsExactlyInItsRectangle)
     target.canvas.StretchDraw(rect, *bitmap);
     const QImage &image = target.Done();
 
-    EXPECT_EQ(CountOf(image, rect, kBlue, true), 0) << "the ground does not cover the rectangle";
+    EXPECT_GT(CountOf(image, rect, kBlue, true), rect.width() * rect.height() / 2)
+        << "the ground does not show through the bitmap's white";
     EXPECT_EQ(CountOf(image, rect, kBlue, false),
               image.width() * image.height() - rect.width() * rect.height())
         << "something was drawn outside the rectangle";
@@ -367,7 +370,7 @@ TEST_P(Bitmaps, EmptyRectangleOrEmptyBitmapDrawsNothing)
     EXPECT_EQ(target.Done(), before);
 }
 
-TEST_P(Bitmaps, ResizeKeepsTheDrawingAndGrowsWhite)
+TEST_P(Bitmaps, ResizeKeepsTheDrawingAndGrowsEmpty)
 {
     ImageCanvas target(400, 100, 96, Qt::blue);
     std::unique_ptr<Bitmap> bitmap = RunBitmap(target.canvas, GetParam(), "MMMMMM");
@@ -381,24 +384,23 @@ TEST_P(Bitmaps, ResizeKeepsTheDrawingAndGrowsWhite)
     target.canvas.StretchDraw(rect, *bitmap);
     const QImage &image = target.Done();
 
-    EXPECT_EQ(CountOf(image, rect, qRgb(0, 0, 255), true), 0);
     const QRect kept = InkBox(image, QRect(0, 0, width / 2, height));
     ASSERT_TRUE(kept.isValid());
     EXPECT_LT(kept.left(), 3);
     EXPECT_FALSE(InkBox(image, QRect(width / 2, 0, width * 3 / 2, height + 10)).isValid());
 }
 
-TEST_P(Bitmaps, NewBitmapStartsWhite)
+TEST_P(Bitmaps, NewBitmapStartsEmpty)
 {
     ImageCanvas target(60, 40, 96, Qt::blue);
+    const QImage before = target.image.copy();
     target.canvas.SetBitmapKind(GetParam());
     std::unique_ptr<Bitmap> bitmap = target.canvas.CreateBitmap();
     EXPECT_EQ(bitmap->Width(), 0);
     EXPECT_EQ(bitmap->Height(), 0);
     bitmap->SetSize(20, 10);
     target.canvas.StretchDraw(QRect(10, 10, 40, 20), *bitmap);
-    const QImage &image = target.Done();
-    EXPECT_EQ(CountOf(image, QRect(10, 10, 40, 20), qRgb(255, 255, 255), true), 40 * 20);
+    EXPECT_EQ(target.Done(), before);
 }
 
 // A bitmap stretched onto a recorded bitmap, of either kind, is kept as it was
@@ -416,7 +418,6 @@ TEST_P(Bitmaps, StretchedOntoARecordedBitmapItStaysAsItWasThen)
 
     target.canvas.StretchDraw(rect, *outer);
     const QImage &image = target.Done();
-    EXPECT_EQ(CountOf(image, rect, qRgb(0, 0, 255), true), 0);
     const QRect ink = InkBox(image, rect);
     ASSERT_TRUE(ink.isValid());
     EXPECT_LT(ink.left(), 3);
@@ -454,6 +455,103 @@ TEST(ImageBitmapTest, PreviewImageGrowsAndKeepsItsDrawing)
     canvas.TextOut(0, 0, "x");
     EXPECT_TRUE(preview.Image().isNull());
 }
+
+// A page of a PDF rendered at dpi, in grey; null when pdftoppm failed.
+QImage RenderedPage(const QString &pdf, int page, int dpi)
+{
+    const QString number = QString::number(page);
+    const QString root = pdf + QStringLiteral("-page") + number;
+    QProcess process;
+    process.start(QStringLiteral("pdftoppm"),
+                  {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-gray"),
+                   QStringLiteral("-singlefile"), QStringLiteral("-f"), number,
+                   QStringLiteral("-l"), number, pdf, root});
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return QImage();
+    return QImage(root + QStringLiteral(".pgm"));
+}
+
+// Text or a stretched bitmap drawn over text, on an image and into a PDF: what
+// was there keeps its ink, as on paper, where printing a line again after a
+// carriage return underlines or emboldens it.
+struct OverstrikeCase {
+    const char *name;
+    bool pdf;
+    bool stretched;
+    BitmapKind kind;
+};
+
+class Overstrike : public ::testing::TestWithParam<OverstrikeCase> {};
+
+TEST_P(Overstrike, KeepsTheInkBelow)
+{
+    const OverstrikeCase c = GetParam();
+    constexpr int kDpi = 300;
+    const QPoint at(60, 60);
+    QSize extent;
+    // Draws "Suma" and, when over is set, "____" on top of it.
+    auto draw = [&](Canvas &canvas, bool over) {
+        canvas.SetFont(kCourier12);
+        extent = canvas.TextExtent("Suma");
+        canvas.TextOut(at.x(), at.y(), "Suma");
+        if (!over)
+            return;
+        if (!c.stretched) {
+            canvas.TextOut(at.x(), at.y(), "____");
+            return;
+        }
+        std::unique_ptr<Bitmap> bitmap = RunBitmap(canvas, c.kind, "____");
+        canvas.StretchDraw(QRect(at, QSize(bitmap->Width() * 9 / 10, bitmap->Height())), *bitmap);
+    };
+    QImage alone;
+    QImage over;
+    if (c.pdf) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("over.pdf"));
+        PdfCanvasDevice pdf(path, kDpi);
+        ASSERT_TRUE(pdf.Begin());
+        draw(pdf.GetCanvas(), false);
+        pdf.NewPage();
+        draw(pdf.GetCanvas(), true);
+        ASSERT_TRUE(pdf.End());
+        alone = RenderedPage(path, 1, kDpi);
+        over = RenderedPage(path, 2, kDpi);
+        ASSERT_FALSE(alone.isNull()) << "pdftoppm failed";
+    } else {
+        ImageCanvas first(400, 200, kDpi, Qt::white);
+        draw(first.canvas, false);
+        alone = first.Done().copy();
+        ImageCanvas second(400, 200, kDpi, Qt::white);
+        draw(second.canvas, true);
+        over = second.Done().copy();
+    }
+    const QRect box(at, extent);
+    int ink = 0;
+    int lost = 0;
+    int added = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const bool before = IsInk(alone.pixel(x, y));
+            const bool after = IsInk(over.pixel(x, y));
+            ink += before;
+            lost += before && !after;
+            added += after && !before;
+        }
+    }
+    EXPECT_GT(ink, 0);
+    EXPECT_EQ(lost, 0) << "of " << ink << " pixels of ink";
+    EXPECT_GT(added, 0) << "the underscores are missing";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Canvas, Overstrike,
+    ::testing::Values(OverstrikeCase{"TextOnImage", false, false, BitmapKind::Recorded},
+                      OverstrikeCase{"TextInPdf", true, false, BitmapKind::Recorded},
+                      OverstrikeCase{"RecordedBitmapOnImage", false, true, BitmapKind::Recorded},
+                      OverstrikeCase{"RecordedBitmapInPdf", true, true, BitmapKind::Recorded},
+                      OverstrikeCase{"RasterBitmapOnImage", false, true, BitmapKind::Raster}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 class Pdf : public ::testing::Test {
 protected:
