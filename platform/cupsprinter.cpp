@@ -25,10 +25,29 @@ constexpr int kDefaultDpi = 600;
 // IPP names (the job name) hold at most 255 bytes; the server refuses longer.
 constexpr qsizetype kJobNameBytes = 255;
 
+// Margins of the area a printer can print on where it reports none: 1/6 inch
+// on every side, the usual office printer's. The built-in printer keeps them
+// too, so its PDF shows what such a printer would print.
+constexpr qreal kUsualMarginMillimetres = 25.4 / 6;
+
 QPageLayout BuiltinLayout()
 {
     return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(),
                        QPageLayout::Millimeter);
+}
+
+// The layout whose paint rectangle is the printable area: the canvas starts at
+// its corner, so margins of 0 in the settings never put text where a printer
+// cannot print it.
+QPageLayout WithPrintableArea(QPageLayout layout)
+{
+    if (!layout.margins(QPageLayout::Millimeter).isNull())
+        return layout;
+    layout.setUnits(QPageLayout::Millimeter);
+    const qreal m = kUsualMarginMillimetres;
+    // Paper too small for them keeps none.
+    layout.setMargins(QMarginsF(m, m, m, m));
+    return layout;
 }
 
 // "queue/instance" names an lpoptions instance of a queue.
@@ -332,6 +351,7 @@ CupsPrinter::Geometry CupsPrinter::CurrentGeometry()
     }
     if (SetupAppliesToCurrent() && setup_->hasLayout)
         geometry.layout = setup_->layout;
+    geometry.layout = WithPrintableArea(geometry.layout);
     geometry_ = std::make_unique<Geometry>(geometry);
     return geometry;
 }

@@ -66,7 +66,9 @@ public:
 
     Canvas &GetCanvas() override;
     // Printable height of a sheet in device pixels: the paper's height less the
-    // printer's top and bottom margins.
+    // printer's top and bottom margins. The canvas's (0, 0) is the top left
+    // corner of the printable area; a printer that reports no margins, and
+    // "PDF", have 1/6 inch on every side.
     int PageHeight() override;
 
     // The name of the built-in printer.
@@ -102,7 +104,8 @@ public:
     // learns that the job failed.
     QString LastError() const { return lastError_; }
 
-    // Resolution and page layout of the current printer's sheets.
+    // Resolution and page layout of the current printer's sheets; the
+    // layout's margins bound the printable area.
     struct Geometry {
         int dpi = 600;
         QPageLayout layout;

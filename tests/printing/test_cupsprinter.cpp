@@ -128,11 +128,12 @@ TEST_F(CupsPrinterTest, AJobReachesCupsWithItsTitlePagesAndText)
 {
     CupsPrinter printer;
     const QString title = u"/tmp/tlač/LIST1.PRN"_s;
-    // A4 is 842 points high in a PDF, at 600 dpi without margins.
-    EXPECT_EQ(printer.PageHeight(), 7017);
+    // A4 is 842 points high in a PDF; a raw queue reports no margins, so it
+    // prints from 1/6 inch (100 pixels at 600 dpi) on every side.
+    EXPECT_EQ(printer.PageHeight(), 6817);
     printer.SetTitle(title);
     printer.BeginDoc();
-    EXPECT_EQ(printer.PageHeight(), 7017);
+    EXPECT_EQ(printer.PageHeight(), 6817);
     EXPECT_EQ(printer.GetCanvas().PixelsPerInch(), 600);
     printer.Abort();
     PrintSheets(printer, title, {std::string("Prv\xa0 strana ") + kSlovak852, "Druha strana"});

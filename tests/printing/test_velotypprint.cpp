@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -157,6 +158,96 @@ TEST_F(VelotypPrintTest, PrintsOnTheIniPrinterOrTheOneNamed)
     EXPECT_EQ(NewJobs().size(), 1);
     ASSERT_TRUE(TestServer::Admin(u"lpadmin"_s, {u"-x"_s, u"second"_s}));
 }
+
+// Where the first word of a PDF's first page begins, in points from the top
+// left of the paper (pdftotext -bbox); (-1, -1) when there is none.
+QPointF FirstWordAt(const QString &pdf)
+{
+    const CommandResult result =
+        RunProgram(u"pdftotext"_s, {u"-bbox"_s, u"-f"_s, u"1"_s, u"-l"_s, u"1"_s, pdf, u"-"_s});
+    static const QRegularExpression word(uR"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)")re"_s);
+    const QRegularExpressionMatch match = word.match(result.out);
+    if (!match.hasMatch())
+        return QPointF(-1, -1);
+    return QPointF(match.captured(1).toDouble(), match.captured(2).toDouble());
+}
+
+struct CornerCase {
+    const char *name;
+    const char *printer; // "" for --pdf
+    const char *driver;  // a PPD for a queue of the test's own; nullptr: raw
+    QPointF printable;   // top left of the printable area, in points
+};
+
+class PrintableCorner : public VelotypPrintTest,
+                        public ::testing::WithParamInterface<CornerCase> {};
+
+// Margins of 0 put the text at the corner of the printable area, where the
+// printer's canvas starts, and the INI's margins count from there.
+TEST_P(PrintableCorner, TextStartsTherePlusTheMargins)
+{
+    const CornerCase &c = GetParam();
+    const QString printer = QString::fromLatin1(c.printer);
+    const QString jobs = TestServer::Folder() + u"/jobs-corner-"_s + printer;
+    if (c.driver) {
+        QDir().mkpath(jobs);
+        QFile::setPermissions(jobs, QFileDevice::Permissions(0x7777));
+        ASSERT_TRUE(TestServer::Admin(u"lpadmin"_s,
+                                      {u"-p"_s, printer, u"-E"_s, u"-v"_s, u"capture:"_s + jobs,
+                                       u"-P"_s, QString::fromLatin1(c.driver)}));
+    } else if (!printer.isEmpty()) {
+        ASSERT_TRUE(TestServer::AddCaptureQueue(printer, jobs));
+    }
+    WriteFile(u"CORNER.PRN"_s, "Corner\n");
+    for (const char *mode : {"0", "1"}) {
+        SCOPED_TRACE(mode[0] == '0' ? "font mode" : "graphic mode");
+        for (const QPoint margins : {QPoint(0, 0), QPoint(10, 20)}) {
+            SCOPED_TRACE(
+                u"OffsetX=%1 OffsetY=%2"_s.arg(margins.x()).arg(margins.y()).toStdString());
+            WriteIni(u"[System]\nStretch=%1\nCodepage=852\nOffsetX=%2\nOffsetY=%3\n"_s
+                         .arg(QLatin1StringView(mode))
+                         .arg(margins.x())
+                         .arg(margins.y()));
+            QString pdf = Path(u"corner.pdf"_s);
+            if (printer.isEmpty()) {
+                const CommandResult result = Print({u"--pdf"_s, pdf, Path(u"CORNER.PRN"_s)});
+                ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+            } else {
+                const qsizetype before = JobIds(jobs).size();
+                const CommandResult result =
+                    Print({u"--printer"_s, printer, Path(u"CORNER.PRN"_s)});
+                ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+                const QList<int> ids = WaitForJobIds(jobs, int(before) + 1);
+                ASSERT_EQ(ids.size(), before + 1);
+                const CapturedJob job = WaitForJob(jobs, ids.last());
+                ASSERT_TRUE(job.found);
+                pdf = job.pdf;
+            }
+            constexpr double kPointsPerMillimetre = 72 / 25.4;
+            const QPointF expected = c.printable + QPointF(margins) * kPointsPerMillimetre;
+            const QPointF at = FirstWordAt(pdf);
+            // Margins are whole device pixels, and the word's box begins at
+            // the face's ascent: both within a fifth of a millimetre.
+            EXPECT_NEAR(at.x(), expected.x(), 0.5);
+            EXPECT_NEAR(at.y(), expected.y(), 0.5);
+        }
+    }
+    if (!printer.isEmpty()) {
+        ASSERT_TRUE(TestServer::Admin(u"lpadmin"_s, {u"-x"_s, printer}));
+    }
+}
+
+// A sixth of an inch is 12 points. The generic PDF driver's Letter prints
+// from 1/4 inch across and 1/2 inch down.
+const CornerCase kCorners[] = {
+    {"PdfPrinter", "", nullptr, QPointF(12, 12)},
+    {"QueueWithoutMargins", "raw-corner", nullptr, QPointF(12, 12)},
+    {"QueueWithDriverMargins", "driver-corner",
+     "/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd", QPointF(18, 36)},
+};
+
+INSTANTIATE_TEST_SUITE_P(Printers, PrintableCorner, ::testing::ValuesIn(kCorners),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 struct Failure {
     const char *name;
