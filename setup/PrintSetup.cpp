@@ -158,6 +158,30 @@ std::size_t FolderLength(const std::string &path)
     return 0;
 }
 
+// Margins are stored in tenths of a centimetre and shown in centimetres with
+// the Slovak decimal comma, whatever the system's language.
+QString CentimetreText(int32_t tenths)
+{
+    return QString::number(tenths * 0.1, 'f', 1).replace(u'.', u',');
+}
+
+// A decimal number as users type it: with a comma or a point, in any locale,
+// without group separators. Empty when the text is no finite number.
+std::optional<double> DecimalNumber(const QString &text)
+{
+    QString plain = text.trimmed();
+    if (plain.count(u',') + plain.count(u'.') > 1)
+        return std::nullopt;
+    plain.replace(u',', u'.');
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool ok = false;
+    const double number = c.toDouble(plain, &ok);
+    if (!ok || !std::isfinite(number))
+        return std::nullopt;
+    return number;
+}
+
 // The error report of a box whose text is no number; storing stops there.
 void ReportNotANumber(const QString &text, bool integer)
 {
@@ -463,11 +487,8 @@ void TfrmSetup::LoadControls()
     const int32_t condens = Setting(Key::Condens17).number;
     cblCondens17->setCurrentIndex(condens >= 0 && condens < cblCondens17->count() ? condens : -1);
 
-    // Margins are stored in tenths of a centimetre and shown in centimetres.
-    QLocale locale = QLocale::system();
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    edOffsetY->setText(locale.toString(Setting(Key::OffsetY).number * 0.1, 'f', 1));
-    edOffsetX->setText(locale.toString(Setting(Key::OffsetX).number * 0.1, 'f', 1));
+    edOffsetY->setText(CentimetreText(Setting(Key::OffsetY).number));
+    edOffsetX->setText(CentimetreText(Setting(Key::OffsetX).number));
 
     PreviewDoc().LoadFromSettings();
     FillFontGrid();
@@ -591,14 +612,10 @@ std::optional<int32_t> TfrmSetup::ReadClampedNumber(const QLineEdit *edit, int m
         // Trimmed first: the edit box may hold white space beyond ASCII.
         value = double(LenientInteger(text.trimmed().toStdString()));
     } else {
-        // A decimal number in the user's notation, without group separators.
-        QLocale locale = QLocale::system();
-        locale.setNumberOptions(QLocale::RejectGroupSeparator);
-        bool ok = false;
-        const double number = locale.toDouble(text.trimmed(), &ok);
-        if (!ok || !std::isfinite(number))
+        const std::optional<double> number = DecimalNumber(text);
+        if (!number)
             return std::nullopt;
-        value = std::trunc(number * scale);
+        value = std::trunc(*number * scale);
     }
     if (value < min)
         return min;

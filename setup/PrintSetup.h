@@ -131,9 +131,9 @@ public:
     void FillFontGrid();
     void DrawPreview();
     void StoreFontChoice(int slot, const QFont &font);
-    // The number in edit: an integer for scale 1, a decimal number in the
-    // user's notation times scale for scale 10, limited to min..max. Empty when
-    // the text is not a decimal number (scale 10 only).
+    // The number in edit: an integer for scale 1, a decimal number (with a
+    // comma or a point, in any locale) times scale for scale 10, limited to
+    // min..max. Empty when the text is not a decimal number (scale 10 only).
     std::optional<int32_t> ReadClampedNumber(const QLineEdit *edit, int min, int max,
                                              int scale) const;
     bool BrowsePath(SettingEntry &entry);

@@ -357,7 +357,7 @@ INSTANTIATE_TEST_SUITE_P(
     Margins, BadMarginTest,
     ::testing::Values(BadMarginCase{"abc", "2,0", 5, 7, "„abc“ nie je platné číslo."},
                       BadMarginCase{"1,0", "", 10, 7, "„“ nie je platné číslo."},
-                      BadMarginCase{"1.5", "2,0", 5, 7, "„1.5“ nie je platné číslo."}));
+                      BadMarginCase{"1,5.0", "2,0", 5, 7, "„1,5.0“ nie je platné číslo."}));
 
 TEST_F(SetupTest, ListValuesTheListsDoNotOffer)
 {
@@ -515,22 +515,24 @@ INSTANTIATE_TEST_SUITE_P(Texts, IntervalTest,
 
 class MarginTest : public SetupTest, public ::testing::WithParamInterface<NumberCase> {};
 
-TEST_P(MarginTest, IsReadInCentimetresWithTheDecimalComma)
+// Whatever the system's decimal separator (this table runs under sk_SK and
+// under C), a comma and a point both separate the decimals.
+TEST_P(MarginTest, IsReadInCentimetresWithACommaOrAPoint)
 {
-    ASSERT_EQ(QLocale::system().decimalPoint(), u","_s);
+    SCOPED_TRACE(QLocale::system().name().toStdString());
     TfrmSetup dialog;
     dialog.edOffsetY->setText(QString::fromUtf8(GetParam().text));
     EXPECT_EQ(dialog.ReadClampedNumber(dialog.edOffsetY, 0, 99, 10), GetParam().stored);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, MarginTest,
-                         ::testing::Values(NumberCase{"1,5", 15}, NumberCase{"9,99", 99},
-                                           NumberCase{"10", 99}, NumberCase{"-1", 0},
-                                           NumberCase{"0,05", 0}, NumberCase{" 2,3 ", 23},
-                                           NumberCase{"1e300", 99}, NumberCase{"abc", std::nullopt},
-                                           NumberCase{"", std::nullopt},
-                                           NumberCase{"1.5", std::nullopt},
-                                           NumberCase{"1,5cm", std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(
+    Texts, MarginTest,
+    ::testing::Values(NumberCase{"1,5", 15}, NumberCase{"9,99", 99}, NumberCase{"10", 99},
+                      NumberCase{"-1", 0}, NumberCase{"0,05", 0}, NumberCase{" 2,3 ", 23},
+                      NumberCase{"1e300", 99}, NumberCase{"abc", std::nullopt},
+                      NumberCase{"", std::nullopt}, NumberCase{"1.5", 15}, NumberCase{"9.99", 99},
+                      NumberCase{"0.05", 0}, NumberCase{"1,0", 10}, NumberCase{",5", 5},
+                      NumberCase{"1.000,5", std::nullopt}, NumberCase{"1,5cm", std::nullopt}));
 
 TEST_F(SetupTest, EveryTenthOfACentimetreComesBackAsTyped)
 {
@@ -925,8 +927,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 int main(int argc, char **argv)
 {
-    // Margins are typed with the user's decimal separator; here the Slovak comma.
-    qputenv("LC_ALL", "sk_SK.UTF-8");
+    // Slovak unless the run names another locale: the margins must read and
+    // show alike under both.
+    const QByteArray locale = qgetenv("VELOTYP_TEST_LOCALE");
+    qputenv("LC_ALL", locale.isEmpty() ? QByteArray("sk_SK.UTF-8") : locale);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return WithSkips(RUN_ALL_TESTS());
