@@ -154,14 +154,13 @@ void PollService::ScanPattern(const std::string &pattern)
         if (queued_.find(full) == queued_.end()) {
             // stat follows a link: only regular files, or links to them, are print files.
             struct stat st;
-            if (stat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-                continue;
-            if (printedFiles_.Knows(full)) {
+            bool take = stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+            if (take && printedFiles_.Knows(full)) {
                 FileIdentity now;
-                if (IdentityOf(full, &now) && printedFiles_.NothingNew(full, now))
-                    continue;
+                take = !(IdentityOf(full, &now) && printedFiles_.NothingNew(full, now));
             }
-            AppendRow(full, st.st_size);
+            if (take)
+                AppendRow(full, st.st_size);
         }
         host_.ProcessMessages();
     }

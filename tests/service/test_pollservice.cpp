@@ -165,6 +165,8 @@ TEST_F(PollServiceTest, OnlyVisibleRegularFilesAreQueued)
 
     Scan();
     EXPECT_EQ(grid.Names(), (Names{dir / "link.prn", dir / "LIST1.PRN"}));
+    // The links found but not queued let the window work too.
+    EXPECT_EQ(host.processed, 4);
 }
 
 TEST_F(PollServiceTest, BareMaskUsesTheCurrentFolder)
