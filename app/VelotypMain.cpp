@@ -114,6 +114,8 @@ QTableWidget &TfrmMain::CreateControls()
 {
     setObjectName(u"frmMain"_s);
     setWindowTitle(u"Velotyp pre Windows"_s);
+    // The taskbar button names the application, not the window's caption.
+    setWindowIconText(u"Velotyp"_s);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -239,6 +241,9 @@ void TfrmMain::FormCreate()
     SelectPrinter(QString::fromUtf8(Setting(Key::Printer).text));
     StartPollTimer(Setting(Key::Timer).number);
     lblAbout->setText(AboutText());
+    // The icon shows the true state from the moment it appears, not the
+    // paused image until the first job.
+    ShowTrayState();
     TimerSysTrayTimer();
 }
 

@@ -89,6 +89,7 @@ TEST_F(MainWindowTest, ControlsStandWhereTheFormPutsThem)
 {
     TfrmMain &w = Create();
     EXPECT_EQ(w.windowTitle(), u"Velotyp pre Windows"_s);
+    EXPECT_EQ(w.windowIconText(), u"Velotyp"_s); // the taskbar button's text
     EXPECT_EQ(w.size(), QSize(450, 227));
     EXPECT_EQ(w.minimumSize(), w.maximumSize());
 
@@ -154,9 +155,11 @@ TEST_F(MainWindowTest, PauseSwitchesCaptionColourMenuAndTrayImage)
     TfrmMain &w = Create();
     const QColor windowText = QGuiApplication::palette().color(QPalette::WindowText);
     const QColor kMaroon(0x80, 0, 0);
-    // From start-up the icon shows the paused image although printing runs.
+    // From start-up the icon shows that printing runs.
     EXPECT_EQ(w.IsPaused(), 0);
-    EXPECT_EQ(w.TrayImage(), 1);
+    EXPECT_EQ(w.TrayImage(), 0);
+    EXPECT_EQ(w.icoTray->icon().pixmap(16).toImage().convertToFormat(QImage::Format_ARGB32),
+              TrayImage(0).convertToFormat(QImage::Format_ARGB32));
 
     struct Step {
         const char *what;
