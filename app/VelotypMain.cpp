@@ -300,8 +300,18 @@ void TfrmMain::cbxPrnListChange(int index)
 
 void TfrmMain::btnSetupPrnClick()
 {
-    if (setupDialog_ && setupDialog_(this))
-        printer_.Refresh();
+    if (!setupDialog_ || !setupDialog_(this))
+        return;
+    printer_.Refresh();
+    // The list shows the printer the jobs now go to. The stored Printer entry
+    // stays: a choice made in the dialog lasts until the program ends.
+    const QStringList names = printer_.Printers();
+    const int current = names.isEmpty() ? -1 : printer_.PrinterIndex();
+    const QSignalBlocker blocker(cbxPrnList);
+    cbxPrnList->clear();
+    cbxPrnList->addItems(names);
+    cbxPrnList->setCurrentIndex(current);
+    btnSetupPrn->setEnabled(cbxPrnList->count() > 0);
 }
 
 void TfrmMain::btnHideClick()

@@ -6,14 +6,13 @@
 #include "app/singleinstance.h"
 #include "app/trayimages.h"
 #include "platform/cupsprinter.h"
+#include "platform/printersetupdialog.h"
 #include "settings/settings.h"
 
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPixmap>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QTranslator>
 
 #include <memory>
@@ -21,20 +20,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-bool RunPrinterSetup(CupsPrinter &printer, QWidget *parent)
-{
-    QPrinter &setup = printer.SetupPrinter();
-    QPrintDialog dlgPrinterSetup(&setup, parent);
-    dlgPrinterSetup.setObjectName(u"dlgPrinterSetup"_s);
-    dlgPrinterSetup.setOption(QAbstractPrintDialog::PrintSelection, false);
-    dlgPrinterSetup.setOption(QAbstractPrintDialog::PrintPageRange, false);
-    dlgPrinterSetup.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
-    if (dlgPrinterSetup.exec() != QDialog::Accepted)
-        return false;
-    printer.ApplySetup(setup);
-    return true;
-}
 
 QIcon ProgramIcon()
 {
@@ -81,8 +66,9 @@ int main(int argc, char *argv[])
         SetMessages(&boxes);
     try {
         CupsPrinter printer(PdfFolder);
-        TfrmMain frmMain(printer,
-                         [&printer](QWidget *parent) { return RunPrinterSetup(printer, parent); });
+        TfrmMain frmMain(printer, [&printer](QWidget *parent) {
+            return RunPrinterSetupDialog(printer, parent);
+        });
         frmMain.FormCreate();
         frmMain.show();
         QApplication::exec();

@@ -281,9 +281,11 @@ TEST_F(MainWindowTest, PrinterSetupDialogRefreshesOnlyWhenConfirmed)
     QTest::mouseClick(w.btnSetupPrn, Qt::LeftButton);
     EXPECT_EQ(printer.Count("Refresh"), refreshesAtStart + 1);
     EXPECT_EQ(printer.index, 2);
-    // Neither the list's selection nor the stored name follow the dialog.
-    EXPECT_EQ(w.cbxPrnList->currentText(), u"capture"_s);
+    // The list shows the printer the jobs now go to; the stored name stays.
+    EXPECT_EQ(w.cbxPrnList->currentText(), u"PDF"_s);
+    EXPECT_EQ(w.cbxPrnList->count(), 3);
     EXPECT_EQ(ReadWholeFile(iniPath), ini);
+    EXPECT_EQ(Setting(Key::Printer).text, "capture");
 }
 
 TEST_F(MainWindowTest, NoPrinterAtAllLeavesTheSetupButtonDisabled)
