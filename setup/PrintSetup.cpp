@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QFontInfo>
@@ -47,6 +48,29 @@ const char kSampleLetters[] = "\xe8\x9a\x9d\xfd\x9e";
 constexpr int kRowHeight = 16;
 constexpr int kDefaultColumnWidth = 64;
 
+// The open-file dialog of BrowsePath: any name is accepted (a mask, or a file
+// the producing program has not written yet), but only in a folder that
+// exists, as the scan could find nothing elsewhere.
+class PathDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        if (!files.isEmpty() && !files.first().isEmpty()) {
+            const QString folder = QFileInfo(files.first()).absolutePath();
+            if (!QFileInfo(folder).isDir()) {
+                Messages().Show(u"Priečinok „%1“ neexistuje.\nVyberte existujúci priečinok."_s.arg(
+                                    QDir::toNativeSeparators(folder)),
+                                windowTitle(), MsgButtons::Ok, MsgIcon::Error);
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+};
+
 class QtSetupDialogs : public SetupDialogs {
 public:
     bool SelectFont(QWidget *parent, const QFont &initial, QFont *chosen) override
@@ -73,10 +97,10 @@ public:
     bool SelectPath(QWidget *parent, const QString &folder, const QString &fileName,
                     QString *chosen) override
     {
-        QFileDialog dialog(parent);
+        PathDialog dialog(parent);
+        dialog.setObjectName(u"dlgPath"_s);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        // Any name is accepted: a mask, or a file the producing program has not
-        // written yet.
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setNameFilter(u"všetky súbory (*.*)"_s);
         if (!folder.isEmpty())

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QGroupBox>
@@ -922,6 +923,32 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BrowseCase{"/out/*.prn", "/out/", "*.prn"}, BrowseCase{"", "", "*.*"},
                       BrowseCase{"*.prn", "", "*.prn"}, BrowseCase{"/out/", "/", "*.*"},
                       BrowseCase{"/tlač/zostavy/LIST?.PRN", "/tlač/zostavy/", "LIST?.PRN"}));
+
+// The open dialog takes any name, a mask too, but only in a folder that exists.
+TEST_F(SetupTest, ThePathDialogRequiresAnExistingFolder)
+{
+    SetSetupDialogs(nullptr);
+    QTemporaryDir folder;
+    const QString missing = folder.filePath(u"chýba/*.prn"_s);
+    const QString mask = folder.filePath(u"*.prn"_s);
+    bool stayedOpen = false;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectFile(missing);
+        static_cast<QDialog *>(dialog)->accept(); // the Open button
+        stayedOpen = dialog->isVisible();
+        dialog->selectFile(mask);
+        static_cast<QDialog *>(dialog)->accept(); // the Open button
+    });
+    QString chosen;
+    EXPECT_TRUE(SetupDialogBoxes().SelectPath(nullptr, folder.path(), u"*.*"_s, &chosen));
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_TRUE(messages.shown[0].text.contains(QFileInfo(missing).path()))
+        << messages.shown[0].text.toStdString();
+    EXPECT_EQ(chosen, mask);
+}
 
 } // namespace
 
