@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include <QAbstractButton>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -27,6 +28,13 @@ MsgAnswer QtMessageBoxes::Show(const QString &text, const QString &caption, MsgB
     // File names in the texts may hold '<' or '&': never rich text.
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(question ? QMessageBox::Yes : QMessageBox::Ok);
+    // Slovak even where Qt's own Slovak texts are missing.
+    if (question) {
+        box.button(QMessageBox::Yes)->setText(u"Áno"_s);
+        box.button(QMessageBox::No)->setText(u"Nie"_s);
+    } else {
+        box.button(QMessageBox::Ok)->setText(u"OK"_s);
+    }
     const int answer = box.exec();
     if (!question)
         return MsgAnswer::Ok;

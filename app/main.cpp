@@ -7,13 +7,11 @@
 #include "app/trayimages.h"
 #include "platform/cupsprinter.h"
 #include "platform/printersetupdialog.h"
+#include "platform/slovaktexts.h"
 #include "settings/settings.h"
 
 #include <QIcon>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QPixmap>
-#include <QTranslator>
 
 #include <memory>
 
@@ -51,12 +49,9 @@ int main(int argc, char *argv[])
     // ends when the window closes, not when no window is visible.
     QGuiApplication::setQuitOnLastWindowClosed(false);
 
-    // Qt's own texts (message box buttons, the printer dialog) in the user's
-    // language, when the system has them.
-    QTranslator qtTexts;
-    if (qtTexts.load(QLocale::system(), u"qtbase"_s, u"_"_s,
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(&qtTexts);
+    // Qt's own texts (the file, font and printer dialogs) in Slovak like the
+    // rest of the interface, whatever the system's language.
+    InstallSlovakTexts();
 
     QtMessageBoxes boxes;
     HeadlessMessageBoxes console;

@@ -85,7 +85,9 @@ public:
         if (!QFontDatabase::hasFamily(requested))
             start.setFamily(QFontInfo(initial).family());
         bool ok = false;
-        QFont font = QFontDialog::getFont(&ok, start, parent);
+        // Qt's own dialog, whose texts are Slovak, rather than the desktop's.
+        QFont font =
+            QFontDialog::getFont(&ok, start, parent, QString(), QFontDialog::DontUseNativeDialog);
         if (!ok)
             return false;
         if (font.family() == start.family())
@@ -263,6 +265,8 @@ QTableWidget *MakeGrid(QWidget *parent, int columns)
     grid->setWordWrap(false);
     grid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab leaves the grid for the next control instead of moving between cells.
+    grid->setTabKeyNavigation(false);
     return grid;
 }
 

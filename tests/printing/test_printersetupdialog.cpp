@@ -47,7 +47,8 @@ class PrinterSetupDialogTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        ASSERT_TRUE(TestServer::AddCaptureQueue(u"druha"_s, TestServer::Folder() + u"/jobs-druha"_s));
+        ASSERT_TRUE(
+            TestServer::AddCaptureQueue(u"druha"_s, TestServer::Folder() + u"/jobs-druha"_s));
         ASSERT_TRUE(TestServer::Admin(u"lpadmin"_s, {u"-d"_s, u"capture"_s}));
     }
 };

@@ -1,0 +1,216 @@
+// Every dialog the program opens speaks Slovak under an English system
+// (LC_ALL=C): its title, buttons, labels, group boxes and tabs show none of
+// Qt's texts that the Slovak texts lack.
+
+#include "app/application.h"
+#include "platform/cupsprinter.h"
+#include "platform/messages.h"
+#include "platform/printersetupdialog.h"
+#include "platform/slovaktexts.h"
+#include "printingsupport.h"
+#include "setup/PrintSetup.h"
+#include "skipexit.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPrintDialog>
+#include <QTabBar>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Installed over the Slovak texts, notes each text Qt asked for that they
+// lack (Qt then shows its English one) and leaves the answer to them.
+class MissingTexts : public QTranslator {
+public:
+    explicit MissingTexts(const SlovakTexts &slovak) : slovak_(slovak) {}
+    QString translate(const char *context, const char *sourceText, const char *disambiguation,
+                      int n) const override
+    {
+        if (sourceText && *sourceText
+            && slovak_.translate(context, sourceText, disambiguation, n).isEmpty())
+            missing[Plain(QString::fromUtf8(sourceText))] =
+                QString::fromUtf8(context) + u" / "_s + QString::fromUtf8(sourceText);
+        return {};
+    }
+    bool isEmpty() const override { return false; }
+    static QString Plain(QString text) { return text.remove(u'&'); }
+    // Qt's English text without access keys -> its context and text.
+    mutable std::map<QString, QString> missing;
+
+private:
+    const SlovakTexts &slovak_;
+};
+
+// The visible texts of a window, in the order of its widgets.
+std::vector<QString> TextsOf(QWidget *window)
+{
+    std::vector<QString> texts{window->windowTitle()};
+    for (QWidget *widget : window->findChildren<QWidget *>()) {
+        if (!widget->isVisible())
+            continue;
+        if (auto *button = qobject_cast<QAbstractButton *>(widget))
+            texts.push_back(button->text());
+        else if (auto *label = qobject_cast<QLabel *>(widget))
+            texts.push_back(label->text());
+        else if (auto *box = qobject_cast<QGroupBox *>(widget))
+            texts.push_back(box->title());
+        else if (auto *tabs = qobject_cast<QTabBar *>(widget))
+            for (int i = 0; i < tabs->count(); ++i)
+                texts.push_back(tabs->tabText(i));
+    }
+    return texts;
+}
+
+// Opens a dialog with open(), which returns once it has closed; look() sees
+// each modal window it opens, collects its texts and closes it.
+using Opener = std::function<void()>;
+
+struct Window {
+    QString name;
+    std::vector<QString> texts;
+};
+
+class SlovakDialogsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_TRUE(TestServer::Admin(u"lpadmin"_s, {u"-d"_s, u"capture"_s}));
+    }
+    void SetUp() override
+    {
+        SetMessages(&boxes_);
+        SetSetupDialogs(nullptr);
+    }
+    void TearDown() override { SetMessages(nullptr); }
+
+    // The texts of the modal windows open() shows, each once; act(window)
+    // runs on each before it is closed (to open a further one from it).
+    std::vector<Window> Collect(const Opener &open, const std::function<void(QWidget *)> &act = {})
+    {
+        auto seen = std::make_shared<std::vector<Window>>();
+        auto visited = std::make_shared<std::set<QWidget *>>();
+        auto running = std::make_shared<bool>(true);
+        auto watch = std::make_shared<std::function<void()>>();
+        *watch = [=] {
+            if (!*running)
+                return;
+            QTimer::singleShot(20, *watch);
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || visited->count(modal))
+                return;
+            visited->insert(modal);
+            seen->push_back(
+                {QString::fromLatin1(modal->metaObject()->className()), TextsOf(modal)});
+            if (act)
+                act(modal);
+            if (auto *dialog = qobject_cast<QDialog *>(modal))
+                dialog->reject();
+        };
+        QTimer::singleShot(50, *watch);
+        open();
+        *running = false;
+        return *seen;
+    }
+
+    // The dialog in Slovak: no text it shows is one of Qt's that the Slovak
+    // texts lack.
+    void ExpectSlovak(const char *what, const Opener &open,
+                      const std::function<void(QWidget *)> &act = {})
+    {
+        SCOPED_TRACE(what);
+        MissingTexts missing(slovak_);
+        QCoreApplication::installTranslator(&slovak_);
+        QCoreApplication::installTranslator(&missing);
+        const std::vector<Window> windows = Collect(open, act);
+        QCoreApplication::removeTranslator(&missing);
+        QCoreApplication::removeTranslator(&slovak_);
+        ASSERT_FALSE(windows.empty());
+        for (const Window &window : windows) {
+            for (const QString &text : window.texts) {
+                const auto english = missing.missing.find(MissingTexts::Plain(text));
+                EXPECT_TRUE(english == missing.missing.end())
+                    << window.name.toStdString()
+                    << " shows English: " << english->second.toStdString();
+            }
+        }
+    }
+
+    static bool Loaded() { return slovak_.Load(); }
+
+    QtMessageBoxes boxes_;
+    static SlovakTexts slovak_;
+};
+
+SlovakTexts SlovakDialogsTest::slovak_;
+
+TEST_F(SlovakDialogsTest, MessageBoxes)
+{
+    ASSERT_TRUE(Loaded()) << "qt6-translations-l10n is missing";
+    ExpectSlovak("question", [] {
+        Messages().Show(u"Zopakovať tlač?"_s, u"Chyba tlače"_s, MsgButtons::YesNo, MsgIcon::None);
+    });
+    ExpectSlovak("report",
+                 [] { Messages().Show(u"Chyba"_s, u"Velotyp"_s, MsgButtons::Ok, MsgIcon::Error); });
+}
+
+TEST_F(SlovakDialogsTest, FileAndFontDialogs)
+{
+    ASSERT_TRUE(Loaded());
+    ExpectSlovak("file", [] {
+        QString chosen;
+        SetupDialogBoxes().SelectPath(nullptr, QDir::tempPath(), u"*.prn"_s, &chosen);
+    });
+    ExpectSlovak("font", [] {
+        QFont chosen;
+        SetupDialogBoxes().SelectFont(nullptr, QFont(u"Courier New"_s, 12), &chosen);
+    });
+}
+
+TEST_F(SlovakDialogsTest, PrinterDialogWithItsOptionsAndProperties)
+{
+    ASSERT_TRUE(Loaded());
+    for (const QString &current : {u"capture"_s, u"PDF"_s}) {
+        CupsPrinter printer;
+        printer.SetPrinterIndex(int(printer.Printers().indexOf(current)));
+        ExpectSlovak(
+            current == u"PDF"_s ? "PDF" : "queue", [&] { RunPrinterSetupDialog(printer, nullptr); },
+            [](QWidget *window) {
+                if (!qobject_cast<QPrintDialog *>(window))
+                    return;
+                // The options pane, then the printer's properties.
+                for (const QString &name : {u"options"_s, u"properties"_s}) {
+                    if (auto *button = window->findChild<QAbstractButton *>(name))
+                        button->click();
+                }
+            });
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    TestServer::Attach();
+    PrivateTempDir();
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    const int result = WithSkips(RUN_ALL_TESTS());
+    TestServer::Detach();
+    QDir(PrivateTempDir()).removeRecursively();
+    return result;
+}
