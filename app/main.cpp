@@ -7,6 +7,7 @@
 #include "app/trayimages.h"
 #include "platform/cupsprinter.h"
 #include "platform/printersetupdialog.h"
+#include "platform/runtimefolder.h"
 #include "platform/slovaktexts.h"
 #include "settings/settings.h"
 
@@ -31,6 +32,7 @@ QIcon ProgramIcon()
 
 int main(int argc, char *argv[])
 {
+    ChooseRuntimeFolder();
     // Taken before the display is opened, so a second instance costs nothing.
     std::unique_ptr<QLockFile> lock;
     if (AcquireSingleInstance(&lock) == InstanceLock::HeldElsewhere)

@@ -6,6 +6,7 @@
 
 #include "platform/cupsprinter.h"
 #include "platform/platformerror.h"
+#include "platform/runtimefolder.h"
 #include "service/printjob.h"
 #include "settings/settings.h"
 
@@ -203,6 +204,7 @@ int main(int argc, char **argv)
     // No window is ever shown, so no display is needed.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    ChooseRuntimeFolder();
 
     Options options;
     QString error;

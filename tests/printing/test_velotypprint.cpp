@@ -137,6 +137,20 @@ TEST_F(VelotypPrintTest, PdfWritesExactlyThatFileAndChoosesNoQueue)
     EXPECT_TRUE(NewJobs().isEmpty());
 }
 
+// As from cron, a service or su: no runtime folder, and yet not a word of Qt's.
+TEST_F(VelotypPrintTest, SaysNothingWithoutARuntimeFolder)
+{
+    WriteFile(u"LIST1.PRN"_s, "jedna\n");
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    qunsetenv("XDG_RUNTIME_DIR");
+    const CommandResult result = Print({u"--pdf"_s, Path(u"out.pdf"_s), Path(u"LIST1.PRN"_s)});
+    if (!runtime.isNull())
+        qputenv("XDG_RUNTIME_DIR", runtime);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err.toStdString(), "");
+    EXPECT_EQ(result.out.toStdString(), "");
+}
+
 TEST_F(VelotypPrintTest, PrintsOnTheIniPrinterOrTheOneNamed)
 {
     const QString second = TestServer::Folder() + u"/jobs-cli-second"_s;
