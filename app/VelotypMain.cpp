@@ -157,6 +157,8 @@ QTableWidget &TfrmMain::CreateControls()
     tblFiles->setWordWrap(false);
     tblFiles->setCornerButtonEnabled(false);
     tblFiles->setContextMenuPolicy(Qt::CustomContextMenu);
+    // Tab leaves the grid for the next control instead of moving between cells.
+    tblFiles->setTabKeyNavigation(false);
 
     lblAbout = new QLabel(this);
     lblAbout->setObjectName(u"lblAbout"_s);

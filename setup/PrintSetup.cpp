@@ -30,6 +30,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -270,6 +271,20 @@ QTableWidget *MakeGrid(QWidget *parent, int columns)
     return grid;
 }
 
+// Tab stops at the checked button of a group of radio buttons, from either
+// side, and the arrow keys move within the group.
+void TabToCheckedRadio(std::initializer_list<QRadioButton *> group)
+{
+    const std::vector<QRadioButton *> buttons(group);
+    auto update = [buttons] {
+        for (QRadioButton *button : buttons)
+            button->setFocusPolicy(button->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+    };
+    for (QRadioButton *button : buttons)
+        QObject::connect(button, &QRadioButton::toggled, button, update);
+    update();
+}
+
 QLabel *MakeLabel(const QString &caption, QWidget *parent, int left, int top, QWidget *buddy)
 {
     auto *label = new QLabel(caption, parent);
@@ -448,6 +463,8 @@ void TfrmSetup::CreateControls()
 
     for (QGroupBox *box : {grpCP, grpFont, grpMode, grpPath})
         box->setFocusPolicy(Qt::TabFocus);
+    TabToCheckedRadio({rbCPAnsi, rbCPLatin2, rbCPKamen});
+    TabToCheckedRadio({rbModeFont, rbModeStretch});
     QWidget *const tabOrder[] = {
         grpCP,       rbCPAnsi,   rbCPLatin2,    rbCPKamen,   grpFont,      sagridFont, scrlBox,
         grpMode,     rbModeFont, rbModeStretch, cblLineSize, cblCondens17, edOffsetY,  edOffsetX,

@@ -142,6 +142,33 @@ TEST_F(MainWindowTest, ControlsStandWhereTheFormPutsThem)
     }
 }
 
+// Tab and Shift+Tab go round the controls, out of the queue grid as well, and
+// the control with the focus looks different from the same control without.
+TEST_F(MainWindowTest, TabGoesRoundEveryControlAndShowsWhereTheFocusIs)
+{
+    TfrmMain &w = Create();
+    w.Queue().SetRowCount(3);
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    const std::vector<QWidget *> order = {w.tblFiles, w.btnPrintDoc, w.btnPause,
+                                          w.btnSetup, w.cbxPrnList,  w.btnSetupPrn};
+    for (const Qt::KeyboardModifiers modifiers : {Qt::NoModifier, Qt::ShiftModifier}) {
+        const bool back = modifiers == Qt::ShiftModifier;
+        w.tblFiles->setFocus();
+        for (std::size_t step = 1; step <= order.size(); ++step) {
+            QWidget *before = QApplication::focusWidget();
+            const QImage unfocused = w.grab().toImage();
+            QTest::keyClick(before, back ? Qt::Key_Backtab : Qt::Key_Tab, modifiers);
+            const std::size_t i = back ? (order.size() - step) % order.size() : step % order.size();
+            EXPECT_EQ(QApplication::focusWidget(), order[i])
+                << (back ? "Shift+Tab " : "Tab ") << step;
+            EXPECT_NE(w.grab().toImage(), unfocused)
+                << "focus invisible on " << order[i]->objectName().toStdString();
+        }
+    }
+}
+
 TEST_F(MainWindowTest, AboutTextIsRestoredIntoItsLabel)
 {
     TfrmMain &w = Create();

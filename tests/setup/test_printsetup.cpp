@@ -459,8 +459,56 @@ TEST_F(SetupTest, DialogFrameAndTabOrder)
         widget = widget->nextInFocusChain();
     } while (widget != dialog.grpCP && chain.size() <= expected.size());
     EXPECT_EQ(chain, expected);
-    for (QWidget *w : expected)
-        EXPECT_TRUE(w->focusPolicy() & Qt::TabFocus) << w->metaObject()->className();
+    // Tab stops at the checked radio button of a group only.
+    for (QWidget *w : expected) {
+        const auto *radio = qobject_cast<QRadioButton *>(w);
+        EXPECT_EQ(bool(w->focusPolicy() & Qt::TabFocus), !radio || radio->isChecked())
+            << w->metaObject()->className();
+    }
+}
+
+// Tab and Shift+Tab go round the dialog as its tab order says, out of both
+// grids as well, and the control with the focus looks different.
+TEST_F(SetupTest, TabGoesRoundEveryControlAndShowsWhereTheFocusIs)
+{
+    Setting(Key::Stretch).number = 1; // every control enabled
+    TfrmSetup dialog;
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    std::vector<QWidget *> order = {
+        dialog.grpCP,       dialog.rbCPAnsi,      dialog.rbCPLatin2,  dialog.rbCPKamen,
+        dialog.grpFont,     dialog.sagridFont,    dialog.scrlBox,     dialog.grpMode,
+        dialog.rbModeFont,  dialog.rbModeStretch, dialog.cblLineSize, dialog.cblCondens17,
+        dialog.edOffsetY,   dialog.edOffsetX,     dialog.edInterval,  dialog.grpPath,
+        dialog.sagridPath,  dialog.btnEdit,       dialog.btnAdd,      dialog.btnRemove,
+        dialog.cbtMinimize, dialog.cbtTrayIcon,   dialog.btnCancel,   dialog.btnApply,
+        dialog.btnSave,
+    };
+    // Of a group of radio buttons Tab stops at the checked one; the arrow keys
+    // move within the group.
+    std::erase_if(order, [](QWidget *widget) {
+        const auto *radio = qobject_cast<QRadioButton *>(widget);
+        return radio && !radio->isChecked();
+    });
+    for (const Qt::KeyboardModifiers modifiers : {Qt::NoModifier, Qt::ShiftModifier}) {
+        const bool back = modifiers == Qt::ShiftModifier;
+        dialog.grpCP->setFocus();
+        for (std::size_t step = 1; step <= order.size(); ++step) {
+            QWidget *before = QApplication::focusWidget();
+            const QImage unfocused = dialog.grab().toImage();
+            QTest::keyClick(before, back ? Qt::Key_Backtab : Qt::Key_Tab, modifiers);
+            const std::size_t i = back ? (order.size() - step) % order.size() : step % order.size();
+            EXPECT_EQ(QApplication::focusWidget(), order[i])
+                << (back ? "Shift+Tab " : "Tab ") << step << " to control "
+                << std::distance(order.begin(),
+                                 std::find(order.begin(), order.end(), QApplication::focusWidget()))
+                << " " << QApplication::focusWidget()->metaObject()->className() << " "
+                << QApplication::focusWidget()->parentWidget()->metaObject()->className();
+            EXPECT_NE(dialog.grab().toImage(), unfocused)
+                << "focus invisible on " << order[i]->metaObject()->className() << " " << i;
+        }
+    }
 }
 
 // The caption names the INI file Uložiť writes, the home folder shortened to "~".
