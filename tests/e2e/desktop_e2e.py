@@ -9,9 +9,12 @@ in three runs, one per code page of the print files:
     late and the icon appears within two seconds of it; a file is printed
     (pages, text, job title) and deleted; a file held open while it is written
     slowly is printed only once it is closed, and once; pausing with a click
-    holds the queue and resuming prints it; a screenshot is saved; output to a
-    PDF file chosen in the printer setup dialog takes the next job; closing the
-    window ends the program with 0 and releases the lock.
+    holds the queue and resuming prints it; a screenshot is saved; Qt's Slovak
+    texts are loaded under an English locale; Tab leaves the queue grid for
+    the buttons; the printer setup dialog, titled in Slovak, chooses the
+    built-in printer "PDF", opens on it the next time, and that printer takes
+    the next job; closing the window ends the program with 0 and releases the
+    lock.
   Kamenicky, font mode, Minimize on: the window hides in the notification area
     at start and a double click on the icon (left, then after Skryť right)
     brings it back; the process is then killed, leaving its lock behind.
@@ -356,14 +359,44 @@ def run_latin2(d):
     d.check_printed(held, job, 2, {1: ["Velotyp pauza"], 2: ["Strana dva pauza"]})
     log("pause held the queue, resume printed it")
 
-    # The printer setup dialog: choosing output to a PDF file there sends the
-    # following jobs to the built-in printer; the stored printer stays.
+    # Qt's Slovak texts are loaded although the system speaks English.
+    with open(f"/proc/{program.pid}/maps", encoding="utf-8") as maps:
+        if "qtbase_sk.qm" not in maps.read():
+            raise Failure("Qt's Slovak texts were not loaded under LC_ALL=C.UTF-8")
+
+    # The keyboard: with two files queued while paused, Shift+Tab twice goes
+    # from Pokračovať back into the queue grid, Tab twice out of it again to
+    # Pokračovať, and the space bar presses it.
+    d.click(window, PAUSE_BUTTON)  # the focus rests on the button
+    held = [d.drop(f"tab{n}.prn", two_page_file(f"tab{n}"), 852) for n in (1, 2)]
+    time.sleep(2.5)
+    if any(d.jobs_titled(path) for path in held):
+        raise Failure("a file was printed while printing was paused")
+    d.x("xdotool", "key", "--delay", "100", "shift+Tab", "shift+Tab", "Tab", "Tab", "space")
+    for path in held:
+        try:
+            job = d.wait_for_job(path, 10)
+        except Failure:
+            raise Failure("Shift+Tab, Tab and space did not come back to Pokračovať")
+        d.check_printed(path, job, 2, {1: ["Velotyp tab"]})
+    log("Tab and Shift+Tab went through the queue grid; the space bar resumed")
+
+    # The printer setup dialog, in Slovak: choosing the built-in printer "PDF"
+    # there sends the following jobs to it; the stored printer stays.
     d.click(window, PRINTER_SETUP_BUTTON)
-    wait_until(d.dialogs, 10, "the printer setup dialog")
+    titles = wait_until(d.dialogs, 10, "the printer setup dialog")
+    if titles != ["Tlačiť"]:
+        raise Failure(f"the printer setup dialog is titled {titles}, expected Tlačiť")
     time.sleep(0.3)
-    d.x("xdotool", "key", "Down")  # the printer list has the focus: next entry, print to file
+    d.x("xdotool", "key", "End")  # the printer list has the focus: its last entry, PDF
     d.x("xdotool", "key", "Return")
     wait_until(lambda: not d.dialogs(), 10, "the printer setup dialog to close")
+    # Opened again, the dialog stands on "PDF": confirming it at once keeps it.
+    d.click(window, PRINTER_SETUP_BUTTON)
+    wait_until(d.dialogs, 10, "the printer setup dialog again")
+    time.sleep(0.3)
+    d.x("xdotool", "key", "Return")
+    wait_until(lambda: not d.dialogs(), 10, "the printer setup dialog to close again")
     jobs_before = len(d.captured())
     path = d.drop("dialog.prn", two_page_file("PDF"), 852)
     pdf = os.path.join(d.bin, "pdf", "dialog.pdf")
