@@ -3,6 +3,7 @@
 // printouts into PDF files in scripts.
 
 #include "consolehost.h"
+#include "history.h"
 
 #include "platform/cupsprinter.h"
 #include "platform/platformerror.h"
@@ -33,6 +34,8 @@ constexpr int kExitOther = 3;
 
 const char kUsage[] =
     "Použitie: velotyp-print [--ini SÚBOR] [--printer NÁZOV | --pdf VÝSTUP.pdf] SÚBOR...\n"
+    "         velotyp-print --history [--ini SÚBOR]\n"
+    "         velotyp-print --reprint ID [--ini SÚBOR] [--printer NÁZOV | --pdf VÝSTUP.pdf]\n"
     "\n"
     "Vytlačí tlačové súbory tak ako Velotyp a žiadny z nich nevymaže.\n"
     "\n"
@@ -41,6 +44,10 @@ const char kUsage[] =
     "  --printer NÁZOV    tlač na túto tlačiareň (inak na tú z nastavení, alebo predvolenú);\n"
     "                     PDF je zabudovaná tlačiareň, ktorá zapisuje súbory PDF\n"
     "  --pdf VÝSTUP.pdf   zapíše jeden tlačový súbor do súboru PDF VÝSTUP.pdf (prepíše ho)\n"
+    "  --history          vypíše históriu tlače, najnovšie prvé: riadok na úlohu, polia\n"
+    "                     oddelené tabulátorom (ID, čas, výsledok, súbor, bajty, strany,\n"
+    "                     tlačiareň, odložený súbor, výstup PDF)\n"
+    "  --reprint ID       vytlačí znova odložený súbor záznamu ID z histórie (nevymaže ho)\n"
     "  --help             zobrazí tento text\n"
     "\n"
     "Návratový kód: 0, keď sa vytlačili všetky súbory, inak podľa prvého nevytlačeného:\n"
@@ -52,6 +59,8 @@ struct Options {
     std::string printer;
     std::string pdf;
     bool help = false;
+    bool history = false;
+    std::string reprint;
     std::vector<std::string> files;
 };
 
@@ -83,6 +92,10 @@ bool ParseArguments(int argc, char **argv, Options *options, QString *error)
             options->help = true;
             continue;
         }
+        if (arg == "--history") {
+            options->history = true;
+            continue;
+        }
         std::string *value = nullptr;
         std::string name = arg;
         const std::size_t equals = arg.find('=');
@@ -94,6 +107,8 @@ bool ParseArguments(int argc, char **argv, Options *options, QString *error)
             value = &options->printer;
         else if (name == "--pdf")
             value = &options->pdf;
+        else if (name == "--reprint")
+            value = &options->reprint;
         if (!value) {
             *error = u"neznáma voľba %1"_s.arg(Decoded(arg));
             return false;
@@ -116,6 +131,21 @@ bool ParseArguments(int argc, char **argv, Options *options, QString *error)
     if (!options->printer.empty() && !options->pdf.empty()) {
         *error = u"--printer a --pdf sa nedajú použiť spolu"_s;
         return false;
+    }
+    if (options->history) {
+        if (!options->files.empty() || !options->reprint.empty() || !options->printer.empty()
+            || !options->pdf.empty()) {
+            *error = u"--history sa nedá použiť s tlačovými súbormi ani s voľbami tlače"_s;
+            return false;
+        }
+        return true;
+    }
+    if (!options->reprint.empty()) {
+        if (!options->files.empty()) {
+            *error = u"--reprint sa nedá použiť s tlačovými súbormi"_s;
+            return false;
+        }
+        return true;
     }
     if (options->files.empty()) {
         *error = u"chýba tlačový súbor"_s;
@@ -238,6 +268,14 @@ int main(int argc, char **argv)
             QFile::encodeName(QFileInfo(Decoded(options.ini)).absoluteFilePath()).toStdString();
     }
     LoadSettings();
+    if (options.history)
+        return ListHistory();
+    if (!options.reprint.empty()) {
+        const std::string source = ReprintSource(options.reprint);
+        if (source.empty())
+            return kMissing;
+        options.files.push_back(source);
+    }
 
     CupsPrinter printer(PdfFolder);
     try {

@@ -1,0 +1,57 @@
+#include "history.h"
+
+#include "service/history.h"
+
+#include <QFile>
+#include <QString>
+
+#include <cstdio>
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void Complain(const QString &text)
+{
+    std::fprintf(stderr, "velotyp-print: %s\n", text.toLocal8Bit().constData());
+}
+
+} // namespace
+
+int ListHistory()
+{
+    for (const HistoryRecord &r : ReadAllHistory()) {
+        std::string line = HistoryLine(r);
+        // The claimed file as a path the caller can use, or nothing once purged.
+        const std::string path = r.purged ? std::string() : r.ClaimedPath();
+        std::size_t tabs = 0, at = 0;
+        while (tabs < 7 && (at = line.find('\t', at)) != std::string::npos) {
+            ++tabs;
+            ++at;
+        }
+        const std::size_t end = line.find('\t', at);
+        line.replace(at, end - at, EscapeHistoryField(path));
+        line += '\n';
+        std::fwrite(line.data(), 1, line.size(), stdout);
+    }
+    return std::fflush(stdout) == 0 ? 0 : 3;
+}
+
+std::string ReprintSource(const std::string &id)
+{
+    const QString shown = QFile::decodeName(QByteArray::fromStdString(id));
+    HistoryRecord record;
+    if (!FindHistoryRecord(id, &record)) {
+        Complain(u"záznam %1 v histórii nie je"_s.arg(shown));
+        return std::string();
+    }
+    const std::string path = record.purged ? std::string() : record.ClaimedPath();
+    struct stat st {};
+    // lstat: a link in the hidden folder may lead anywhere; only its own files print.
+    if (path.empty() || ::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        Complain(u"súbor záznamu %1 už bol odstránený"_s.arg(shown));
+        return std::string();
+    }
+    return path;
+}
