@@ -1,6 +1,7 @@
 #include "app/VelotypMain.h"
 
 #include "app/application.h"
+#include "app/historywindow.h"
 #include "app/trayimages.h"
 #include "platform/printer.h"
 #include "settings/settings.h"
@@ -14,15 +15,18 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QSystemTrayIcon>
 #include <QTableWidget>
 #include <QThread>
 #include <QTimer>
+#include <QToolButton>
 
 #include <array>
 
@@ -194,6 +198,25 @@ QTableWidget &TfrmMain::CreateControls()
     pmnuFile->setObjectName(u"pmnuFile"_s);
     pmniDelete = pmnuFile->addAction(u"Zmazať súbor (Ctrl-Del)"_s);
     pmniDeleteAll = pmnuFile->addAction(u"Zmazať všetky súbory"_s);
+    pmnuFile->addSeparator();
+    // The key shown, not bound: the window's own shortcut below handles it.
+    pmniHistory = pmnuFile->addAction(u"História…\tCtrl+H"_s);
+
+    // The way to the history by mouse even with an empty queue, whose context
+    // menu does not open: a small button in the free strip above the about
+    // line, out of the tab order the window already has.
+    btnHistory = new QToolButton(this);
+    btnHistory->setObjectName(u"btnHistory"_s);
+    btnHistory->setText(u"História…"_s);
+    btnHistory->setAutoRaise(true);
+    btnHistory->setFocusPolicy(Qt::NoFocus);
+    btnHistory->setFont(AboutFont());
+    btnHistory->setToolTip(u"História tlače (Ctrl+H)"_s);
+    btnHistory->setGeometry(8, 194, 80, 16);
+    auto *historyKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), this);
+    connect(historyKey, &QShortcut::activated, this, [this] { ShowHistory(); });
+    connect(btnHistory, &QToolButton::clicked, this, [this] { ShowHistory(); });
+    connect(pmniHistory, &QAction::triggered, this, [this] { ShowHistory(); });
 
     TimerSysTray = new QTimer(this);
     TimerSysTray->setObjectName(u"TimerSysTray"_s);
@@ -340,6 +363,22 @@ void TfrmMain::icoTrayActivated(int reason)
 {
     if (reason == QSystemTrayIcon::DoubleClick)
         RestoreFromTray();
+}
+
+TfrmHistory *TfrmMain::HistoryWindow() const { return frmHistory_; }
+
+void TfrmMain::ShowHistory()
+{
+    if (!frmHistory_) {
+        frmHistory_ = new TfrmHistory(this);
+        frmHistory_->setAttribute(Qt::WA_DeleteOnClose);
+    } else {
+        frmHistory_->Reload();
+    }
+    frmHistory_->show();
+    frmHistory_->raise();
+    frmHistory_->activateWindow();
+    frmHistory_->edFilter->setFocus();
 }
 
 void TfrmMain::RestoreFromTray()

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QIcon>
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -26,6 +27,8 @@ class QPushButton;
 class QSystemTrayIcon;
 class QTableWidget;
 class QTimer;
+class QToolButton;
+class TfrmHistory;
 
 // A combo box that tells its owner just before its list opens.
 class PrinterComboBox : public QComboBox {
@@ -101,6 +104,9 @@ public:
     void tblFilesContextPopup(const QPoint &pos);
     // reason: a QSystemTrayIcon::ActivationReason.
     void icoTrayActivated(int reason);
+    // "História…": the window of past printouts, one at a time (Ctrl+H).
+    void ShowHistory();
+    TfrmHistory *HistoryWindow() const;
 
     // Controls, named as the form names them.
     QGroupBox *grpPrinter = nullptr;
@@ -121,6 +127,8 @@ public:
     QMenu *pmnuFile = nullptr;
     QAction *pmniDelete = nullptr;
     QAction *pmniDeleteAll = nullptr;
+    QAction *pmniHistory = nullptr;
+    QToolButton *btnHistory = nullptr;
     QTimer *TimerSysTray = nullptr;
 
 protected:
@@ -145,6 +153,7 @@ private:
     bool quitPending_ = false;
     bool tickErrorShown_ = false;
     // Last: the controls they work on are built while they are initialised.
+    QPointer<TfrmHistory> frmHistory_;
     QueueTable queue_;
     PollService service_;
 };

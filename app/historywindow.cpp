@@ -1,0 +1,290 @@
+#include "app/historywindow.h"
+
+#include "settings/settings.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString Shown(const std::string &bytes)
+{
+    return QFile::decodeName(QByteArray::fromStdString(bytes));
+}
+
+// The view's own sort key of each column: times and page counts as numbers.
+constexpr int kSortRole = Qt::UserRole;
+
+// One argument, never through a shell; an absolute path cannot pass for an option.
+bool XdgOpen(const QString &path) { return QProcess::startDetached(u"xdg-open"_s, {path}); }
+
+// A PDF file the PDF printer wrote: a regular file (not a link) ending in .pdf
+// inside its output folder. A log can be edited by hand; it must not become a
+// way to open anything else.
+bool IsPdfOutput(const std::string &path)
+{
+    struct stat st {};
+    if (path.empty() || ::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const QFileInfo file(Shown(path));
+    if (file.suffix().compare(u"pdf"_s, Qt::CaseInsensitive) != 0)
+        return false;
+    const QString folder = QFileInfo(PdfFolder()).canonicalFilePath();
+    return !folder.isEmpty() && file.canonicalPath() == folder;
+}
+
+} // namespace
+
+QString HistoryResultText(const HistoryRecord &record)
+{
+    QString text;
+    switch (record.result) {
+    case HistoryResult::Printed:
+        text = u"vytlačený"_s;
+        break;
+    case HistoryResult::Discarded:
+        text = u"zahodený (Nie)"_s;
+        break;
+    case HistoryResult::Deleted:
+        text = u"zmazaný z frontu"_s;
+        break;
+    case HistoryResult::Changed:
+        text = u"zmenený a vytlačený znova"_s;
+        break;
+    }
+    if (record.purged)
+        text += u", súbor odstránený"_s;
+    return text;
+}
+
+void HistoryModel::SetRecords(std::vector<HistoryRecord> records)
+{
+    beginResetModel();
+    records_ = std::move(records);
+    endResetModel();
+}
+
+int HistoryModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(records_.size());
+}
+
+int HistoryModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant HistoryModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || (role != Qt::DisplayRole && role != kSortRole))
+        return {};
+    const HistoryRecord &r = Record(index.row());
+    switch (index.column()) {
+    case Time:
+        if (role == kSortRole)
+            return qint64(r.time);
+        return QLocale::system().toString(QDateTime::fromSecsSinceEpoch(r.time),
+                                          QLocale::ShortFormat);
+    case Name:
+        return Shown(r.queuedName);
+    case Pages:
+        if (role == kSortRole)
+            return r.pages;
+        return r.pages > 0 ? QString::number(r.pages) : QString();
+    case Printer:
+        return QString::fromUtf8(r.printer);
+    case Result:
+        return HistoryResultText(r);
+    default:
+        return {};
+    }
+}
+
+QVariant HistoryModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    static const char16_t *const kCaptions[] = {u"Čas", u"Súbor", u"Strany", u"Tlačiareň",
+                                                u"Výsledok"};
+    return section >= 0 && section < ColumnCount ? QString::fromUtf16(kCaptions[section])
+                                                 : QVariant();
+}
+
+TfrmHistory::TfrmHistory(QWidget *parent, DesktopOpener opener)
+    : QDialog(parent), opener_(opener ? std::move(opener) : DesktopOpener(XdgOpen))
+{
+    setObjectName(u"frmHistory"_s);
+    setWindowTitle(u"História"_s);
+    resize(720, 420);
+
+    auto *filterLabel = new QLabel(u"&Hľadať súbor:"_s, this);
+    edFilter = new QLineEdit(this);
+    edFilter->setObjectName(u"edFilter"_s);
+    edFilter->setClearButtonEnabled(true);
+    filterLabel->setBuddy(edFilter);
+
+    sorted_ = new QSortFilterProxyModel(this);
+    sorted_->setSourceModel(&model_);
+    sorted_->setSortRole(kSortRole);
+    sorted_->setFilterKeyColumn(HistoryModel::Name);
+    sorted_->setFilterCaseSensitivity(Qt::CaseInsensitive);
+
+    tblHistory = new QTableView(this);
+    tblHistory->setObjectName(u"tblHistory"_s);
+    tblHistory->setModel(sorted_);
+    tblHistory->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tblHistory->setSelectionMode(QAbstractItemView::SingleSelection);
+    tblHistory->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tblHistory->setSortingEnabled(true);
+    tblHistory->setTabKeyNavigation(false);
+    tblHistory->verticalHeader()->hide();
+    tblHistory->horizontalHeader()->setSectionResizeMode(HistoryModel::Name, QHeaderView::Stretch);
+    tblHistory->sortByColumn(HistoryModel::Time, Qt::DescendingOrder);
+
+    btnReprint = new QPushButton(u"&Vytlačiť znova"_s, this);
+    btnOpenFolder = new QPushButton(u"Otvoriť &priečinok"_s, this);
+    btnOpenPdf = new QPushButton(u"Otvoriť P&DF"_s, this);
+    btnClose = new QPushButton(u"&Zavrieť"_s, this);
+    btnReprint->setAutoDefault(false);
+    btnOpenFolder->setAutoDefault(false);
+    btnOpenPdf->setAutoDefault(false);
+    btnClose->setAutoDefault(false);
+    lblStatus = new QLabel(this);
+    lblStatus->setObjectName(u"lblStatus"_s);
+    lblStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    auto *filterRow = new QHBoxLayout;
+    filterRow->addWidget(filterLabel);
+    filterRow->addWidget(edFilter, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(btnReprint);
+    buttons->addWidget(btnOpenFolder);
+    buttons->addWidget(btnOpenPdf);
+    buttons->addStretch(1);
+    buttons->addWidget(btnClose);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(filterRow);
+    layout->addWidget(tblHistory, 1);
+    layout->addWidget(lblStatus);
+    layout->addLayout(buttons);
+    // Typing a name first, then the list, then what to do with the chosen row.
+    setTabOrder(edFilter, tblHistory);
+    setTabOrder(tblHistory, btnReprint);
+    setTabOrder(btnReprint, btnOpenFolder);
+    setTabOrder(btnOpenFolder, btnOpenPdf);
+    setTabOrder(btnOpenPdf, btnClose);
+
+    connect(edFilter, &QLineEdit::textChanged, this, [this](const QString &text) {
+        sorted_->setFilterFixedString(text);
+        UpdateButtons();
+    });
+    // Down from the filter goes into the list (eventFilter), so the keyboard
+    // never has to tab.
+    edFilter->installEventFilter(this);
+    connect(tblHistory->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this] { UpdateButtons(); });
+    connect(btnReprint, &QPushButton::clicked, this, [this] { btnReprintClick(); });
+    connect(btnOpenFolder, &QPushButton::clicked, this, [this] { btnOpenFolderClick(); });
+    connect(btnOpenPdf, &QPushButton::clicked, this, [this] { btnOpenPdfClick(); });
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::close);
+
+    Reload();
+}
+
+bool TfrmHistory::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == edFilter && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Down) {
+        tblHistory->setFocus();
+        if (!tblHistory->currentIndex().isValid() && sorted_->rowCount() > 0)
+            tblHistory->selectRow(0);
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfrmHistory::Reload()
+{
+    const QString id = Current() ? QString::fromStdString(Current()->id) : QString();
+    model_.SetRecords(ReadAllHistory());
+    int row = sorted_->rowCount() > 0 ? 0 : -1;
+    for (int r = 0; !id.isEmpty() && r < sorted_->rowCount(); ++r)
+        if (QString::fromStdString(
+                model_.Record(sorted_->mapToSource(sorted_->index(r, 0)).row()).id)
+            == id)
+            row = r;
+    if (row >= 0)
+        tblHistory->selectRow(row);
+    UpdateButtons();
+}
+
+const HistoryRecord *TfrmHistory::Current() const
+{
+    const QModelIndex index = tblHistory->currentIndex();
+    if (!index.isValid())
+        return nullptr;
+    return &model_.Record(sorted_->mapToSource(index).row());
+}
+
+void TfrmHistory::UpdateButtons()
+{
+    const HistoryRecord *r = Current();
+    btnReprint->setEnabled(r && !r->purged);
+    btnOpenFolder->setEnabled(r != nullptr);
+    btnOpenPdf->setEnabled(r && !r->pdfPath.empty());
+}
+
+void TfrmHistory::btnReprintClick()
+{
+    const HistoryRecord *r = Current();
+    if (!r)
+        return;
+    std::string copy;
+    if (CopyBackForReprint(*r, &copy) != 0) {
+        lblStatus->setText(
+            u"Súbor \"%1\" sa nedá vytlačiť znova: už bol odstránený alebo sa nedá skopírovať."_s
+                .arg(Shown(r->queuedName)));
+        return;
+    }
+    lblStatus->setText(u"Súbor je znova vo fronte ako \"%1\"."_s.arg(Shown(copy)));
+}
+
+void TfrmHistory::btnOpenFolderClick()
+{
+    const HistoryRecord *r = Current();
+    if (!r)
+        return;
+    const QString folder = QFileInfo(Shown(r->folder)).absoluteFilePath();
+    if (!opener_(folder))
+        lblStatus->setText(u"Priečinok \"%1\" sa nepodarilo otvoriť."_s.arg(folder));
+}
+
+void TfrmHistory::btnOpenPdfClick()
+{
+    const HistoryRecord *r = Current();
+    if (!r || r->pdfPath.empty())
+        return;
+    if (!IsPdfOutput(r->pdfPath)) {
+        lblStatus->setText(u"Súbor PDF \"%1\" už neexistuje."_s.arg(Shown(r->pdfPath)));
+        return;
+    }
+    if (!opener_(QFileInfo(Shown(r->pdfPath)).absoluteFilePath()))
+        lblStatus->setText(u"Súbor PDF \"%1\" sa nepodarilo otvoriť."_s.arg(Shown(r->pdfPath)));
+}
