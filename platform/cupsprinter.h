@@ -99,7 +99,7 @@ public:
     // What the last EndDoc produced: the CUPS job id (0 for "PDF") and, for
     // "PDF", the file written.
     int LastJobId() const { return lastJobId_; }
-    QString LastPdfFile() const { return lastPdfFile_; }
+    QString LastPdfFile() const override { return lastPdfFile_; }
     // The message of the last failure raised, kept for a caller that only
     // learns that the job failed.
     QString LastError() const { return lastError_; }

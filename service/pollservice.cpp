@@ -3,6 +3,7 @@
 #include "platform/contentsum.h"
 #include "platform/files.h"
 #include "platform/messages.h"
+#include "platform/printer.h"
 #include "platform/timer.h"
 #include "service/folderscan.h"
 #include "service/printjob.h"
@@ -200,6 +201,8 @@ void PollService::PrintHead()
     ClearOnExit forget{printing_};
 
     int result = kLocked;
+    HistoryResult why =
+        cameBack_.count(name) != 0 ? HistoryResult::Changed : HistoryResult::Printed;
     PrintedPart printed;
     if (const PrintedPart *before = printedFiles_.Printed(name))
         printed = *before;
@@ -222,6 +225,7 @@ void PollService::PrintHead()
             u"Chyba pri tlači súboru \""_s + Shown(name) + u"\". \nZopakovať tlač?"_s,
             u"Chyba tlače"_s, MsgButtons::YesNo, MsgIcon::None);
         if (answer == MsgAnswer::No) {
+            why = HistoryResult::Discarded;
             // Handed over unprinted: all the file holds now counts as dealt with.
             printed = PrintedPart();
             if (!ContentsOf(name, &printed)) {
@@ -237,7 +241,7 @@ void PollService::PrintHead()
     }
 
     if (result == kPrinted) {
-        LeaveQueue(name, printed);
+        LeaveQueue(name, printed, why);
         // The next file need not wait for the timer: the queue drains at the
         // printer's pace.
         if (grid_.RowCount() > 1)
@@ -253,10 +257,11 @@ void PollService::PrintHead()
     }
 }
 
-void PollService::LeaveQueue(const std::string &name, const PrintedPart &printed)
+void PollService::LeaveQueue(const std::string &name, const PrintedPart &printed, HistoryResult why)
 {
     backoff_.Forget(name);
-    const int claimed = Claim(name, &printed.opened, printed.end, printed.sum);
+    const int claimed = Claim(name, &printed.opened, printed.end, printed.sum, why,
+                              why == HistoryResult::Discarded ? 0 : printed.pages);
     // The name names another file now, one written after the job began: it is
     // a new printout and keeps its place.
     if (claimed == kNotTheSameFile)
@@ -291,13 +296,38 @@ void PollService::LeaveQueue(const std::string &name, const PrintedPart &printed
 }
 
 int PollService::Claim(const std::string &name, const FileIdentity *expected, off_t end,
-                       const QByteArray &sum)
+                       const QByteArray &sum, HistoryResult why, unsigned pages)
 {
     ClaimRecord record;
     const int result = ClaimFile(name, expected, &record);
-    if (result == 0)
+    if (result == 0) {
         claims_.Add(record, end, sum);
+        RecordHistory(record, why, pages);
+    }
     return result;
+}
+
+void PollService::RecordHistory(const ClaimRecord &claim, HistoryResult why, unsigned pages)
+{
+    cameBack_.erase(claim.queuedName);
+    const std::size_t slash = claim.claimedPath.rfind('/');
+    if (slash == std::string::npos)
+        return;
+    HistoryRecord record;
+    record.result = why;
+    record.queuedName = claim.queuedName;
+    record.bytes = claim.size;
+    record.pages = int(std::min<unsigned>(pages, INT_MAX));
+    record.claimedName = claim.claimedPath.substr(slash + 1);
+    if (why != HistoryResult::Deleted) {
+        const int index = printer_.PrinterIndex();
+        record.printer = printer_.Printers().value(index).toStdString();
+        record.pdfPath = QFile::encodeName(printer_.LastPdfFile()).toStdString();
+    }
+    if (why == HistoryResult::Discarded)
+        record.pdfPath.clear();
+    // A log that cannot be written costs the record, never the printout.
+    AppendHistory(claim.claimedPath.substr(0, slash), &record);
 }
 
 std::vector<std::string> PollService::PatternFolders() const
@@ -347,13 +377,28 @@ void PollService::LookAfterClaims()
             claims_.Check([this](const std::string &full) { return MatchesAPattern(full); });
         for (const std::string &name : back) {
             struct stat st;
-            if (queued_.find(name) == queued_.end() && stat(name.c_str(), &st) == 0)
+            if (queued_.find(name) == queued_.end() && stat(name.c_str(), &st) == 0) {
                 AppendRow(name, st.st_size);
+                cameBack_.insert(name);
+            }
         }
     }
-    purge_.Tick(
+    const std::time_t now = std::time(nullptr);
+    const std::vector<std::string> purged = purge_.Tick(
         PatternFolders(), HistoryDays(), HistoryMB(),
-        [this](const std::string &path) { return claims_.Watching(path); }, std::time(nullptr));
+        [this](const std::string &path) { return claims_.Watching(path); }, now);
+    std::vector<std::string> logs;
+    for (const std::string &path : purged) {
+        MarkHistoryPurged(path);
+        const std::string folder = path.substr(0, path.rfind('/'));
+        if (std::find(logs.begin(), logs.end(), folder) == logs.end())
+            logs.push_back(folder);
+    }
+    // Records go once their files are past HistoryDays; a day at least, so
+    // that with HistoryDays=0 today's printouts can still be looked up.
+    const std::time_t oldest = now - std::time_t(std::max(HistoryDays(), 1)) * 86400;
+    for (const std::string &folder : logs)
+        DropHistoryBefore(folder, oldest);
 }
 
 void PollService::DeleteSelected()
@@ -370,6 +415,7 @@ void PollService::DeleteSelected()
         Messages().Beep();
         return;
     }
+    RecordHistory(record, HistoryResult::Deleted, 0);
     // A writer may still be adding to it: what it adds later prints.
     claims_.Add(record, record.size, record.checksum);
     backoff_.Forget(name);

@@ -69,9 +69,10 @@ bool DrawsNothing(const std::string &line)
 
 // The line loop. Returns the result code; failures raised while drawing, while
 // starting a sheet or while ending the document escape to the caller.
-int PrintLines(ServiceHost &host, Printer &printer, TxtDoc &doc, const QString &pageCaptionFormat)
+int PrintLines(ServiceHost &host, Printer &printer, TxtDoc &doc, const QString &pageCaptionFormat,
+               unsigned &pages)
 {
-    unsigned pages = 0;
+    pages = 0;
     bool newPage = true;
     // The sheet to come is due because the last one filled up, not because a
     // form feed asked for it.
@@ -192,8 +193,9 @@ int PrintFile(ServiceHost &host, Printer &printer, const std::string &fileName,
     }
 
     int result;
+    unsigned pages = 0;
     try {
-        result = PrintLines(host, printer, doc, pageCaptionFormat);
+        result = PrintLines(host, printer, doc, pageCaptionFormat, pages);
         // A file cut or rewritten under the job would be sent as complete
         // when it is not; it is tried again instead, once it has settled.
         if (result == kPrinted && ChangedSinceOpen(doc))
@@ -212,6 +214,7 @@ int PrintFile(ServiceHost &host, Printer &printer, const std::string &fileName,
         part->start = start;
         part->end = doc.readSum.Bytes();
         part->sum = doc.readSum.Value();
+        part->pages = pages;
     }
     return result;
 }

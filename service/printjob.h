@@ -21,6 +21,7 @@ struct PrintedPart {
     off_t start = 0;
     off_t end = 0;
     QByteArray sum;
+    unsigned pages = 0; // sheets the job printed
 };
 
 // The result of a job whose file was cut, rewritten or replaced while it

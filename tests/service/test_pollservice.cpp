@@ -5,6 +5,7 @@
 #include "servicefakes.h"
 
 #include "platform/platformerror.h"
+#include "service/history.h"
 #include "service/pollservice.h"
 #include "settings/settings.h"
 
@@ -82,7 +83,9 @@ protected:
         if (!std::filesystem::exists(dir / ".velotyp"))
             return contents;
         for (const auto &entry : std::filesystem::directory_iterator(dir / ".velotyp"))
-            contents.push_back(ReadWholeFile(entry.path().string()));
+            // Dot names are the folder's history log, not claimed files.
+            if (entry.path().filename().string()[0] != '.')
+                contents.push_back(ReadWholeFile(entry.path().string()));
         std::sort(contents.begin(), contents.end());
         return contents;
     }
@@ -726,6 +729,49 @@ TEST_F(PollServiceTest, PollTimerRunsOnTheTimerSetting)
     EXPECT_FALSE(service.PollTimerRunning());
     EXPECT_EQ(timer.intervals.size(), 3u);
     EXPECT_EQ(timer.stopped.size(), 2u);
+}
+
+// Each way a file leaves the queue writes one record into its folder's log.
+TEST_F(PollServiceTest, EveryFileThatLeavesTheQueueGetsItsHistoryRecord)
+{
+    printer.names = {u"Kancelária"_s, u"PDF"_s};
+    printer.index = 0;
+    WriteOldFile(dir / "printed.prn", "one\n\ftwo\n");
+    WriteOldFile(dir / "refused.prn", "no\n");
+    WriteOldFile(dir / "x-deleted.prn", "del\n");
+    WriteOldFile(dir / "y-all.prn", "all\n");
+    service.ScanAndPrint(); // printed.prn
+    printer.failEndDoc = true;
+    boxes.answers = {MsgAnswer::No};
+    service.ScanAndPrint(); // refused.prn, "Nie"
+    grid.selected = 1;
+    service.DeleteSelected(); // x-deleted.prn, Ctrl+Del
+    service.DeleteAll();      // y-all.prn
+    ASSERT_EQ(grid.RowCount(), 1);
+
+    const struct {
+        const char *name;
+        HistoryResult result;
+        int pages;
+        const char *printer;
+        const char *bytes;
+    } expected[] = {
+        {"printed.prn", HistoryResult::Printed, 2, "Kancelária", "one\n\ftwo\n"},
+        {"refused.prn", HistoryResult::Discarded, 0, "Kancelária", "no\n"},
+        {"x-deleted.prn", HistoryResult::Deleted, 0, "", "del\n"},
+        {"y-all.prn", HistoryResult::Deleted, 0, "", "all\n"},
+    };
+    const std::vector<HistoryRecord> records = ReadHistory(dir / ".velotyp");
+    ASSERT_EQ(records.size(), std::size(expected));
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        SCOPED_TRACE(expected[i].name);
+        EXPECT_EQ(records[i].queuedName, dir / expected[i].name);
+        EXPECT_EQ(records[i].result, expected[i].result);
+        EXPECT_EQ(records[i].pages, expected[i].pages);
+        EXPECT_EQ(records[i].printer, expected[i].printer);
+        EXPECT_EQ(records[i].bytes, long(std::strlen(expected[i].bytes)));
+        EXPECT_EQ(ReadWholeFile(records[i].ClaimedPath()), expected[i].bytes);
+    }
 }
 
 } // namespace
