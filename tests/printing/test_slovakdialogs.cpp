@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPrintDialog>
@@ -124,6 +125,13 @@ protected:
         QTimer::singleShot(50, *watch);
         open();
         *running = false;
+        // The watch holds itself through its capture: drop it, and let the
+        // shot still pending run out, so nothing of it outlives the test.
+        *watch = nullptr;
+        QElapsedTimer pending;
+        pending.start();
+        while (pending.elapsed() < 60)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return *seen;
     }
 
