@@ -7,6 +7,24 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace {
+
+// Lets a child that holds a file open go, and waits for it to end.
+void ReleaseChild(int &release, pid_t &pid)
+{
+    if (release >= 0) {
+        close(release);
+        release = -1;
+    }
+    if (pid > 0) {
+        int status;
+        waitpid(pid, &status, 0);
+        pid = -1;
+    }
+}
+
+} // namespace
+
 Writer::Writer(const std::string &path)
 {
     int ready[2];
@@ -40,18 +58,7 @@ Writer::Writer(const std::string &path)
 
 Writer::~Writer() { Release(); }
 
-void Writer::Release()
-{
-    if (release_ >= 0) {
-        close(release_);
-        release_ = -1;
-    }
-    if (pid_ > 0) {
-        int status;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-    }
-}
+void Writer::Release() { ReleaseChild(release_, pid_); }
 
 namespace {
 
@@ -108,18 +115,7 @@ Producer::Producer(const std::string &path, const std::string &bytes, bool other
     close(ready[0]);
 }
 
-void Producer::Release()
-{
-    if (release_ >= 0) {
-        close(release_);
-        release_ = -1;
-    }
-    if (pid_ > 0) {
-        int status;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-    }
-}
+void Producer::Release() { ReleaseChild(release_, pid_); }
 
 NoLeaseCapability::NoLeaseCapability() : dropped_(geteuid() == 0 && SetLeaseCapability(false)) {}
 
