@@ -2,6 +2,7 @@
 
 #include "platform/messages.h"
 #include "settings/inifile.h"
+#include "settings/patternguard.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -246,24 +247,73 @@ int LoadSettings()
     SettingEntry *entries = Settings().entries;
     for (int i = kFontTable; i < kFontTable + kFontCount; ++i)
         ReadEntry(entries[i], 2);
-    for (int i = kPathTable; i < kPathTable + kPathCount; ++i)
-        ReadEntry(entries[i], 0);
+    for (int i = kPathTable; i < kPathTable + kPathCount; ++i) {
+        const std::string before = entries[i].text;
+        const bool found = ReadEntry(entries[i], 0);
+        const std::string refusal = found ? PatternRefusal(entries[i].text) : std::string();
+        if (!refusal.empty()) {
+            Messages().Show(u"Cesta \""_s + QString::fromStdString(entries[i].text)
+                                + u"\" zo súboru "_s
+                                + QFile::decodeName(QByteArray::fromStdString(file.Path()))
+                                + u" sa nepoužije: "_s + QString::fromStdString(refusal) + u'.',
+                            u"Velotyp"_s, MsgButtons::Ok, MsgIcon::Error);
+            entries[i].text = before;
+        }
+    }
     for (int i = kSystemTable; i < kSystemTable + kSystemCount; ++i)
         ReadEntry(entries[i], 1);
     g_loading = nullptr;
+    ClampToDialogRanges();
     return 1;
+}
+
+namespace {
+
+// A system entry keeps its text in step with its number, so that what the
+// dialog shows and what a save writes is the value in use.
+void ClampSystem(SettingId id, int32_t low, int32_t high)
+{
+    SettingEntry &entry = Setting(id);
+    const int32_t kept = std::clamp(entry.number, low, high);
+    if (kept != entry.number) {
+        entry.number = kept;
+        entry.text = std::to_string(kept);
+    }
+}
+
+} // namespace
+
+void ClampToDialogRanges()
+{
+    for (int slot = 0; slot < kFontCount; ++slot) {
+        SettingEntry &font = FontSetting(slot);
+        const int32_t kept = std::clamp(font.number, 0, kFontSizeMax);
+        if (kept != font.number) {
+            font.number = kept;
+            font.text2 = std::to_string(kept);
+        }
+    }
+    ClampSystem(Key::OffsetY, 0, kMarginMax);
+    ClampSystem(Key::OffsetX, 0, kMarginMax);
+    ClampSystem(Key::LineSize, kLineSizeMin, kLineSizeMax);
+    ClampSystem(Key::Timer, kTimerMin, kTimerMax);
 }
 
 int SaveSettings()
 {
     SettingEntry *entries = Settings().entries;
+    // A folder that is read-only or full refuses every write alike: one box
+    // says so, twenty more would only have to be clicked away.
     for (int i = kFontTable; i < kFontTable + kFontCount; ++i)
-        WriteEntry(entries[i], 2);
+        if (!WriteEntry(entries[i], 2))
+            return 1;
     for (int i = kPathTable; i < kPathTable + kPathCount; ++i)
-        WriteEntry(entries[i], 1);
+        if (!WriteEntry(entries[i], 1))
+            return 1;
     // Printer is written on its own when another printer is picked.
     for (int i = Key::Timer; i < kSystemTable + kSystemCount; ++i)
-        WriteEntry(entries[i], 0);
+        if (!WriteEntry(entries[i], 0))
+            return 1;
     return 1;
 }
 

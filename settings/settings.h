@@ -115,8 +115,25 @@ int32_t LenientInteger(const std::string &s);
 // failure has been shown.
 bool ReadEntry(SettingEntry &entry, int kind);
 int WriteEntry(SettingEntry &entry, int kind);
+// Reads all 22 entries, then keeps every number within what the settings
+// dialog allows (ClampToDialogRanges), so that no hand-written value can make
+// the program print blank pages or never print.
 int LoadSettings();
+// Writes 21 entries, all but Printer; stops at the first write that fails,
+// whose box is then the only one shown.
 int SaveSettings();
+
+// The ranges the settings dialog keeps values in. A font size of 0 stands
+// for the style's default size.
+inline constexpr int32_t kMarginMax = 99; // tenths of a centimetre
+inline constexpr int32_t kLineSizeMin = 75;
+inline constexpr int32_t kLineSizeMax = 80;
+inline constexpr int32_t kFontSizeMax = 100; // points
+inline constexpr int32_t kTimerMin = 1;      // seconds
+inline constexpr int32_t kTimerMax = 999;
+// Brings the numbers of the font sizes, margins, LineSize and Timer into those
+// ranges; a negative font size becomes 0, the style's default.
+void ClampToDialogRanges();
 
 // The folder the built-in printer "PDF" writes into: the INI file's System
 // PdfFolder (a relative one counts from the INI file's folder), else "pdf"

@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 using namespace Key;
+using namespace Qt::StringLiterals;
 
 namespace fs = std::filesystem;
 
@@ -309,17 +310,74 @@ TEST_F(SettingsTest, SystemNumbersAreReadLeniently)
 
 TEST_F(SettingsTest, ValuesAreTakenAsTheyStand)
 {
-    const std::string longPath = "/" + std::string(300, 'p') + "/*.prn";
-    PutIni("[System]\nCodepage=1250\nLineSize=72\nPrinter=Kancel\xE1ria 2\n"
+    const std::string longPath = "/srv/" + std::string(300, 'p') + "/*.prn";
+    PutIni("[System]\nCodepage=1250\nLineSize=77\nPrinter=Kancel\xE1ria 2\n"
            "[Path]\nPath1=/srv/a=b/*.prn\nPath2=C:\\OUT\\*.prn\nPath3="
            + longPath + "\n");
     LoadSettings();
     ExpectTable({{Codepage, "1250", 1250},
-                 {LineSize, "72", 72},
+                 {LineSize, "77", 77},
                  {Printer, "Kancel\xE1ria 2", 0},
                  {Path1, "/srv/a=b/*.prn", 0},
                  {Path2, "C:\\OUT\\*.prn", 0},
                  {Path3, longPath.substr(0, kValueRoom), 0}});
+}
+
+// A hand-written file cannot set what the dialog would refuse: margins that
+// push every line off the sheet, a line width that squeezes or blows up the
+// text, a font too big for a sheet, or a timer that never fires.
+TEST_F(SettingsTest, LoadedNumbersAreKeptWithinTheDialogsRanges)
+{
+    struct Case {
+        const char *line;
+        SettingId id;
+        int32_t number;
+    } cases[] = {
+        {"[System]\nOffsetY=99999999", OffsetY, 99},
+        {"[System]\nOffsetY=-5", OffsetY, 0},
+        {"[System]\nOffsetX=100", OffsetX, 99},
+        {"[System]\nOffsetX=-2147483648", OffsetX, 0},
+        {"[System]\nOffsetX=42", OffsetX, 42},
+        {"[System]\nLineSize=0", LineSize, 75},
+        {"[System]\nLineSize=-5", LineSize, 75},
+        {"[System]\nLineSize=2147483647", LineSize, 80},
+        {"[System]\nLineSize=78", LineSize, 78},
+        {"[System]\nTimer=-1", Timer, 1},
+        {"[System]\nTimer=0", Timer, 1},
+        {"[System]\nTimer=abc", Timer, 1},
+        {"[System]\nTimer=999999999", Timer, 999},
+        {"[System]\nTimer=30", Timer, 30},
+        {"[Font]\nPICA=Courier New=100000", PICA, 100},
+        {"[Font]\nBIG=Courier New=-3", BIG, 0},
+        {"[Font]\nELITE=Arial", ELITE, 0},
+        {"[Font]\nNARROW=Arial=1", NARROW, 1},
+    };
+    for (const Case &c : cases) {
+        ResetSettings();
+        Settings().iniPath = dir + "/velotyp.ini";
+        PutIni(std::string(c.line) + "\n");
+        LoadSettings();
+        EXPECT_EQ(Setting(c.id).number, c.number) << c.line;
+        // What a save would write is the value in use.
+        if (c.id >= kSystemTable) {
+            EXPECT_EQ(Setting(c.id).text, std::to_string(c.number)) << c.line;
+        }
+    }
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(SettingsTest, RefusedPatternFromTheFileIsIgnoredWithAMessage)
+{
+    PutIni("[Path]\nPath1=/etc/*.*\nPath2=" + dir + "/out/*.prn\nPath3=/usr/bin/*\n");
+    LoadSettings();
+    EXPECT_EQ(Setting(Path1).text, "*.prn");
+    EXPECT_EQ(Setting(Path2).text, dir + "/out/*.prn");
+    EXPECT_EQ(Setting(Path3).text, "");
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_TRUE(messages.shown[0].text.contains(u"/etc/*.*"_s))
+        << messages.shown[0].text.toStdString();
+    EXPECT_TRUE(messages.shown[0].text.contains(u"systémový priečinok"_s));
+    EXPECT_TRUE(messages.shown[1].text.contains(u"/usr/bin/*"_s));
 }
 
 TEST_F(SettingsTest, SaveOfDefaultsWritesTheKnownFile)
@@ -350,8 +408,10 @@ TEST_F(SettingsTest, EveryEntryRoundTrips)
         Setting(SettingId(Key::Timer + i)).number = numbers[i];
         Setting(SettingId(Key::Timer + i)).text = std::to_string(numbers[i]);
     }
-    Setting(Key::OffsetX).number = -4;
-    Setting(Key::OffsetX).text = "-4";
+    // Margins beyond the dialog's range do not survive a load; see
+    // LoadedNumbersAreKeptWithinTheDialogsRanges.
+    Setting(Key::OffsetX).number = 42;
+    Setting(Key::OffsetX).text = "42";
 
     SaveSettings();
     EXPECT_EQ(WriteEntry(Setting(Key::Printer), 1), 1);
@@ -466,7 +526,7 @@ TEST_F(SettingsTest, FailedWriteShowsTheErrorAndKeepsTheOldFile)
         "Timer = 10\n(Číslo chyby: " + code + "l)",
         "ok+error",
         "1",
-        "21",
+        "1",
     };
     EXPECT_EQ(r.facts, expected);
     EXPECT_EQ(GetIni(), kDefaultFile);
