@@ -437,6 +437,12 @@ void TfrmMain::SetStatusCaption(const QString &caption)
     grpFiles->setTitle(QString(caption).replace(u'&', u"&&"_s));
 }
 
+void TfrmMain::SetWaitHint(const QString &hint)
+{
+    // The hint of a minimised window is all the user sees of a stuck queue.
+    icoTray->setToolTip(hint.isEmpty() ? u"Modul Velotyp"_s : QString(u"Modul Velotyp\n"_s + hint));
+}
+
 void TfrmMain::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
 void TfrmMain::Sleep(int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }

@@ -75,6 +75,7 @@ public:
     void SetTrayImage(int index) override;
     void ShowTrayState() override;
     void SetStatusCaption(const QString &caption) override;
+    void SetWaitHint(const QString &hint) override;
     void ProcessMessages() override;
     void Sleep(int ms) override;
 

@@ -37,6 +37,9 @@ public:
     // Cancels the document unprinted.
     virtual void Abort() = 0;
     virtual bool Printing() const = 0;
+    // The file the last document was written to, for a printer that writes
+    // files; empty for one that prints on paper.
+    virtual QString LastPdfFile() const { return {}; }
 
     // The sheet's canvas; valid between BeginDoc and EndDoc/Abort. Its
     // PixelsPerInch() is the printer's vertical resolution.

@@ -7,9 +7,12 @@
 #include "platform/timer.h"
 #include "service/folderscan.h"
 #include "service/printjob.h"
+#include "service/printoutcheck.h"
 #include "service/queuegrid.h"
 #include "service/servicehost.h"
 #include "service/settle.h"
+#include "service/waitreason.h"
+#include "settings/patternguard.h"
 #include "settings/settings.h"
 
 #include <QFile>
@@ -122,6 +125,9 @@ void PollService::ScanAndPrint()
         return;
     BusyGuard busy;
     SyncIndex();
+    FindOwnFiles();
+    waitText_.clear();
+    outputText_.clear();
     const int rowsBefore = grid_.RowCount();
     watch_.SetFolders(PatternFolders());
     watch_.ReadEvents();
@@ -134,19 +140,26 @@ void PollService::ScanAndPrint()
     }
 
     if (!host_.IsPaused() && grid_.RowCount() > 1)
-        PrintHead();
+        PrintFirstReady();
 
     const int files = grid_.RowCount() - 1;
     const int change = grid_.RowCount() - rowsBefore;
     host_.SetStatusCaption(u"Súbory: "_s + QString::number(files) + u", "_s
                            + (change >= 0 ? u'+' : u' ') + QString::number(change) + u" o "_s
-                           + TimeText() + u" hod."_s);
+                           + TimeText() + u" hod."_s
+                           + (outputText_.isEmpty() ? QString() : QString(u" – "_s + outputText_))
+                           + (waitText_.isEmpty() ? QString() : QString(u" – "_s + waitText_)));
+    host_.SetWaitHint(waitText_);
 }
 
 void PollService::ScanPattern(const std::string &pattern)
 {
     host_.SetStatusCaption(u"Prehľadávam "_s + Shown(pattern) + u"..."_s);
+    // A pattern on a system folder or taking the whole home folder, and the PDF
+    // printer's own folder, hold no printouts.
     const PathPattern parts = SplitPattern(pattern);
+    if (!PatternRefusal(pattern).empty() || own_.IsOwnFolder(parts.folder))
+        return;
     std::vector<FoundName> found;
     if (!ScanFolder(parts.folder, FileMask(parts.mask), &found))
         return;
@@ -155,7 +168,7 @@ void PollService::ScanPattern(const std::string &pattern)
         if (queued_.find(full) == queued_.end()) {
             // stat follows a link: only regular files, or links to them, are print files.
             struct stat st;
-            bool take = stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+            bool take = stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !PassedOver(full);
             if (take && printedFiles_.Knows(full)) {
                 FileIdentity now;
                 take = !(IdentityOf(full, &now) && printedFiles_.NothingNew(full, now));
@@ -190,13 +203,87 @@ void PollService::RemoveRow(int row)
         grid_.SetFixedRows(0);
 }
 
-void PollService::PrintHead()
+void PollService::FindOwnFiles()
 {
-    const std::string name = grid_.Name(1);
-    // After a failed job the file waits at the head: the ticks in between
-    // scan and print nothing.
-    if (backoff_.Waiting(name))
+    own_ = OwnFiles();
+    char exe[4096];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n > 0) {
+        const std::string self(exe, std::size_t(n));
+        own_.Add(self);
+        const std::string folder = self.substr(0, self.rfind('/') + 1);
+        own_.Add(folder + "velotyp");
+        own_.Add(folder + "velotyp-print");
+    }
+    own_.Add(Settings().iniPath);
+    own_.AddFolder(QFile::encodeName(PdfFolder()).toStdString());
+}
+
+bool PollService::PassedOver(const std::string &name)
+{
+    if (!LinkMayBeFollowed(name) || own_.IsOwnFile(name))
+        return true;
+    const auto rejected = notPrintouts_.find(name);
+    if (rejected == notPrintouts_.end())
+        return false;
+    FileIdentity now;
+    if (IdentityOf(name, &now) && now == rejected->second)
+        return true;
+    notPrintouts_.erase(rejected);
+    return false;
+}
+
+void PollService::RejectNotPrintout(int row)
+{
+    const std::string name = grid_.Name(row);
+    FileIdentity identity;
+    if (IdentityOf(name, &identity))
+        notPrintouts_[name] = identity;
+    RemoveRow(row);
+    Messages().Show(u"Súbor \""_s + Shown(name)
+                        + u"\" nie je tlačový výstup (program, archív alebo binárne údaje)."
+                          u"\nNevytlačím ho a nechám ho na mieste."_s,
+                    u"Velotyp"_s, MsgButtons::Ok, MsgIcon::None);
+}
+
+// A file that cannot be opened yet keeps its row and its place; the first one
+// that can be opened is printed, so one stuck file does not hold back the rest.
+void PollService::PrintFirstReady()
+{
+    for (int row = 1; row < grid_.RowCount(); ++row) {
+        const std::string name = grid_.Name(row);
+        if (!LinkMayBeFollowed(name) || own_.IsOwnFile(name)) {
+            RemoveRow(row--);
+            continue;
+        }
+        // After a failed job the file waits out its pause; the files behind
+        // it go on printing.
+        WaitReason why = backoff_.Waiting(name) ? WaitReason::Failed : WhyWaiting(name);
+        if (why == WaitReason::None && watch_.BeingWritten(name))
+            why = WaitReason::Writing;
+        if (why == WaitReason::Changing) {
+            // No need to wait for the timer once it has settled.
+            struct stat st;
+            if (stat(name.c_str(), &st) == 0 && ModifiedWithinSettleTime(st.st_mtim))
+                timer_.Soon(MsUntilSettled(st.st_mtim));
+        }
+        if (why != WaitReason::None) {
+            if (waitText_.isEmpty())
+                waitText_ = WaitText(name, why);
+            continue;
+        }
+        if (!FileLooksLikeText(name)) {
+            RejectNotPrintout(row--);
+            continue;
+        }
+        PrintHead(row);
         return;
+    }
+}
+
+void PollService::PrintHead(int row)
+{
+    const std::string name = grid_.Name(row);
     printing_ = name;
     ClearOnExit forget{printing_};
 
@@ -220,9 +307,15 @@ void PollService::PrintHead()
         result = PrintFile(host_, printer_, name, pageFormat, &printed);
     }
 
+    if (result == kLocked && waitText_.isEmpty())
+        waitText_ = WaitText(name, settling ? WaitReason::Changing : WaitReason::Writing);
+
     if (result == kPrintFailed) {
+        // The cause, when known, on a line of its own below the usual text.
+        const QString cause = LastPrintFailure();
         const MsgAnswer answer = Messages().Show(
-            u"Chyba pri tlači súboru \""_s + Shown(name) + u"\". \nZopakovať tlač?"_s,
+            u"Chyba pri tlači súboru \""_s + Shown(name) + u"\". \nZopakovať tlač?"_s
+                + (cause.isEmpty() ? QString() : QString(u'\n' + cause)),
             u"Chyba tlače"_s, MsgButtons::YesNo, MsgIcon::None);
         if (answer == MsgAnswer::No) {
             why = HistoryResult::Discarded;
@@ -230,7 +323,9 @@ void PollService::PrintHead()
             printed = PrintedPart();
             if (!ContentsOf(name, &printed)) {
                 // Gone meanwhile: nothing is left to claim.
-                RemoveRow(1);
+                const int gone = RowOf(name);
+                if (gone > 0)
+                    RemoveRow(gone);
                 grid_.SetSelectedRow(grid_.RowCount() > 1 ? 1 : -1);
                 return;
             }
@@ -239,6 +334,11 @@ void PollService::PrintHead()
             backoff_.Failed(name);
         }
     }
+
+    // Where the built-in PDF printer put the printout is otherwise nowhere to
+    // be seen.
+    if (result == kPrinted && !printer_.LastPdfFile().isEmpty())
+        outputText_ = u"PDF: "_s + printer_.LastPdfFile();
 
     if (result == kPrinted) {
         LeaveQueue(name, printed, why);

@@ -11,11 +11,14 @@
 #include "service/historypurge.h"
 #include "service/printedfiles.h"
 #include "service/retrybackoff.h"
+#include "platform/files.h"
+#include "service/printoutcheck.h"
 
 #include <QString>
 
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 class Printer;
@@ -55,7 +58,11 @@ private:
     void ScanPattern(const std::string &pattern);
     void AppendRow(const std::string &name, long long bytes);
     void RemoveRow(int row);
-    void PrintHead();
+    void PrintHead(int row);
+    void PrintFirstReady();
+    void FindOwnFiles();
+    bool PassedOver(const std::string &name);
+    void RejectNotPrintout(int row);
     // What happens to a file that leaves the queue after its job, printed or
     // handed over with "Nie" (part: what of it counts as printed).
     void LeaveQueue(const std::string &name, const PrintedPart &part, HistoryResult why);

@@ -10,9 +10,12 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 
 namespace {
+
+QString g_lastFailure;
 
 // The page caption with the sheet number put in. Only "%i" and "%%" mean
 // anything: the caption carries a file name, and whatever else a percent sign
@@ -163,9 +166,12 @@ bool ChangedSinceOpen(const TxtDoc &doc)
 
 } // namespace
 
+QString LastPrintFailure() { return g_lastFailure; }
+
 int PrintFile(ServiceHost &host, Printer &printer, const std::string &fileName,
               const QString &pageCaptionFormat, PrintedPart *part)
 {
+    g_lastFailure.clear();
     TxtDoc doc;
     printer.Refresh();
     doc.LoadFromSettings();
@@ -202,9 +208,12 @@ int PrintFile(ServiceHost &host, Printer &printer, const std::string &fileName,
             result = kChangedWhilePrinting;
         if (result == kPrinted)
             printer.EndDoc();
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
         result = kPrintFailed;
+        g_lastFailure = QString::fromUtf8(e.what());
     }
+    if (result == kPrintFailed && g_lastFailure.isEmpty() && doc.errorCode >= kErrnoBase)
+        g_lastFailure = QString::fromLocal8Bit(std::strerror(doc.errorCode - kErrnoBase));
     if (result != kPrinted)
         AbortQuietly(printer);
 

@@ -37,3 +37,7 @@ inline constexpr int kChangedWhilePrinting = kLocked;
 // what this one printed once the file was opened.
 int PrintFile(ServiceHost &host, Printer &printer, const std::string &fileName,
               const QString &pageCaptionFormat, PrintedPart *part = nullptr);
+
+// Why the last job that returned kPrintFailed failed, as the print server or
+// the system put it; empty when nothing more is known.
+QString LastPrintFailure();

@@ -21,6 +21,8 @@ public:
     virtual void ShowTrayState() = 0;
     // The caption of the queue's group box, the status line.
     virtual void SetStatusCaption(const QString &caption) = 0;
+    // Why the queue waits, for the tray icon's hint; empty when it does not.
+    virtual void SetWaitHint(const QString & /*hint*/) {}
     // Lets the window process its pending messages (ProcessMessages).
     virtual void ProcessMessages() = 0;
     // Waits without spinning (Sleep).

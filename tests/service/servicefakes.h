@@ -28,6 +28,7 @@ public:
     void SetTrayImage(int index) override;
     void ShowTrayState() override;
     void SetStatusCaption(const QString &caption) override { captions.push_back(caption); }
+    void SetWaitHint(const QString &text) override { hint = text; }
     void ProcessMessages() override;
     void Sleep(int ms) override { sleeps.push_back(ms); }
 
@@ -38,6 +39,7 @@ public:
     int tray = 1;
     std::vector<int> trayImages; // every image set, in order
     std::vector<QString> captions;
+    QString hint;
     std::vector<int> sleeps;
     int processed = 0;
     // Runs inside the n-th ProcessMessages (counted from 1): the window's

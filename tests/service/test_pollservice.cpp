@@ -228,6 +228,18 @@ TEST_F(PollServiceTest, PrintedFileIsClaimedAndItsRowRemoved)
     EXPECT_EQ(timer.soon, std::vector<int>{0});
 }
 
+TEST_F(PollServiceTest, StatusLineNamesThePdfFileWritten)
+{
+    WriteOldFile(dir / "a.prn", "text\n");
+    printer.pdfFile = u"/home/ja/Documents/Velotyp/a.pdf"_s;
+    service.ScanAndPrint();
+    EXPECT_TRUE(host.Caption().endsWith(u"hod. – PDF: /home/ja/Documents/Velotyp/a.pdf"_s))
+        << host.Caption().toStdString();
+    // The next tick printed nothing and names nothing.
+    service.ScanAndPrint();
+    EXPECT_TRUE(host.Caption().endsWith(u"hod."_s)) << host.Caption().toStdString();
+}
+
 TEST_F(PollServiceTest, EmptyQueueReportsNoChange)
 {
     service.ScanAndPrint();
@@ -245,7 +257,9 @@ TEST_F(PollServiceTest, PausedTickQueuesButDoesNotPrint)
     EXPECT_EQ(Closing(), u"Súbory: 1, +1"_s);
 }
 
-TEST_F(PollServiceTest, RecentlyModifiedFileWaitsAtTheHead)
+// A file that cannot be printed yet keeps its row at the head while the files
+// behind it print, and the status line and the tray's hint say why it waits.
+TEST_F(PollServiceTest, RecentlyModifiedFileWaitsAtTheHeadWithoutHoldingBackTheRest)
 {
     // Seconds since the last change; negative: dated in the future.
     const std::pair<int, bool> cases[] = {{0, false}, {-1, false}, {3, true}, {-3600, true}};
@@ -255,9 +269,15 @@ TEST_F(PollServiceTest, RecentlyModifiedFileWaitsAtTheHead)
         AgeFile(dir / "a.prn", age);
         printer.calls.clear();
         service.ScanAndPrint();
-        EXPECT_EQ(!printer.calls.empty(), prints) << age;
+        EXPECT_EQ(printer.Title(), QString::fromStdString(dir / (prints ? "a.prn" : "b.prn")))
+            << age;
         EXPECT_EQ(Exists(dir / "a.prn"), !prints) << age;
-        EXPECT_EQ(grid.Names().front(), prints ? dir / "b.prn" : dir / "a.prn") << age;
+        EXPECT_FALSE(Exists(dir / "b.prn") && prints == false) << age;
+        EXPECT_EQ(grid.Names(), Names{dir / (prints ? "b.prn" : "a.prn")}) << age;
+        const QString why = prints ? QString() : u"Čaká: a.prn sa práve mení"_s;
+        EXPECT_EQ(host.hint, why) << age;
+        EXPECT_TRUE(host.Caption().endsWith(prints ? u"hod."_s : why))
+            << host.Caption().toStdString();
         // Empty the queue for the next case.
         grid.rows.resize(1);
         std::filesystem::remove(dir / "a.prn");
@@ -265,21 +285,87 @@ TEST_F(PollServiceTest, RecentlyModifiedFileWaitsAtTheHead)
     }
 }
 
-TEST_F(PollServiceTest, FileHeldOpenForWritingStaysAtTheHeadUntilClosed)
+TEST_F(PollServiceTest, FileHeldOpenForWritingWaitsAtTheHeadUntilClosed)
 {
     WriteOldFile(dir / "a.prn", "text\n");
     WriteOldFile(dir / "b.prn", "next\n");
+    WriteOldFile(dir / "c.prn", "last\n");
     {
         Writer writer(dir / "a.prn");
         service.ScanAndPrint();
-        EXPECT_EQ(grid.Names(), (Names{dir / "a.prn", dir / "b.prn"}));
-        EXPECT_EQ(std::count(printer.calls.begin(), printer.calls.end(), "BeginDoc"), 0);
+        EXPECT_EQ(grid.Names(), (Names{dir / "a.prn", dir / "c.prn"}));
+        EXPECT_FALSE(Exists(dir / "b.prn"));
         EXPECT_TRUE(boxes.shown.empty());
+        EXPECT_EQ(host.hint, u"Čaká: a.prn ešte zapisuje iný program"_s);
+        EXPECT_TRUE(host.Caption().endsWith(u" – Čaká: a.prn ešte zapisuje iný program"_s))
+            << host.Caption().toStdString();
         service.ScanAndPrint();
-        EXPECT_EQ(grid.Names().front(), dir / "a.prn");
+        EXPECT_EQ(grid.Names(), Names{dir / "a.prn"});
     }
     service.ScanAndPrint();
     EXPECT_FALSE(Exists(dir / "a.prn"));
+    EXPECT_EQ(grid.RowCount(), 1);
+    EXPECT_EQ(host.hint, QString());
+}
+
+TEST_F(PollServiceTest, FileThatMayNotBeReadWaitsAndSaysSo)
+{
+    WriteOldFile(dir / "a.prn", "secret\n");
+    WriteOldFile(dir / "b.prn", "next\n");
+    ASSERT_EQ(::chmod((dir / "a.prn").c_str(), 0), 0);
+    const ChildReport r = RunBoundByPermissions([this] {
+        service.ScanAndPrint();
+        Names facts = grid.Names();
+        facts.push_back(Exists(dir / "b.prn") ? "b kept" : "b printed");
+        facts.push_back(host.hint.toStdString());
+        return facts;
+    });
+    if (!r.ran)
+        GTEST_SKIP() << r.why;
+    EXPECT_EQ(r.facts,
+              (Names{dir / "a.prn", "b printed", "Čaká: a.prn – nemám právo čítať súbor"}));
+    EXPECT_TRUE(Exists(dir / "a.prn"));
+}
+
+// Nothing that is not a printout may be printed and then deleted.
+TEST_F(PollServiceTest, FileThatIsNoTextLeavesTheQueueWithAMessageAndStays)
+{
+    const std::string elf = "\x7f"
+                            "ELF\x02\x01\x01"
+                            + std::string(200, '\0');
+    WriteOldFile(dir / "a.prn", elf);
+    WriteOldFile(dir / "b.prn", "next\n");
+    service.ScanAndPrint();
+    EXPECT_EQ(ReadWholeFile(dir / "a.prn"), elf);
+    EXPECT_FALSE(Exists(dir / "b.prn"));
+    EXPECT_EQ(printer.Title(), QString::fromStdString(dir / "b.prn"));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_TRUE(boxes.shown[0].text.contains(QString::fromStdString(dir / "a.prn")));
+    EXPECT_TRUE(boxes.shown[0].text.contains(u"nie je tlačový výstup"_s));
+    EXPECT_EQ(grid.RowCount(), 1);
+
+    // It is not queued again, and says so only once, until it changes.
+    service.ScanAndPrint();
+    service.ScanAndPrint();
+    EXPECT_EQ(grid.RowCount(), 1);
+    EXPECT_EQ(boxes.shown.size(), 1u);
+    WriteOldFile(dir / "a.prn", "now a printout\n");
+    Scan();
+    EXPECT_EQ(grid.Names(), Names{dir / "a.prn"});
+}
+
+TEST_F(PollServiceTest, LinkToAnotherOwnersFileIsNotQueued)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "giving the target to another owner needs root";
+    const std::string secret = dir / "secret";
+    WriteOldFile(secret, "root only\n");
+    ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+    std::filesystem::create_symlink(secret, dir / "a.prn");
+    ASSERT_EQ(::lchown((dir / "a.prn").c_str(), 65534, 65534), 0);
+    std::filesystem::create_symlink(dir / "mine", dir / "b.prn");
+    WriteOldFile(dir / "mine", "mine\n");
+    Scan();
     EXPECT_EQ(grid.Names(), Names{dir / "b.prn"});
 }
 
@@ -305,6 +391,32 @@ TEST_F(PollServiceTest, FileAnotherUserStillWritesWaitsUntilClosed)
     EXPECT_FALSE(Exists(dir / "a.prn"));
 }
 
+TEST_F(PollServiceTest, ProgramsOwnFilesAndThePdfFolderAreNeverQueued)
+{
+    // The INI file and the PDF printer's output beside it, and this very
+    // executable, all matched by patterns that take every name.
+    Settings().iniPath = dir / "velotyp.ini";
+    WriteOldFile(dir / "velotyp.ini", "[System]\n");
+    WriteOldFile(dir / "list.prn", "text\n");
+    std::filesystem::create_directory(dir / "pdf");
+    WriteOldFile(dir / "pdf/list.pdf", "%PDF-1.4\n");
+    char self[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    Patterns({dir / "*.*", dir / "pdf/*.*", self});
+    Scan();
+    EXPECT_EQ(grid.Names(), Names{dir / "list.prn"});
+}
+
+TEST_F(PollServiceTest, PatternOnASystemFolderIsNeverScanned)
+{
+    // Scanned with printing paused only: nothing there could be printed or
+    // deleted even if the refusal failed.
+    Patterns({"/etc/*.*", "/usr/bin/*", dir / "*.prn"});
+    WriteOldFile(dir / "a.prn", "text\n");
+    Scan();
+    EXPECT_EQ(grid.Names(), Names{dir / "a.prn"});
+}
+
 struct FailedCase {
     const char *what;
     MsgAnswer answer;
@@ -322,9 +434,9 @@ TEST_P(PollServiceFailed, AsksWhetherToTryAgain)
     service.ScanAndPrint();
 
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, u"Chyba pri tlači súboru \""_s
-                                       + QString::fromStdString(dir / "a.prn")
-                                       + u"\". \nZopakovať tlač?"_s);
+    EXPECT_EQ(boxes.shown[0].text,
+              u"Chyba pri tlači súboru \""_s + QString::fromStdString(dir / "a.prn")
+                  + u"\". \nZopakovať tlač?\nTlačový server úlohu neprijal."_s);
     EXPECT_EQ(boxes.shown[0].caption, u"Chyba tlače"_s);
     EXPECT_EQ(boxes.shown[0].buttons, MsgButtons::YesNo);
     EXPECT_EQ(boxes.shown[0].icon, MsgIcon::None);

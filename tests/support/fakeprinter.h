@@ -36,6 +36,7 @@ public:
     void EndDoc() override;
     void Abort() override;
     bool Printing() const override { return printing; }
+    QString LastPdfFile() const override { return pdfFile; }
     Canvas &GetCanvas() override { return canvas; }
     int PageHeight() override;
 
@@ -58,6 +59,8 @@ public:
     bool failPageHeight = false;
     bool failNewPage = false;
     bool failEndDoc = false;
+    // What LastPdfFile() says: set, the fake stands for a printer writing files.
+    QString pdfFile;
     // "Refresh", "BeginDoc", "NewPage", "EndDoc", "Abort", in call order.
     std::vector<std::string> calls;
 
