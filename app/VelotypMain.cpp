@@ -3,6 +3,7 @@
 #include "app/application.h"
 #include "app/historywindow.h"
 #include "app/trayimages.h"
+#include "platform/leftovers.h"
 #include "platform/printer.h"
 #include "settings/settings.h"
 
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -263,6 +265,8 @@ void TfrmMain::FormCreate()
     queue_.SetRowCount(1);
 
     LoadSettings();
+    // A job killed in its middle left its spool folder and PDF part behind.
+    RemoveLeftovers(QDir::tempPath(), PdfFolder());
     SelectPrinter(QString::fromUtf8(Setting(Key::Printer).text));
     StartPollTimer(Setting(Key::Timer).number);
     lblAbout->setText(AboutText());

@@ -6,6 +6,7 @@
 #include "history.h"
 
 #include "platform/cupsprinter.h"
+#include "platform/leftovers.h"
 #include "platform/platformerror.h"
 #include "platform/runtimefolder.h"
 #include "service/printjob.h"
@@ -16,12 +17,16 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -171,6 +176,12 @@ bool SelectPrinter(CupsPrinter &printer, const Options &options)
     const QStringList printers = printer.Printers();
     if (!options.printer.empty()) {
         const int index = IndexOfPrinter(printers, Decoded(options.printer));
+        const QString serverError = printer.ServerError();
+        if (index < 0 && !serverError.isEmpty()) {
+            Complain(u"tlačový server %1 nie je dostupný: %2"_s.arg(CupsPrinter::ServerAddress(),
+                                                                    serverError));
+            return false;
+        }
         if (index < 0) {
             Complain(u"tlačiareň %1 neexistuje; tlačiarne: %2"_s.arg(Decoded(options.printer),
                                                                      printers.join(u", "_s)));
@@ -184,6 +195,15 @@ bool SelectPrinter(CupsPrinter &printer, const Options &options)
     return true;
 }
 
+// The same file under any name (a link, another spelling of its path).
+bool SameFile(const std::string &a, const std::string &b)
+{
+    struct stat x;
+    struct stat y;
+    return ::stat(a.c_str(), &x) == 0 && ::stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev
+           && x.st_ino == y.st_ino;
+}
+
 QString OpenErrorText(int result)
 {
     if (result >= kErrnoBase)
@@ -191,10 +211,39 @@ QString OpenErrorText(int result)
     return u"chyba %1"_s.arg(result);
 }
 
+// What keeps a named file from being printed before the job tries: missing,
+// not a regular file, not readable. Empty with kPrinted when nothing does.
+QString FileProblem(const std::string &file, int *status)
+{
+    *status = kPrinted;
+    struct stat st;
+    if (::stat(file.c_str(), &st) != 0) {
+        *status = errno == ENOENT || errno == ENOTDIR ? kMissing : kExitOther;
+        return *status == kMissing
+                   ? u"súbor neexistuje"_s
+                   : u"súbor sa nedá preskúmať: "_s + QString::fromLocal8Bit(std::strerror(errno));
+    }
+    if (S_ISDIR(st.st_mode)) {
+        *status = kExitOther;
+        return u"je to priečinok, nie súbor"_s;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *status = kExitOther;
+        return u"nie je obyčajný súbor"_s;
+    }
+    return {};
+}
+
 // Prints one file; returns the exit status it stands for.
 int PrintOne(ConsoleHost &host, CupsPrinter &printer, const std::string &file)
 {
     const QString name = Decoded(file);
+    int problem;
+    const QString why = FileProblem(file, &problem);
+    if (problem != kPrinted) {
+        Complain(name + u": "_s + why);
+        return problem;
+    }
     int result;
     try {
         result = PrintFile(host, printer, file, u"strana %i"_s);
@@ -219,7 +268,10 @@ int PrintOne(ConsoleHost &host, CupsPrinter &printer, const std::string &file)
         Complain(u"%1: súbor neexistuje"_s.arg(name));
         return kMissing;
     case kLocked:
-        Complain(u"%1: súbor sa používa alebo je prístup k nemu odmietnutý"_s.arg(name));
+        Complain(access(file.c_str(), R_OK) != 0
+                     ? u"%1: súbor sa nedá čítať: %2"_s.arg(
+                         name, QString::fromLocal8Bit(std::strerror(errno)))
+                     : u"%1: súbor sa používa, ešte ho zapisuje iný program"_s.arg(name));
         return kLocked;
     default:
         Complain(u"%1: súbor sa nedá otvoriť: %2"_s.arg(name, OpenErrorText(result)));
@@ -260,14 +312,24 @@ int main(int argc, char **argv)
                           QDir(QCoreApplication::applicationDirPath()).filePath(u"velotyp.ini"_s))
                           .toStdString());
     } else {
-        if (!QFileInfo(Decoded(options.ini)).isFile()) {
-            Complain(u"súbor nastavení %1 neexistuje"_s.arg(Decoded(options.ini)));
+        int problem;
+        const QString why = FileProblem(options.ini, &problem);
+        if (problem == kPrinted && access(options.ini.c_str(), R_OK) != 0) {
+            Complain(u"súbor nastavení %1 sa nedá čítať: %2"_s.arg(
+                Decoded(options.ini), QString::fromLocal8Bit(std::strerror(errno))));
+            return kExitOther;
+        }
+        if (problem != kPrinted) {
+            Complain(u"súbor nastavení %1: %2"_s.arg(Decoded(options.ini), why));
             return kExitOther;
         }
         Settings().iniPath =
             QFile::encodeName(QFileInfo(Decoded(options.ini)).absoluteFilePath()).toStdString();
     }
     LoadSettings();
+    // A job killed in its middle left its spool folder and PDF part behind.
+    RemoveLeftovers(QDir::tempPath(), PdfFolder());
+
     if (options.history)
         return ListHistory();
     if (!options.reprint.empty()) {
@@ -275,6 +337,12 @@ int main(int argc, char **argv)
         if (source.empty())
             return kMissing;
         options.files.push_back(source);
+    }
+
+    if (!options.pdf.empty() && !options.files.empty()
+        && SameFile(options.pdf, options.files.front())) {
+        Complain(u"%1: výstup PDF by prepísal tlačový súbor"_s.arg(Decoded(options.pdf)));
+        return kExitOther;
     }
 
     CupsPrinter printer(PdfFolder);

@@ -1,5 +1,6 @@
 #include "platform/cupsprinter.h"
 
+#include "platform/leftovers.h"
 #include "platform/pdfoutputfile.h"
 #include "platform/pdfwriter.h"
 #include "platform/platformerror.h"
@@ -171,6 +172,14 @@ void CupsPrinter::Fail(const QString &message)
     lastError_ = message;
     throw PlatformError(message.toStdString());
 }
+
+QString CupsPrinter::ServerError()
+{
+    ReadList();
+    return serverError_;
+}
+
+QString CupsPrinter::ServerAddress() { return QString::fromUtf8(cupsServer()); }
 
 void CupsPrinter::ReadList()
 {
@@ -379,7 +388,7 @@ void CupsPrinter::BeginDoc()
             Fail(error);
         output = job->pdfFile.Device();
     } else {
-        job->spoolDir = std::make_unique<QTemporaryDir>(QDir::tempPath() + u"/velotyp-XXXXXX"_s);
+        job->spoolDir = std::make_unique<QTemporaryDir>(SpoolFolderTemplate());
         if (!job->spoolDir->isValid())
             Fail(u"Dočasný priečinok pre tlač sa nedá vytvoriť: %1"_s.arg(
                 job->spoolDir->errorString()));

@@ -103,6 +103,10 @@ public:
     // The message of the last failure raised, kept for a caller that only
     // learns that the job failed.
     QString LastError() const { return lastError_; }
+    // Why the print server could not be asked for its queues (empty when it
+    // answered), and the address it was asked at.
+    QString ServerError();
+    static QString ServerAddress();
 
     // Resolution and page layout of the current printer's sheets; the
     // layout's margins bound the printable area.

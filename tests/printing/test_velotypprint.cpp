@@ -278,18 +278,41 @@ TEST_P(FailureTest, ExitsWithItsStatusSaysWhyAndDeletesNothing)
     WriteFile(u"other.prn"_s, "other\n");
     QStringList arguments;
     for (const QString &argument : GetParam().arguments)
-        arguments << QString(argument).replace(u"%1"_s, dir_.path());
+        arguments << QString(argument)
+                         .replace(u"%1"_s, dir_.path())
+                         .replace(u"%2"_s, QFileInfo(dir_.path()).fileName());
     const CommandResult result = Print(arguments);
     EXPECT_EQ(result.exitCode, GetParam().exitCode) << result.err.toStdString();
     EXPECT_TRUE(result.err.contains(GetParam().message)) << result.err.toStdString();
     EXPECT_TRUE(QFile::exists(Path(u"good.prn"_s)));
     EXPECT_TRUE(QFile::exists(Path(u"other.prn"_s)));
+    QFile good(Path(u"good.prn"_s));
+    ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+    EXPECT_EQ(good.readAll(), "good\n");
 }
 
 const Failure kFailures[] = {
     {"Missing", {u"%1/missing.prn"_s}, 2, u"missing.prn: súbor neexistuje"_s},
     {"MissingFirstThenPrinted", {u"%1/missing.prn"_s, u"%1/good.prn"_s}, 2, u"súbor neexistuje"_s},
-    {"Folder", {u"%1"_s}, 3, u"súbor sa nedá otvoriť"_s},
+    {"Folder", {u"%1"_s}, 3, u": je to priečinok, nie súbor"_s},
+    {"Device", {u"/dev/zero"_s}, 3, u"/dev/zero: nie je obyčajný súbor"_s},
+    {"IniIsADevice",
+     {u"--ini"_s, u"/dev/zero"_s, u"%1/good.prn"_s},
+     3,
+     u"súbor nastavení /dev/zero: nie je obyčajný súbor"_s},
+    {"IniIsAFolder", {u"--ini"_s, u"%1"_s, u"%1/good.prn"_s}, 3, u"je to priečinok, nie súbor"_s},
+    {"IniMissing",
+     {u"--ini"_s, u"%1/none.ini"_s, u"%1/good.prn"_s},
+     3,
+     u"none.ini: súbor neexistuje"_s},
+    {"PdfOverItsInput",
+     {u"--pdf"_s, u"%1/good.prn"_s, u"%1/good.prn"_s},
+     3,
+     u"good.prn: výstup PDF by prepísal tlačový súbor"_s},
+    {"PdfOverItsInputSpelledOtherwise",
+     {u"--pdf"_s, u"%1/./good.prn"_s, u"%1/../%2/good.prn"_s},
+     3,
+     u"výstup PDF by prepísal tlačový súbor"_s},
     {"UnknownPrinter",
      {u"--printer"_s, u"nowhere"_s, u"%1/good.prn"_s},
      3,
@@ -335,6 +358,20 @@ TEST_F(VelotypPrintTest, AFileHeldOpenForWritingIsInUse)
     EXPECT_EQ(result.exitCode, 5) << result.err.toStdString();
     EXPECT_TRUE(result.err.contains(u"busy.prn: súbor sa používa"_s)) << result.err.toStdString();
     EXPECT_TRUE(NewJobs().isEmpty());
+}
+
+TEST_F(VelotypPrintTest, AServerThatIsDownIsNamedWithItsAddress)
+{
+    WriteFile(u"good.prn"_s, "good\n");
+    const QByteArray was = qgetenv("CUPS_SERVER");
+    const QString dead = Path(u"no-server.sock"_s);
+    qputenv("CUPS_SERVER", QFile::encodeName(dead));
+    const CommandResult result = Print({u"--printer"_s, u"capture"_s, Path(u"good.prn"_s)});
+    qputenv("CUPS_SERVER", was);
+    EXPECT_EQ(result.exitCode, 3) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(u"tlačový server "_s + dead + u" nie je dostupný"_s))
+        << result.err.toStdString();
+    EXPECT_TRUE(QFile::exists(Path(u"good.prn"_s)));
 }
 
 TEST_F(VelotypPrintTest, ARejectingPrinterFailsWithTheServersReason)
