@@ -17,8 +17,9 @@
 #
 # Programs then talk to this server with CUPS_SERVER set to the printed value
 # and PRINTER and LPDEST unset. DIR must be an absolute path (a relative one is
-# made absolute) without blanks. When run as root the server runs its backend
-# as the user lp, so DIR's parent folders must be searchable by everyone.
+# made absolute) without blanks. Under root the capture backend has mode 0700,
+# which makes cupsd run it as root rather than as lp: the checkout may lie
+# below a folder only its owner can enter (a mode 0700 home, a mktemp -d).
 # Exit status 0 on success; on failure a message and the server's error log
 # go to standard error.
 
@@ -98,7 +99,11 @@ start_server() {
         ln -s "$entry" "$dir/bin/backend/"
     done
     cp "$here/capture-backend.sh" "$dir/bin/backend/capture"
-    chmod 0755 "$dir/bin/backend/capture"
+    if [ "$(id -u)" -eq 0 ]; then
+        chmod 0700 "$dir/bin/backend/capture"
+    else
+        chmod 0755 "$dir/bin/backend/capture"
+    fi
 
     if [ "$(id -u)" -eq 0 ]; then
         group=root
