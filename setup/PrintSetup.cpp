@@ -4,6 +4,7 @@
 #include "platform/messages.h"
 #include "platform/paintercanvas.h"
 #include "service/pollservice.h"
+#include "settings/patternguard.h"
 #include "settings/settings.h"
 
 #include <QApplication>
@@ -732,6 +733,15 @@ bool TfrmSetup::BrowsePath(SettingEntry &entry)
             u"Cesta „%1“ je príliš dlhá: zmestí sa najviac %2 bajtov, má %3."_s.arg(chosen)
                 .arg(kValueRoom)
                 .arg(path.size()),
+            u"Velotyp"_s, MsgButtons::Ok, MsgIcon::Error);
+        return false;
+    }
+    // A system folder, or every file of the home folder, holds no printouts:
+    // they would be printed and then deleted.
+    const std::string refusal = PatternRefusal(path.toStdString());
+    if (!refusal.empty()) {
+        Messages().Show(
+            u"Cesta „%1“ sa nepoužije: %2."_s.arg(chosen, QString::fromStdString(refusal)),
             u"Velotyp"_s, MsgButtons::Ok, MsgIcon::Error);
         return false;
     }

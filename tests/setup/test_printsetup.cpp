@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -944,6 +945,28 @@ TEST_F(SetupTest, CancelledOrTooLongChoiceLeavesTheEntry)
     dialog.btnAdd->click();
     EXPECT_EQ(PathRows(dialog).size(), 1u);
     EXPECT_EQ(PathEntries()[1], "");
+}
+
+TEST_F(SetupTest, APathOnASystemFolderOrTheWholeHomeIsRefusedAndNotStored)
+{
+    TfrmSetup dialog;
+    const QString home = QDir::homePath();
+    for (const QString &refused : {u"/etc/*.*"_s, u"/usr/bin/*"_s, home + u"/*.*"_s}) {
+        SettingEntry entry;
+        entry.text = "/spool/*.prn";
+        messages.shown.clear();
+        dialogs.pathAnswers = {refused};
+        EXPECT_FALSE(dialog.BrowsePath(entry)) << refused.toStdString();
+        EXPECT_EQ(entry.text, "/spool/*.prn");
+        ASSERT_EQ(messages.shown.size(), 1u) << refused.toStdString();
+        EXPECT_TRUE(
+            messages.shown[0].text.startsWith(u"Cesta „"_s + refused + u"“ sa nepoužije: "_s))
+            << messages.shown[0].text.toStdString();
+    }
+    SettingEntry entry;
+    dialogs.pathAnswers = {home + u"/tlac/*.*"_s};
+    EXPECT_TRUE(dialog.BrowsePath(entry));
+    EXPECT_EQ(entry.text, QFile::encodeName(home + u"/tlac/*.*"_s).toStdString());
 }
 
 struct BrowseCase {
