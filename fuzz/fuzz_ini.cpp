@@ -86,8 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
     ::unlink(round.c_str());
     std::string value = pica;
     // Blanks around a value are dropped and line ends end it, as in any INI file.
-    if (value.find_first_of("\r\n") == std::string::npos && !value.empty() && value.front() != ' '
-        && value.front() != '\t' && value.back() != ' ' && value.back() != '\t') {
+    // A NUL byte ends a value for the line reader as in C strings.
+    if (value.find_first_of(std::string("\r\n\0", 3)) == std::string::npos && !value.empty()
+        && value.front() != ' ' && value.front() != '\t' && value.back() != ' '
+        && value.back() != '\t') {
         Check(IniWrite(round, "Font", "PICA", value) == 0);
         Check(IniRead(round, "Font", "PICA") == value);
     }
