@@ -21,11 +21,13 @@ using namespace std::string_view_literals;
 
 // Executables and archives: none of them starts like text a program prints.
 constexpr std::array kSignatures = {
-    Signature{0, "\x7f" "ELF"sv},
+    Signature{0, "\x7f"
+                 "ELF"sv},
     Signature{0, "PK\x03\x04"sv},
     Signature{0, "\x1f\x8b"sv},
     Signature{0, "BZh"sv},
-    Signature{0, "\xfd" "7zXZ\0"sv},
+    Signature{0, "\xfd"
+                 "7zXZ\0"sv},
     Signature{0, "\x28\xb5\x2f\xfd"sv},
     Signature{0, "7z\xbc\xaf\x27\x1c"sv},
     Signature{0, "Rar!\x1a\x07"sv},
@@ -35,7 +37,8 @@ constexpr std::array kSignatures = {
 
 bool StartsWith(const char *data, std::size_t size, const Signature &s)
 {
-    return size >= s.at + s.bytes.size() && std::memcmp(data + s.at, s.bytes.data(), s.bytes.size()) == 0;
+    return size >= s.at + s.bytes.size()
+           && std::memcmp(data + s.at, s.bytes.data(), s.bytes.size()) == 0;
 }
 
 } // namespace

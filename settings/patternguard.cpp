@@ -29,8 +29,9 @@ QString Resolved(const QString &folder, const QString &currentFolder)
 
 bool IsOrUnder(const QString &folder, QStringView top)
 {
-    return folder == top || (folder.startsWith(top) && folder.size() > top.size()
-                             && folder.at(top.size()) == u'/');
+    return folder == top
+           || (folder.startsWith(top) && folder.size() > top.size()
+               && folder.at(top.size()) == u'/');
 }
 
 // Folders of the system, with everything below them. The root folder and

@@ -46,15 +46,14 @@ TEST(LeftoversTest, OnlyDeadJobsFilesAreRemoved)
     WriteFile(pdf + "/list.pdf", "%PDF-1.4\n");
     WriteFile(pdf + "/velotyp-" + dead + "-1.part", "not hidden: not ours\n");
 
-    EXPECT_EQ(RemoveLeftovers(QString::fromStdString(temp.Path()), QString::fromStdString(pdf)),
-              2);
+    EXPECT_EQ(RemoveLeftovers(QString::fromStdString(temp.Path()), QString::fromStdString(pdf)), 2);
     EXPECT_FALSE(Exists(temp / ("velotyp-job-" + dead + "-a1B2c3")));
     EXPECT_FALSE(Exists(pdf + "/.velotyp-" + dead + "-123456.part"));
-    for (const std::string &kept : {temp / ("velotyp-job-" + mine + "-a1B2c3"),
-                                    temp / "velotyp-job-1-a1B2c3", temp / "velotyp-service-a1B2c3",
-                                    temp / ("velotyp-job-" + dead + "-xxxxxx"),
-                                    pdf + "/.velotyp-" + mine + "-7.part", pdf + "/list.pdf",
-                                    pdf + "/velotyp-" + dead + "-1.part"})
+    for (const std::string &kept :
+         {temp / ("velotyp-job-" + mine + "-a1B2c3"), temp / "velotyp-job-1-a1B2c3",
+          temp / "velotyp-service-a1B2c3", temp / ("velotyp-job-" + dead + "-xxxxxx"),
+          pdf + "/.velotyp-" + mine + "-7.part", pdf + "/list.pdf",
+          pdf + "/velotyp-" + dead + "-1.part"})
         EXPECT_TRUE(Exists(kept)) << kept;
 }
 
@@ -62,8 +61,8 @@ TEST(LeftoversTest, SpoolFoldersCarryTheJobsProcess)
 {
     QTemporaryDir spool(SpoolFolderTemplate());
     ASSERT_TRUE(spool.isValid());
-    EXPECT_TRUE(QDir(spool.path()).dirName().startsWith(
-        QStringLiteral("velotyp-job-%1-").arg(getpid())));
+    EXPECT_TRUE(
+        QDir(spool.path()).dirName().startsWith(QStringLiteral("velotyp-job-%1-").arg(getpid())));
     RemoveLeftovers(QDir::tempPath(), QString());
     EXPECT_TRUE(QDir(spool.path()).exists());
 }

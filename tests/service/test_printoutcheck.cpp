@@ -28,12 +28,19 @@ TEST(PrintoutCheckTest, ExecutablesArchivesAndBinaryDataAreNoText)
         {"payroll starting with MZ", "MZDY 2026\nMZDOVY LIST\n", true},
         {"10% NUL", std::string(90, 'a') + std::string(10, '\0'), true},
         {"empty", "", true},
-        {"ELF executable", "\x7f" "ELF\x02\x01\x01"s + std::string(100, '\0'), false},
+        {"ELF executable",
+         "\x7f"
+         "ELF\x02\x01\x01"s
+             + std::string(100, '\0'),
+         false},
         {"DOS executable", "MZ\x90\0\x03\0\0\0"s + std::string(56, 'x'), false},
         {"zip", "PK\x03\x04\x14\0"s, false},
         {"gzip", "\x1f\x8b\x08\0"s, false},
         {"bzip2", "BZh91AY", false},
-        {"xz", "\xfd" "7zXZ\0\0"s, false},
+        {"xz",
+         "\xfd"
+         "7zXZ\0\0"s,
+         false},
         {"zstd", "\x28\xb5\x2f\xfd", false},
         {"7z", "7z\xbc\xaf\x27\x1c", false},
         {"rar", "Rar!\x1a\x07\0"s, false},
