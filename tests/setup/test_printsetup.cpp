@@ -951,7 +951,7 @@ TEST_F(SetupTest, APathOnASystemFolderOrTheWholeHomeIsRefusedAndNotStored)
 {
     TfrmSetup dialog;
     const QString home = QDir::homePath();
-    for (const QString &refused : {u"/etc/*.*"_s, u"/usr/bin/*"_s, home + u"/*.*"_s}) {
+    for (const QString &refused : {u"/etc/*.*"_s, u"/usr/bin/*"_s, QString(home + u"/*.*"_s)}) {
         SettingEntry entry;
         entry.text = "/spool/*.prn";
         messages.shown.clear();
