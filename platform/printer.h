@@ -46,9 +46,6 @@ public:
     virtual Canvas &GetCanvas() = 0;
     // Printable height of a sheet in device pixels.
     virtual int PageHeight() = 0;
-    // The file the last document was written to, for a printer that writes
-    // files; empty for the others.
-    virtual QString LastPdfFile() const { return {}; }
 };
 
 // Position of the printer called name in printers: the one spelled exactly so,

@@ -5,14 +5,14 @@
 // The main window owns one and forwards its timer expiries and queue editing
 // events to it.
 
+#include "platform/files.h"
 #include "platform/folderwatch.h"
 #include "service/claimwatch.h"
 #include "service/history.h"
 #include "service/historypurge.h"
 #include "service/printedfiles.h"
-#include "service/retrybackoff.h"
-#include "platform/files.h"
 #include "service/printoutcheck.h"
+#include "service/retrybackoff.h"
 
 #include <QString>
 
@@ -102,4 +102,13 @@ private:
     HistoryPurge purge_;
     FolderWatch watch_{[this] { EarlyTick(); }};
     bool earlyTickPending_ = false;
+    // The program's own files, looked up at every tick.
+    OwnFiles own_;
+    // Files that are no printouts, as they were when they left the queue:
+    // they come back only once they change.
+    std::unordered_map<std::string, FileIdentity> notPrintouts_;
+    // Why the first waiting file waits; empty when none does.
+    QString waitText_;
+    // Where this tick's printout was written, for a printer that writes files.
+    QString outputText_;
 };

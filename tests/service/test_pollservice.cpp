@@ -449,27 +449,58 @@ TEST_P(PollServiceFailed, AsksWhetherToTryAgain)
 TEST_F(PollServiceTest, FailedJobWaitsBeforeItsNextTry)
 {
     WriteOldFile(dir / "a.prn", "text\n");
-    WriteOldFile(dir / "b.prn", "next\n");
     printer.failEndDoc = true;
     boxes.answers = {MsgAnswer::Yes, MsgAnswer::Yes, MsgAnswer::Yes};
     service.ScanAndPrint();
     ASSERT_EQ(boxes.shown.size(), 1u);
 
     // (seconds later, jobs begun by then): the ticks within 15 s, then within
-    // 30 s, scan, keep the file at the head and print nothing.
+    // 30 s, scan, keep the file in its row, say why it waits and print nothing.
     const std::pair<double, int> ticks[] = {{1, 1}, {13, 1}, {1.5, 2}, {29, 2}, {1.5, 3}};
     for (const auto &[later, jobs] : ticks) {
         now += later;
         service.ScanAndPrint();
         EXPECT_EQ(printer.Count("BeginDoc"), jobs) << now;
-        EXPECT_EQ(grid.Names(), (Names{dir / "a.prn", dir / "b.prn"})) << now;
+        EXPECT_EQ(grid.Names(), (Names{dir / "a.prn"})) << now;
     }
     EXPECT_EQ(boxes.shown.size(), 3u);
+
+    now += 1;
+    service.ScanAndPrint();
+    EXPECT_TRUE(host.Caption().endsWith(u"Čaká: a.prn – tlač zlyhala, skúsim ju znova neskôr"_s))
+        << host.Caption().toStdString();
 
     printer.failEndDoc = false;
     now += 61;
     service.ScanAndPrint();
-    EXPECT_EQ(grid.Names(), Names{dir / "b.prn"});
+    EXPECT_EQ(grid.Names(), Names{});
+}
+
+TEST_F(PollServiceTest, FileWaitingAfterAFailedJobDoesNotHoldBackTheOthers)
+{
+    WriteOldFile(dir / "a.prn", "text\n");
+    WriteOldFile(dir / "b.prn", "next\n");
+    printer.failEndDoc = true;
+    boxes.answers = {MsgAnswer::Yes};
+    service.ScanAndPrint();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+
+    // a.prn waits out its pause in the first row; b.prn behind it prints and
+    // leaves by the usual way, claimed and drained at once.
+    printer.failEndDoc = false;
+    now += 1;
+    service.ScanAndPrint();
+    EXPECT_EQ(printer.Sheets(), (std::vector<std::vector<std::string>>{{"next"}}));
+    EXPECT_EQ(grid.Names(), Names{dir / "a.prn"});
+    EXPECT_EQ(Claimed(), Names{"next\n"});
+    EXPECT_FALSE(Exists(dir / "b.prn"));
+    EXPECT_TRUE(host.Caption().endsWith(u"Čaká: a.prn – tlač zlyhala, skúsim ju znova neskôr"_s))
+        << host.Caption().toStdString();
+
+    now += 15;
+    service.ScanAndPrint();
+    EXPECT_EQ(grid.Names(), Names{});
+    EXPECT_EQ(Claimed(), (Names{"next\n", "text\n"}));
 }
 
 const FailedCase kFailedCases[] = {
