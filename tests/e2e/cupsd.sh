@@ -20,6 +20,10 @@
 # made absolute) without blanks. Under root the capture backend has mode 0700,
 # which makes cupsd run it as root rather than as lp: the checkout may lie
 # below a folder only its owner can enter (a mode 0700 home, a mktemp -d).
+# The filters of a queue with a driver still run as lp, so when lp cannot enter
+# DIR's parent, the server lives in a world-searchable folder made in
+# $VELOTYP_CUPSD_OUTSIDE (default /tmp) and DIR is a link to it; a later start
+# replaces that folder.
 # Exit status 0 on success; on failure a message and the server's error log
 # go to standard error.
 
@@ -39,6 +43,11 @@ esac
 case $dir in
     *[[:space:]]*) echo "cupsd.sh: the folder must not contain blanks: $dir" >&2; exit 1 ;;
 esac
+
+# The folder the server really lives in (DIR, or where the link DIR points).
+real_dir() {
+    if [ -L "$dir" ]; then readlink -f "$dir" || readlink "$dir"; else echo "$dir"; fi
+}
 socket=$dir/cups.sock
 pidfile=$dir/cupsd.pid
 
@@ -52,7 +61,7 @@ stop_server() {
     pid=$(cat "$pidfile")
     rm -f "$pidfile"
     # Only a cupsd started with this folder's configuration is ours to stop.
-    if [ -n "$pid" ] && tr "\0" " " 2>/dev/null <"/proc/$pid/cmdline" | grep -q -- "-c $dir/cupsd.conf"; then
+    if [ -n "$pid" ] && tr "\0" " " 2>/dev/null <"/proc/$pid/cmdline" | grep -q -- "-c $(real_dir)/cupsd.conf"; then
         # Nothing of a test server's state needs saving, so it gets a short
         # grace only.
         kill "$pid" 2>/dev/null || true
@@ -80,11 +89,27 @@ start_server() {
         echo "cupsd.sh: the folder's path is too long for a socket: $socket" >&2
         exit 1
     fi
-    mkdir -p "$dir"
+    mkdir -p "$(dirname "$dir")"
     stop_server
-    chmod 0755 "$dir"
+    if [ -L "$dir" ]; then
+        old=$(real_dir)
+        rm -f "$dir"
+        case $old in */velotyp-cupsd-??????) rm -rf "$old" ;; esac
+    fi
+    mkdir -p "$dir"
     rm -rf "$dir/spool" "$dir/cache" "$dir/state" "$dir/log" "$dir/bin" "$dir/jobs" "$dir/jobs-"* \
-        "$dir/ppd" "$dir/ssl" "$dir/printers.conf" "$dir/classes.conf" "$dir/printcap"
+        "$dir/ppd" "$dir/ssl" "$dir/printers.conf" "$dir/classes.conf" "$dir/printcap" \
+        "$dir/cups-files.conf" "$dir/cupsd.conf"
+    if [ "$(id -u)" -eq 0 ] && command -v runuser >/dev/null &&
+        ! runuser -u lp -- test -x "$(dirname "$dir")" 2>/dev/null; then
+        rmdir "$dir" 2>/dev/null || fail "lp cannot enter $dir, and it holds files of others"
+        outside=$(mktemp -d "${VELOTYP_CUPSD_OUTSIDE:-/tmp}/velotyp-cupsd-XXXXXX")
+        ln -s "$outside" "$dir"
+        dir=$outside
+        socket=$dir/cups.sock
+        pidfile=$dir/cupsd.pid
+    fi
+    chmod 0755 "$dir"
     mkdir -p "$dir/spool/tmp" "$dir/cache" "$dir/state" "$dir/log" "$dir/bin/backend" "$dir/ppd"
     mkdir -m 0777 "$dir/jobs"
     chmod 0777 "$dir/jobs"
