@@ -39,10 +39,12 @@ void Check(bool holds)
 
 bool Within(int32_t value, int32_t low, int32_t high) { return value >= low && value <= high; }
 
-// A folder of its own for the write round trip, removed at exit.
+// A folder of its own for the write round trip, removed at exit. The name
+// is never destroyed: static destructors run before the exit handler that
+// removes the folder.
 const std::string &ScratchFolder()
 {
-    static const std::string folder = [] {
+    static const std::string &folder = *new std::string([] {
         const char *tmp = std::getenv("TMPDIR");
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/velotyp-fuzzini-XXXXXX";
         Check(mkdtemp(pattern.data()) != nullptr);
@@ -51,7 +53,7 @@ const std::string &ScratchFolder()
             ::rmdir(ScratchFolder().c_str());
         });
         return pattern;
-    }();
+    }());
     return folder;
 }
 
