@@ -218,14 +218,14 @@ void ReportNotANumber(const QString &text, bool integer)
     Messages().Show(message.arg(text), u"Velotyp"_s, MsgButtons::Ok, MsgIcon::Error);
 }
 
-// The dialog's font: 8 points, in the classic dialog face where it exists.
+// The dialog's font: 8 points (11 pixels at 96 dpi) in the classic dialog
+// face, or where it is missing in Liberation Sans, which has Arial's metrics;
+// the desktop's default face is much wider and would not fit the controls.
 QFont DialogFont()
 {
     QFont font = QApplication::font();
-    const QString classic = u"MS Sans Serif"_s;
-    if (QFontDatabase::hasFamily(classic))
-        font.setFamily(classic);
-    font.setPointSize(8);
+    font.setFamilies({u"MS Sans Serif"_s, u"Liberation Sans"_s});
+    font.setPixelSize(11);
     return font;
 }
 
