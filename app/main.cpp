@@ -3,6 +3,7 @@
 
 #include "app/VelotypMain.h"
 #include "app/application.h"
+#include "app/formstyle.h"
 #include "app/singleinstance.h"
 #include "app/trayimages.h"
 #include "platform/cupsprinter.h"
@@ -50,6 +51,9 @@ int main(int argc, char *argv[])
     // Hidden in the notification area the window is not visible; the program
     // ends when the window closes, not when no window is visible.
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    // The same look on every desktop: the windows place their controls at
+    // fixed pixels, which only the metrics they were laid out for fit.
+    InstallFormStyle();
 
     // Qt's own texts (the file, font and printer dialogs) in Slovak like the
     // rest of the interface, whatever the system's language.
