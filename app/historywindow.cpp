@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -15,8 +16,10 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <QtMath>
 
 #include <sys/stat.h>
 
@@ -31,6 +34,8 @@ QString Shown(const std::string &bytes)
 
 // The view's own sort key of each column: times and page counts as numbers.
 constexpr int kSortRole = Qt::UserRole;
+// Slovak numeric date and time, whatever the system's language.
+constexpr QStringView kTimeFormat = u"d. M. yyyy H:mm:ss";
 
 // One argument, never through a shell; an absolute path cannot pass for an option.
 bool XdgOpen(const QString &path) { return QProcess::startDetached(u"xdg-open"_s, {path}); }
@@ -48,6 +53,15 @@ bool IsPdfOutput(const std::string &path)
         return false;
     const QString folder = QFileInfo(PdfFolder()).canonicalFilePath();
     return !folder.isEmpty() && file.canonicalPath() == folder;
+}
+
+// The width a cell of the view needs to show text whole: the delegate's
+// margin at each side and the grid line at the right.
+int CellWidth(const QTableView &view, const QString &text)
+{
+    const int margin = view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1;
+    return qCeil(QFontMetricsF(view.font()).horizontalAdvance(text)) + 2 * margin
+           + (view.showGrid() ? 1 : 0);
 }
 
 } // namespace
@@ -100,8 +114,7 @@ QVariant HistoryModel::data(const QModelIndex &index, int role) const
     case Time:
         if (role == kSortRole)
             return qint64(r.time);
-        return QLocale::system().toString(QDateTime::fromSecsSinceEpoch(r.time),
-                                          QLocale::ShortFormat);
+        return QDateTime::fromSecsSinceEpoch(r.time).toString(kTimeFormat);
     case Name:
         return Shown(r.queuedName);
     case Pages:
@@ -132,7 +145,8 @@ TfrmHistory::TfrmHistory(QWidget *parent, DesktopOpener opener)
 {
     setObjectName(u"frmHistory"_s);
     setWindowTitle(u"História"_s);
-    resize(720, 420);
+    // Room for a path beside the time, pages, printer and result.
+    resize(860, 420);
 
     auto *filterLabel = new QLabel(u"&Hľadať súbor:"_s, this);
     edFilter = new QLineEdit(this);
@@ -156,6 +170,24 @@ TfrmHistory::TfrmHistory(QWidget *parent, DesktopOpener opener)
     tblHistory->setTabKeyNavigation(false);
     tblHistory->verticalHeader()->hide();
     tblHistory->horizontalHeader()->setSectionResizeMode(HistoryModel::Name, QHeaderView::Stretch);
+    // The time and result columns as wide as their longest texts, found
+    // without measuring every record.
+    tblHistory->setWordWrap(false);
+    tblHistory->setColumnWidth(
+        HistoryModel::Time,
+        CellWidth(*tblHistory,
+                  QDateTime(QDate(2026, 12, 28), QTime(23, 58, 58)).toString(kTimeFormat)));
+    int resultWidth = 0;
+    for (const HistoryResult result : {HistoryResult::Printed, HistoryResult::Discarded,
+                                       HistoryResult::Deleted, HistoryResult::Changed}) {
+        for (const bool purged : {false, true}) {
+            HistoryRecord r;
+            r.result = result;
+            r.purged = purged;
+            resultWidth = qMax(resultWidth, CellWidth(*tblHistory, HistoryResultText(r)));
+        }
+    }
+    tblHistory->setColumnWidth(HistoryModel::Result, resultWidth);
     tblHistory->sortByColumn(HistoryModel::Time, Qt::DescendingOrder);
 
     btnReprint = new QPushButton(u"&Vytlačiť znova"_s, this);

@@ -10,14 +10,18 @@
 #include "fakemessages.h"
 #include "fakeprinter.h"
 #include "platform/messages.h"
+#include "service/history.h"
 #include "settings/settings.h"
 #include "setup/PrintSetup.h"
 #include "skipexit.h"
+#include "tempdir.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -28,10 +32,13 @@
 #include <QStyleOptionGroupBox>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QtMath>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -48,8 +55,9 @@ QString Describe(const QWidget *w)
         text = box->title();
     else if (const auto *combo = qobject_cast<const QComboBox *>(w))
         text = combo->currentText();
-    const QString name = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
-                                                   : w->objectName();
+    const QString name = w->objectName().isEmpty()
+                             ? QString::fromLatin1(w->metaObject()->className())
+                             : w->objectName();
     return text.isEmpty() ? name : name + u" \""_s + text + u'"';
 }
 
@@ -112,8 +120,8 @@ std::string Misfits(QWidget &window)
     for (QWidget *w : controls) {
         const QString what = Describe(w);
         // A line edit's width hint is a number of characters, not its text.
-        const QSize need = qobject_cast<QLineEdit *>(w) ? QSize(0, w->sizeHint().height())
-                                                        : w->sizeHint();
+        const QSize need =
+            qobject_cast<QLineEdit *>(w) ? QSize(0, w->sizeHint().height()) : w->sizeHint();
         if (Captioned(w) && (need.width() > w->width() || need.height() > w->height()))
             found << u"%1 is %2, needs %3"_s.arg(what, Size(w->size()), Size(need));
 
@@ -161,17 +169,34 @@ std::string Misfits(QWidget &window)
 
         if (const auto *table = qobject_cast<QTableView *>(w)) {
             const QHeaderView *header = table->horizontalHeader();
-            if (header->isHidden())
-                continue;
-            const int margin = w->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+            const QAbstractItemModel *model = table->model();
+            const int headerMargin =
+                w->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+            // The delegate's margin at each side, and the grid line the cell
+            // gives up on its right.
+            const int cellMargin =
+                2 * (w->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1)
+                + (table->showGrid() ? 1 : 0);
+            const QFontMetricsF cellFont(table->font());
             for (int column = 0; column < header->count(); ++column) {
-                const QString text =
-                    table->model()->headerData(column, Qt::Horizontal).toString();
-                const int width = header->fontMetrics().horizontalAdvance(text) + 2 * margin;
-                if (width > header->sectionSize(column))
-                    found << u"%1: column \"%2\" is %3 wide, needs %4"_s.arg(
-                        what, text, QString::number(header->sectionSize(column)),
-                        QString::number(width));
+                const int room = header->sectionSize(column);
+                auto check = [&](const QString &text, int width) {
+                    if (width > room)
+                        found << u"%1: \"%2\" needs %3 pixels, its column has %4"_s.arg(
+                            what, text, QString::number(width), QString::number(room));
+                };
+                if (!header->isHidden()) {
+                    const QString text = model->headerData(column, Qt::Horizontal).toString();
+                    check(text, header->fontMetrics().horizontalAdvance(text) + 2 * headerMargin);
+                }
+                // A column that takes the rest of the width shows names and
+                // paths, which may be longer than any room: those are elided.
+                if (header->sectionResizeMode(column) == QHeaderView::Stretch)
+                    continue;
+                for (int row = 0; row < model->rowCount(); ++row) {
+                    const QString text = model->index(row, column).data().toString();
+                    check(text, qCeil(cellFont.horizontalAdvance(text)) + cellMargin);
+                }
             }
         }
     }
@@ -247,7 +272,23 @@ TEST_F(FormStyleTest, SettingsDialogShowsEveryCaptionWhole)
 
 TEST_F(FormStyleTest, HistoryWindowShowsEveryCaptionWhole)
 {
+    // A record of each result, at a time with wide digits.
+    const TempDir in("formstyle-history");
+    ASSERT_EQ(mkdir((in / ".velotyp").c_str(), 0700), 0);
+    Setting(Key::Path1).text = in / "*.prn";
+    for (const HistoryResult result : {HistoryResult::Printed, HistoryResult::Discarded,
+                                       HistoryResult::Deleted, HistoryResult::Changed}) {
+        HistoryRecord r;
+        r.time = QDateTime(QDate(2026, 12, 28), QTime(23, 58, 58)).toSecsSinceEpoch();
+        r.result = result;
+        r.queuedName = in / "LIST1.PRN";
+        r.pages = 888;
+        r.printer = "Kancelária";
+        r.claimedName = "claimed.prn";
+        ASSERT_TRUE(AppendHistory(in / ".velotyp", &r));
+    }
     TfrmHistory w;
+    ASSERT_EQ(w.tblHistory->model()->rowCount(), 4);
     w.show();
     ExpectFits(w);
     SavePicture(w, u"velotyp-history.png"_s);
