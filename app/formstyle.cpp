@@ -49,8 +49,8 @@ int FormStyle::pixelMetric(PixelMetric metric, const QStyleOption *option,
     }
 }
 
-QSize FormStyle::sizeFromContents(ContentsType type, const QStyleOption *option,
-                                  const QSize &size, const QWidget *widget) const
+QSize FormStyle::sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &size,
+                                  const QWidget *widget) const
 {
     QSize hint = QProxyStyle::sizeFromContents(type, option, size, widget);
     switch (type) {
@@ -146,9 +146,9 @@ QRect FormStyle::subControlRect(ComplexControl control, const QStyleOptionComple
                              kComboArrow + kComboFrame, r.height());
                 break;
             case SC_ComboBoxEditField:
-                part = QRect(r.left() + kComboFrame, r.top() + kComboFrame,
-                             r.width() - 2 * kComboFrame - kComboArrow,
-                             r.height() - 2 * kComboFrame);
+                part =
+                    QRect(r.left() + kComboFrame, r.top() + kComboFrame,
+                          r.width() - 2 * kComboFrame - kComboArrow, r.height() - 2 * kComboFrame);
                 if (combo->state & (State_Sunken | State_On))
                     part.translate(1, 1);
                 break;
