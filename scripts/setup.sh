@@ -28,6 +28,8 @@ packages=(
     libharfbuzz-dev zlib1g-dev qpdf mupdf-tools ghostscript
     # desktop tests: a virtual X server, a window manager with a tray, X tools
     xvfb xauth icewm x11-utils xdotool imagemagick
+    # desktop tests read the windows' texts as a screen reader does
+    dbus-daemon at-spi2-core libglib2.0-bin
     # the Debian package: dependencies from the binaries, checks, manual pages
     dpkg-dev file lintian appstream man-db desktop-file-utils
 )

@@ -9,7 +9,11 @@ in three runs, one per code page of the print files:
     late and the icon appears within two seconds of it; a file is printed
     (pages, text, job title) and deleted; a file held open while it is written
     slowly is printed only once it is closed, and once; pausing with a click
-    holds the queue and resuming prints it; a screenshot is saved; Qt's Slovak
+    holds the queue and resuming prints it; a file held open at the head of
+    the queue lets the file behind it print while the status line and the
+    tray's hint say why it waits; a job the print server refuses asks again
+    with the server's reason in the box; the history window (Ctrl+H) prints a
+    printed file again; screenshots of the three windows are saved; Qt's Slovak
     texts are loaded under an English locale; Tab leaves the queue grid for
     the buttons; the printer setup dialog, titled in Slovak, chooses the
     built-in printer "PDF", opens on it the next time, and that printer takes
@@ -36,7 +40,10 @@ import sys
 import tempfile
 import time
 
-TOOLS = ["Xvfb", "icewm", "xdotool", "xwininfo", "import", "pdfinfo", "pdftotext", "cupsd", "lpstat"]
+TOOLS = ["Xvfb", "icewm", "xdotool", "xwininfo", "import", "pdfinfo", "pdftotext", "cupsd", "lpstat",
+         "cupsreject", "cupsaccept", "dbus-daemon", "gdbus"]
+# Starts the accessibility bus through which the test reads the program's texts.
+AT_SPI_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 WINDOW_TITLE = "Velotyp pre Windows"
 SLOVAK = "ľščťžýáíéúäňô ĽŠČŤŽ"
 
@@ -49,6 +56,7 @@ KAMENICKY = {
 
 # Where the buttons lie in the window, and a harmless spot to click.
 PAUSE_BUTTON = (265 + 44, 200 + 12)
+SETUP_BUTTON = (168 + 44, 200 + 12)
 HIDE_BUTTON = (360 + 44, 200 + 12)
 PRINTER_SETUP_BUTTON = (8 + 344 + 44, 0 + 16 + 11)
 ABOUT_LABEL = (40, 218)
@@ -104,6 +112,9 @@ class Desktop:
         self.env.update(XDG_RUNTIME_DIR=self.run, HOME=self.home, LC_ALL="C.UTF-8")
         self.xvfb = None
         self.tray = None
+        self.session_bus = None
+        self.a11y_launcher = None
+        self.a11y = None
         self.programs = []
         self.cupsd_started = False
 
@@ -135,6 +146,26 @@ class Desktop:
         os.close(read_end)
         self.env["DISPLAY"] = ":" + number.decode().strip()
 
+    def start_accessibility(self):
+        """A session bus and the accessibility bus on it: the test reads the
+        status line, the tray's hint and message boxes as a screen reader does."""
+        self.session_bus = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--print-address=1"], env=self.env,
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = self.session_bus.stdout.readline().decode().strip()
+        self.a11y_launcher = subprocess.Popen([AT_SPI_LAUNCHER, "--launch-immediately"], env=self.env,
+                                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+        def address():
+            out = subprocess.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus",
+                                  "--object-path", "/org/a11y/bus", "--method",
+                                  "org.a11y.Bus.GetAddress"], env=self.env, capture_output=True,
+                                 text=True, timeout=10)
+            match = re.search(r"'(.+)'", out.stdout)
+            return match.group(1) if out.returncode == 0 and match else None
+        self.a11y = wait_until(address, 10, "the accessibility bus", step=0.1)
+        self.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+
     def start_tray_host(self):
         self.tray = subprocess.Popen(["icewm"], env=self.env, stdout=subprocess.DEVNULL,
                                      stderr=subprocess.DEVNULL, start_new_session=True)
@@ -144,7 +175,7 @@ class Desktop:
             if program.poll() is None:
                 program.kill()
                 program.wait()
-        for process in (self.tray, self.xvfb):
+        for process in (self.tray, self.a11y_launcher, self.session_bus, self.xvfb):
             if process and process.poll() is None:
                 process.terminate()
                 try:
@@ -189,6 +220,45 @@ class Desktop:
         """Top-level windows of the program other than the main window and the icon."""
         names = re.findall(r"^\s*0x[0-9a-f]+ \"([^\"]*)\": \(\"velotyp\" \"Velotyp\"\)", self.tree(), re.M)
         return [name for name in names if name not in (WINDOW_TITLE, "Velotyp")]
+
+    def a11y_call(self, dest, path, method, *args, interface="org.a11y.atspi.Accessible"):
+        out = subprocess.run(["gdbus", "call", "--address", self.a11y, "--dest", dest,
+                              "--object-path", path, "--method", f"{interface}.{method}", *args],
+                             env=self.env, capture_output=True, text=True, timeout=10)
+        return out.stdout if out.returncode == 0 else ""
+
+    def texts(self, depth=2):
+        """The accessible names of the program's windows (depth 1) and of their
+        controls (depth 2): titles, captions, labels, the group boxes' titles."""
+        names = []
+        apps = self.a11y_call("org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root",
+                              "GetChildren")
+        # gdbus writes the type "objectpath" before the first path of a list only.
+        for dest, root in re.findall(r"\('(:[\d.]+)', (?:objectpath )?'([^']+)'\)", apps):
+            level = [root]
+            for _ in range(depth):
+                level = [child for node in level for child in
+                         re.findall(r"'(/org/a11y/atspi/accessible/\d+)'",
+                                    self.a11y_call(dest, node, "GetChildren"))]
+                for node in level:
+                    # Only Get: GetAll of this interface crashes Qt 6.4's bridge.
+                    name = self.a11y_call(dest, node, "Get", "org.a11y.atspi.Accessible", "Name",
+                                          interface="org.freedesktop.DBus.Properties")
+                    match = re.search(r"<(['\"])(.*)\1>", name, re.S)
+                    if match:
+                        names.append(match.group(2).replace("\\n", "\n"))
+        return names
+
+    def text_containing(self, part, timeout, what, depth=2):
+        seen = []
+
+        def found():
+            seen[:] = self.texts(depth)
+            return [text for text in seen if part in text]
+        try:
+            return wait_until(found, timeout, what, step=0.2)[0]
+        except Failure as failure:
+            raise Failure(f"{failure}; the program shows {seen!r}") from None
 
     def map_state(self, window):
         match = re.search(r"Map State: (\w+)", self.x("xwininfo", "-id", window))
@@ -331,6 +401,10 @@ def run_latin2(d):
     d.check_printed(path, job, 2, {1: ["Velotyp Latin 2", SLOVAK], 2: ["Strana dva Latin 2"]})
     log("Latin 2 file printed and deleted")
 
+    waiting_file_lets_the_next_print(d, window)
+    refused_job_names_its_cause(d)
+    history_prints_again(d, window, path)
+
     # Written slowly while held open: waits until closed, then prints once.
     slow = os.path.join(d.inbox, "slow.prn")
     with open(slow, "wb") as out:
@@ -354,6 +428,15 @@ def run_latin2(d):
     if d.jobs_titled(held) or not os.path.exists(held):
         raise Failure("a file was printed while printing was paused")
     d.screenshot("velotyp-desktop.png")
+    # The settings dialog, for a look at its captions; Esc closes it unchanged.
+    d.click(window, SETUP_BUTTON)
+    # Its title names the INI file after the dialog's caption.
+    wait_until(lambda: any(title.startswith("Velotyp - nastavenie parametrov") for title in d.dialogs()),
+               10, "the settings dialog")
+    time.sleep(0.3)
+    d.screenshot("velotyp-setup.png")
+    d.x("xdotool", "key", "Escape")
+    wait_until(lambda: not d.dialogs(), 5, "the settings dialog to close")
     d.click(window, PAUSE_BUTTON)
     job = d.wait_for_job(held, 10)
     d.check_printed(held, job, 2, {1: ["Velotyp pauza"], 2: ["Strana dva pauza"]})
@@ -418,6 +501,83 @@ def run_latin2(d):
     if os.path.exists(os.path.join(d.run, "WinVelotyp")):
         raise Failure("the instance lock stayed after the program ended")
     log("closed with 0, lock released")
+
+
+def waiting_file_lets_the_next_print(d, window):
+    """A file held open by its writer waits at the head of the queue; the file
+    behind it prints meanwhile, and the status line and the tray's hint say why
+    the first one waits."""
+    held = os.path.join(d.inbox, "held.prn")
+    why = "Čaká: held.prn ešte zapisuje iný program"
+    with open(held, "wb") as out:
+        out.write(encode("Držaný súbor\n", 852))
+        out.flush()
+        past = time.time() - 10
+        os.utime(held, (past, past))
+        status = d.text_containing(why, 10, f"the status line to say {why!r}")
+        log(f"status line: {status!r}")
+        behind = d.drop("behind.prn", two_page_file("za ním"), 852)
+        job = d.wait_for_job(behind, 10)
+        d.check_printed(behind, job, 2, {1: ["Velotyp za ním"]})
+        if d.jobs_titled(held):
+            raise Failure("a file held open by its writer was printed")
+        # The tray's hint, as a user pointing at the icon sees it.
+        icon = d.tray_icon()
+        d.x("xdotool", "mousemove", "--window", icon, "8", "8")
+        hint = d.text_containing(why, 10, f"the tray's hint to say {why!r}", depth=1)
+        log(f"tray hint: {hint!r}")
+        d.x("xdotool", "mousemove", "--window", window, str(ABOUT_LABEL[0]), str(ABOUT_LABEL[1]))
+    job = d.wait_for_job(held, 10)
+    d.check_printed(held, job, 1, {1: ["Držaný súbor"]})
+    log("a file held open waited at the head, the one behind it printed, and both said why")
+
+
+def refused_job_names_its_cause(d):
+    """The print server refuses the job: the box asks whether to try again and
+    gives the server's reason on a line of its own; "Nie" (Esc) gives it up."""
+    d.x("cupsreject", "-r", "zastavená údržbou", "capture")
+    try:
+        path = d.drop("refused.prn", two_page_file("odmietnutý"), 852)
+        wait_until(lambda: "Chyba tlače" in d.dialogs(), 10, "the print-failure box")
+        text = d.text_containing("Chyba pri tlači súboru", 5, "the print-failure box's text")
+        lines = text.split("\n")
+        log(f"print-failure box: {lines!r}")
+        if len(lines) < 3 or not lines[-1].strip() or "refused.prn" not in lines[0]:
+            raise Failure(f"the print-failure box gives no cause on a line of its own: {lines!r}")
+        d.x("xdotool", "key", "Escape")
+        wait_until(lambda: not d.dialogs(), 5, "the print-failure box to close")
+        wait_until(lambda: not os.path.exists(path), 5, f"{path} to leave the queue after Nie")
+    finally:
+        d.x("cupsaccept", "capture")
+    if d.jobs_titled(path):
+        raise Failure("a job the server refused reached it after all")
+    log("the refused job's box named the cause; Nie gave the file up")
+
+
+def history_prints_again(d, window, printed):
+    """Ctrl+H opens the history; the printed file, found by typing its name and
+    printed again, comes back into its folder and prints."""
+    d.click(window, ABOUT_LABEL)
+    d.x("xdotool", "key", "ctrl+h")
+    wait_until(lambda: "História" in d.dialogs(), 10, "the history window")
+    time.sleep(0.3)
+    d.screenshot("velotyp-history.png")
+    name = os.path.basename(printed)
+    before = set(d.captured())
+    d.x("xdotool", "type", "--delay", "30", name)
+    d.x("xdotool", "key", "--delay", "100", "Down", "alt+v")
+    # The copy takes the first free name: the file's own, as it was printed.
+    copy_name = re.escape(d.inbox + "/" + os.path.splitext(name)[0]) + r"(-\d+)?\.prn"
+
+    def copy_printed():
+        return [job for job, title in d.captured().items()
+                if job not in before and re.fullmatch(copy_name, title)]
+    job = wait_until(copy_printed, 10, f"a copy of {name} printed again")[0]
+    copy = d.captured()[job]
+    d.check_printed(copy, job, 2, {1: ["Velotyp Latin 2", SLOVAK], 2: ["Strana dva Latin 2"]})
+    d.x("xdotool", "key", "Escape")
+    wait_until(lambda: "História" not in d.dialogs(), 5, "the history window to close")
+    log(f"the history printed {name} again as {os.path.basename(copy)}")
 
 
 def run_kamenicky(d):
@@ -485,6 +645,8 @@ def main():
     args = parser.parse_args()
 
     missing = [tool for tool in TOOLS if shutil.which(tool) is None]
+    if not os.access(AT_SPI_LAUNCHER, os.X_OK):
+        missing.append(AT_SPI_LAUNCHER)
     if missing:
         print(f"SKIP: missing {', '.join(missing)} (scripts/setup.sh installs them)")
         return 77
@@ -496,6 +658,7 @@ def main():
     try:
         d.start_cupsd()
         d.start_xvfb()
+        d.start_accessibility()
         run_latin2(d)
         run_kamenicky(d)
         run_windows1250(d)
