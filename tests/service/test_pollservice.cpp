@@ -5,6 +5,7 @@
 #include "servicefakes.h"
 
 #include "platform/platformerror.h"
+#include "service/claimwatch.h"
 #include "service/history.h"
 #include "service/pollservice.h"
 #include "settings/settings.h"
@@ -914,6 +915,50 @@ TEST_F(PollServiceTest, EveryFileThatLeavesTheQueueGetsItsHistoryRecord)
         EXPECT_EQ(records[i].printer, expected[i].printer);
         EXPECT_EQ(records[i].bytes, long(std::strlen(expected[i].bytes)));
         EXPECT_EQ(ReadWholeFile(records[i].ClaimedPath()), expected[i].bytes);
+    }
+}
+
+// The tick keeps the hidden folder within HistoryDays and HistoryMB: a purged
+// claim's record is marked, and records older than the days kept go (a day at
+// least, so that HistoryDays=0 still shows today's printouts).
+TEST_F(PollServiceTest, PurgeThroughTheTickMarksAndDropsRecords)
+{
+    const struct {
+        const char *ini;
+        bool oldRecordStays; // three days old: within the days kept or not
+    } cases[] = {
+        {"[System]\nHistoryDays=0\n", false},
+        {"[System]\nHistoryMB=0\n", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.ini);
+        std::filesystem::remove_all(dir / ".velotyp");
+        Settings().iniPath.clear(); // the defaults keep everything new
+        WriteOldFile(dir / "list.prn", "text\n");
+        service.ScanAndPrint();
+        // A printout of three days ago whose claim is still there.
+        HistoryRecord old;
+        old.time = std::time(nullptr) - 3 * 86400;
+        old.queuedName = dir / "old.prn";
+        old.claimedName = "20261214-080000-old.prn";
+        WriteFile(dir / ".velotyp" + "/" + old.claimedName, "old\n");
+        ASSERT_TRUE(AppendHistory(dir / ".velotyp", &old));
+        ASSERT_EQ(ReadHistory(dir / ".velotyp").size(), 2u);
+
+        Settings().iniPath = dir / "velotyp.ini";
+        WriteFile(dir / "velotyp.ini", c.ini);
+        now += ClaimWatch::kQuietSeconds + 1; // no longer watched for a writer
+        service.ScanAndPrint();
+
+        EXPECT_EQ(Claimed(), Names{});
+        Names left;
+        for (const HistoryRecord &r : ReadHistory(dir / ".velotyp")) {
+            EXPECT_TRUE(r.purged) << r.queuedName;
+            left.push_back(r.queuedName);
+        }
+        const Names kept =
+            c.oldRecordStays ? Names{dir / "list.prn", dir / "old.prn"} : Names{dir / "list.prn"};
+        EXPECT_EQ(left, kept);
     }
 }
 
