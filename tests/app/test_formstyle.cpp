@@ -26,12 +26,14 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionGroupBox>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QtMath>
 
 #include <gtest/gtest.h>
@@ -267,6 +269,28 @@ TEST_F(FormStyleTest, SettingsDialogShowsEveryCaptionWhole)
         dialog.show();
         ExpectFits(dialog);
         SavePicture(dialog, stretch ? u"velotyp-setup-graphic.png"_s : u"velotyp-setup.png"_s);
+    }
+}
+
+// The group boxes are tab stops: the style marks the title of the one with the
+// focus, since it draws the title itself.
+TEST_F(FormStyleTest, GroupBoxWithTheFocusShowsIt)
+{
+    TfrmSetup dialog;
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    // Focus frames show once the keyboard has moved the focus, as after Tab.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    const QList<QGroupBox *> boxes = dialog.findChildren<QGroupBox *>();
+    ASSERT_FALSE(boxes.isEmpty());
+    for (QGroupBox *box : boxes) {
+        SCOPED_TRACE(box->title().toStdString());
+        dialog.btnSave->setFocus(Qt::TabFocusReason);
+        const QImage without = box->grab().toImage();
+        box->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(box->hasFocus());
+        EXPECT_NE(box->grab().toImage(), without);
     }
 }
 
