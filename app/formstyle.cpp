@@ -9,9 +9,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Check box and radio button indicators, as on the desktop the forms come from.
+// Check box and radio button indicators of the size the forms were laid out
+// for (Fusion's are 14 px).
 constexpr int kIndicator = 13;
-// The drop-down button of a combo box: a scroll bar's width there, less its frame.
+// The drop-down button of a combo box: a classic scroll bar's width less its
+// frame (Fusion's is 19 px, which leaves "16.6cpi" no room in 57 px).
 constexpr int kComboArrow = 16;
 // Frame of a combo box on each side. The text is drawn a pixel inside the
 // field, on each side.
