@@ -47,7 +47,9 @@ const char *const kStylePrefix[kSlotCount] = {
 // The Slovak letters čšťýž in Windows-1250, the code page the preview is drawn in.
 const char kSampleLetters[] = "\xe8\x9a\x9d\xfd\x9e";
 
-constexpr int kRowHeight = 16;
+// Rows of 16 pixels with the grid line below each, which Qt counts inside the
+// row: the font grid then shows its header and three rows, not half a fourth.
+constexpr int kRowHeight = 17;
 constexpr int kDefaultColumnWidth = 64;
 
 // The open-file dialog of BrowsePath: any name is accepted (a mask, or a file

@@ -32,6 +32,7 @@
 #include <QStyleOptionComboBox>
 #include <QStyleOptionGroupBox>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtMath>
@@ -291,6 +292,27 @@ TEST_F(FormStyleTest, GroupBoxWithTheFocusShowsIt)
         box->setFocus(Qt::TabFocusReason);
         ASSERT_TRUE(box->hasFocus());
         EXPECT_NE(box->grab().toImage(), without);
+    }
+}
+
+// The font grid shows its header and whole rows; of the row below them no more
+// than the strip above its text may show, never text cut through.
+TEST_F(FormStyleTest, FontGridShowsNoRowCutThroughItsText)
+{
+    TfrmSetup dialog;
+    dialog.show();
+    QTableWidget *grid = dialog.sagridFont;
+    const QImage view = grid->viewport()->grab().toImage();
+    int whole = 0;
+    while (whole < grid->rowCount()
+           && grid->rowViewportPosition(whole) + grid->rowHeight(whole) <= view.height())
+        ++whole;
+    ASSERT_LT(whole, grid->rowCount()) << "the grid is meant to scroll";
+    const QString text = grid->item(whole, 0)->text();
+    for (int y = grid->rowViewportPosition(whole); y < view.height(); ++y) {
+        for (int x = 0; x < view.width(); ++x)
+            ASSERT_GE(qGray(view.pixel(x, y)), 128)
+                << "row \"" << text.toStdString() << "\" shows text cut at y " << y;
     }
 }
 
