@@ -1,5 +1,6 @@
 #include "platform/cupsprinter.h"
 
+#include "platform/cupslibrary.h"
 #include "platform/leftovers.h"
 #include "platform/pdfoutputfile.h"
 #include "platform/pdfwriter.h"
@@ -11,10 +12,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPageSize>
-#include <QPrinter>
+#include <QRect>
+#include <QSizeF>
 #include <QTemporaryDir>
-
-#include <cups/cups.h>
 
 #include <algorithm>
 
@@ -80,13 +80,13 @@ public:
     explicit NamedDest(const QString &name)
     {
         const auto [queue, instance] = SplitInstance(name);
-        dest_ = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.constData(),
-                                 instance.isEmpty() ? nullptr : instance.constData());
+        dest_ = Cups().getNamedDest(CUPS_HTTP_DEFAULT, queue.constData(),
+                                    instance.isEmpty() ? nullptr : instance.constData());
     }
     ~NamedDest()
     {
         if (dest_)
-            cupsFreeDests(1, dest_);
+            Cups().freeDests(1, dest_);
     }
     NamedDest(const NamedDest &) = delete;
     NamedDest &operator=(const NamedDest &) = delete;
@@ -106,11 +106,11 @@ CupsPrinter::Geometry QueueGeometry(const QString &name)
     NamedDest dest(name);
     if (!dest.get())
         return geometry;
-    cups_dinfo_t *info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest.get());
+    cups_dinfo_t *info = Cups().copyDestInfo(CUPS_HTTP_DEFAULT, dest.get());
     if (!info)
         return geometry;
     cups_size_t size{};
-    if (cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, dest.get(), info, 0, &size) && size.width > 0
+    if (Cups().getDestMediaDefault(CUPS_HTTP_DEFAULT, dest.get(), info, 0, &size) && size.width > 0
         && size.length > 0) {
         // CUPS gives sizes and margins in hundredths of millimetres.
         const QPageSize page(QSizeF(size.width / 100.0, size.length / 100.0), QPageSize::Millimeter,
@@ -125,16 +125,16 @@ CupsPrinter::Geometry QueueGeometry(const QString &name)
                 QPageLayout(page, QPageLayout::Portrait, QMarginsF(), QPageLayout::Millimeter);
     }
     if (ipp_attribute_t *resolution =
-            cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest.get(), info, "printer-resolution")) {
+            Cups().findDestDefault(CUPS_HTTP_DEFAULT, dest.get(), info, "printer-resolution")) {
         ipp_res_t units = IPP_RES_PER_INCH;
         int down = 0;
-        ippGetResolution(resolution, 0, &down, &units);
+        Cups().ippGetResolution(resolution, 0, &down, &units);
         if (units == IPP_RES_PER_CM)
             down = int(down * 2.54 + 0.5);
         if (down > 0)
             geometry.dpi = down;
     }
-    cupsFreeDestInfo(info);
+    Cups().freeDestInfo(info);
     return geometry;
 }
 
@@ -179,7 +179,7 @@ QString CupsPrinter::ServerError()
     return serverError_;
 }
 
-QString CupsPrinter::ServerAddress() { return QString::fromUtf8(cupsServer()); }
+QString CupsPrinter::ServerAddress() { return QString::fromUtf8(Cups().server()); }
 
 void CupsPrinter::ReadList()
 {
@@ -187,13 +187,13 @@ void CupsPrinter::ReadList()
         return;
     queues_.clear();
     cups_dest_t *dests = nullptr;
-    const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    const int count = Cups().getDests2(CUPS_HTTP_DEFAULT, &dests);
     // No queues because the server could not be asked is not the same as a
     // server without queues: only the latter makes "PDF" the default.
-    const ipp_status_t status = cupsLastError();
+    const ipp_status_t status = Cups().lastError();
     serverDown_ = count == 0 && status > IPP_STATUS_OK_EVENTS_COMPLETE
                   && status != IPP_STATUS_ERROR_NOT_FOUND;
-    serverError_ = serverDown_ ? QString::fromUtf8(cupsLastErrorString()) : QString();
+    serverError_ = serverDown_ ? QString::fromUtf8(Cups().lastErrorString()) : QString();
     for (int i = 0; i < count; ++i) {
         Queue queue;
         queue.name = QString::fromUtf8(dests[i].name);
@@ -202,7 +202,7 @@ void CupsPrinter::ReadList()
         queue.isDefault = dests[i].is_default != 0;
         queues_.push_back(queue);
     }
-    cupsFreeDests(count, dests);
+    Cups().freeDests(count, dests);
     listRead_ = true;
 }
 
@@ -466,21 +466,21 @@ void CupsPrinter::EndQueueJob(Job &job)
         NamedDest dest(job.queue);
         if (dest.get()) {
             for (int i = 0; i < dest.get()->num_options; ++i)
-                count = cupsAddOption(dest.get()->options[i].name, dest.get()->options[i].value,
-                                      count, &options);
+                count = Cups().addOption(dest.get()->options[i].name, dest.get()->options[i].value,
+                                         count, &options);
         }
     }
     for (const auto &[name, value] : job.options)
-        count = cupsAddOption(name.c_str(), value.c_str(), count, &options);
-    count = cupsAddOption("document-format", "application/pdf", count, &options);
+        count = Cups().addOption(name.c_str(), value.c_str(), count, &options);
+    count = Cups().addOption("document-format", "application/pdf", count, &options);
 
     const QByteArray path = QFile::encodeName(spool.fileName());
-    const int jobId = cupsPrintFile2(CUPS_HTTP_DEFAULT, queue.constData(), path.constData(),
-                                     JobName(title_).constData(), count, options);
-    cupsFreeOptions(count, options);
+    const int jobId = Cups().printFile2(CUPS_HTTP_DEFAULT, queue.constData(), path.constData(),
+                                        JobName(title_).constData(), count, options);
+    Cups().freeOptions(count, options);
     if (jobId <= 0) {
-        Fail(u"Tlačiareň %1 neprijala úlohu: %2"_s.arg(Quoted(job.queue),
-                                                       QString::fromUtf8(cupsLastErrorString())));
+        Fail(u"Tlačiareň %1 neprijala úlohu: %2"_s.arg(
+            Quoted(job.queue), QString::fromUtf8(Cups().lastErrorString())));
     }
     lastJobId_ = jobId;
 }
@@ -502,62 +502,4 @@ int CupsPrinter::PageHeight()
         return job_->device->PageHeight();
     const Geometry geometry = CurrentGeometry();
     return geometry.layout.paintRectPixels(geometry.dpi).height();
-}
-
-QPrinter &CupsPrinter::SetupPrinter()
-{
-    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    QString queue;
-    ReadList();
-    if (ResolveChoice(&queue)) {
-        printer->setPrinterName(queue);
-    } else {
-        printer->setOutputFormat(QPrinter::PdfFormat);
-        printer->setPageLayout(CurrentGeometry().layout);
-    }
-    if (SetupAppliesToCurrent()) {
-        if (setup_->hasLayout)
-            printer->setPageLayout(setup_->layout);
-        ShowOptionsInDialog(*printer, setup_->options);
-    }
-    setupPrinter_ = std::move(printer);
-    return *setupPrinter_;
-}
-
-void CupsPrinter::ApplySetup(const QPrinter &chosen)
-{
-    if (job_)
-        Fail(u"Počas tlače sa tlačiareň nedá zmeniť."_s);
-    auto setup = std::make_unique<Setup>();
-    if (chosen.outputFormat() == QPrinter::PdfFormat) {
-        // A PDF has no unprintable margins: only paper and orientation count.
-        const QPageLayout layout = chosen.pageLayout();
-        setup->builtin = true;
-        setup->hasLayout = true;
-        setup->layout = QPageLayout(layout.pageSize(), layout.orientation(), QMarginsF(),
-                                    QPageLayout::Millimeter);
-        choice_ = Choice::Builtin;
-        chosenQueue_.clear();
-    } else {
-        Refresh();
-        ReadList();
-        const QString wanted = chosen.printerName();
-        const int index = IndexOfPrinter(QueueNames(), wanted);
-        if (index < 0)
-            Fail(u"Tlačiareň %1 nie je v zozname tlačiarní."_s.arg(Quoted(wanted)));
-        const QString found = queues_[std::size_t(index)].name;
-        setup->printer = found;
-
-        QPrinter defaults(QPrinter::HighResolution);
-        defaults.setPrinterName(found);
-        if (PaperDiffers(chosen, defaults)) {
-            setup->hasLayout = true;
-            setup->layout = chosen.pageLayout();
-        }
-        setup->options = OptionsFromDialog(chosen, defaults);
-        choice_ = Choice::Queue;
-        chosenQueue_ = found;
-    }
-    setup_ = std::move(setup);
-    Refresh();
 }

@@ -88,6 +88,9 @@ public:
     // orientation only. ApplySetup then refreshes the printer object. It raises
     // PlatformError while a document is open or when the printer chosen is not
     // in the list. The QPrinter lives until the next SetupPrinter().
+    //
+    // Both are defined in the library velotyp_printdialog, which links
+    // QtPrintSupport; a program that never shows the dialog links without it.
     QPrinter &SetupPrinter();
     void ApplySetup(const QPrinter &printer);
 
@@ -144,7 +147,9 @@ private:
     QString pdfOutput_;
     std::function<QString()> pdfFolder_;
     std::unique_ptr<Setup> setup_;
-    std::unique_ptr<QPrinter> setupPrinter_;
+    // Shared, not unique: its deleter is made where the QPrinter is, so that
+    // destroying a CupsPrinter needs no QtPrintSupport.
+    std::shared_ptr<QPrinter> setupPrinter_;
     std::unique_ptr<Geometry> geometry_;
     std::unique_ptr<Job> job_;
     int lastJobId_ = 0;
