@@ -137,6 +137,53 @@ TEST_F(VelotypPrintTest, PdfWritesExactlyThatFileAndChoosesNoQueue)
     EXPECT_TRUE(NewJobs().isEmpty());
 }
 
+struct LoadCase {
+    const char *name;
+    const char *printer; // "" for --pdf
+    bool loadsCups;      // libcups is opened for this job
+};
+
+const LoadCase kLoadCases[] = {
+    {"PdfFile", "", false},
+    {"Queue", "capture", true},
+};
+
+class LoadedLibraries : public VelotypPrintTest, public ::testing::WithParamInterface<LoadCase> {};
+
+// A job to a PDF file loads neither libcups (with Kerberos, TLS and Avahi)
+// nor the printer dialog's libraries; a queue's job loads libcups when it
+// asks the server, and still not the dialog's. Each of them costs start time.
+TEST_P(LoadedLibraries, OnlyWhatTheJobNeeds)
+{
+    const LoadCase &c = GetParam();
+    WriteFile(u"LIST1.PRN"_s, "jedna\n");
+    QStringList arguments = *c.printer ? QStringList{u"--printer"_s, QString::fromUtf8(c.printer)}
+                                       : QStringList{u"--pdf"_s, Path(u"out.pdf"_s)};
+    arguments << Path(u"LIST1.PRN"_s);
+    // The dynamic loader names every library it opens, into files of its own.
+    const QString trace = Path(u"loader"_s);
+    qputenv("LD_DEBUG", "files");
+    qputenv("LD_DEBUG_OUTPUT", QFile::encodeName(trace));
+    const CommandResult result = Print(arguments);
+    qunsetenv("LD_DEBUG");
+    qunsetenv("LD_DEBUG_OUTPUT");
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+
+    QByteArray opened;
+    for (const QString &name : QDir(dir_.path()).entryList({u"loader.*"_s}, QDir::Files)) {
+        QFile file(dir_.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        opened += file.readAll();
+    }
+    ASSERT_TRUE(opened.contains("libQt6Gui.so")) << "the loader's trace was not written";
+    EXPECT_EQ(opened.contains("file=libcups.so"), c.loadsCups);
+    EXPECT_FALSE(opened.contains("libQt6PrintSupport.so"));
+    EXPECT_FALSE(opened.contains("libQt6Widgets.so"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, LoadedLibraries, ::testing::ValuesIn(kLoadCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 // As from cron, a service or su: no runtime folder, and yet not a word of Qt's.
 TEST_F(VelotypPrintTest, SaysNothingWithoutARuntimeFolder)
 {
