@@ -3,6 +3,8 @@
 #include "platform/cp852.h"
 #include "platform/pdfdocument.h"
 
+#include <QtEndian>
+
 #include <hb-subset.h>
 
 #include <algorithm>
@@ -41,19 +43,27 @@ constexpr const char *kCffTables[] = {"CFF ", "head", "hhea", "hmtx", "maxp", "p
 // A font file put together again from the tables Qt hands out.
 QByteArray FontFile(const QRawFont &raw, bool *cff)
 {
-    *cff = raw.fontTable("glyf").isEmpty() && !raw.fontTable("CFF ").isEmpty();
+    // Each table is copied out of the face once: the outlines are most of a
+    // face's bytes, and a 1-page job's time is mostly spent before and after
+    // its page.
     std::vector<std::pair<QByteArray, QByteArray>> tables;
     auto add = [&](const char *tag) {
         QByteArray data = raw.fontTable(tag);
         if (!data.isEmpty())
             tables.emplace_back(QByteArray(tag), std::move(data));
     };
+    QByteArray glyf = raw.fontTable("glyf");
+    *cff = glyf.isEmpty() && !raw.fontTable("CFF ").isEmpty();
     if (*cff) {
         for (const char *tag : kCffTables)
             add(tag);
     } else {
-        for (const char *tag : kTrueTypeTables)
-            add(tag);
+        for (const char *tag : kTrueTypeTables) {
+            if (std::strcmp(tag, "glyf") != 0)
+                add(tag);
+            else if (!glyf.isEmpty())
+                tables.emplace_back(QByteArray(tag), std::move(glyf));
+        }
     }
     if (tables.empty())
         return {};
@@ -65,21 +75,28 @@ QByteArray FontFile(const QRawFont &raw, bool *cff)
         power *= 2;
         ++log2;
     }
+    quint32 offset = 12 + 16 * quint32(count);
+    qsizetype total = offset;
+    for (const auto &table : tables)
+        total += (table.second.size() + 3) & ~qsizetype(3);
     QByteArray out;
+    out.reserve(total);
     PutU32(out, *cff ? 0x4F54544Fu : 0x00010000u);
     PutU16(out, count);
     PutU16(out, power * 16u);
     PutU16(out, log2);
     PutU16(out, count * 16u - power * 16u);
-    quint32 offset = 12 + 16 * quint32(count);
     for (const auto &[tag, data] : tables) {
+        // The sum of the table's big-endian words, the last one padded with zeros.
         quint32 sum = 0;
-        for (qsizetype i = 0; i < data.size(); i += 4) {
-            quint32 word = 0;
-            for (int k = 0; k < 4; ++k)
-                word = (word << 8) | (i + k < data.size() ? quint8(data[i + k]) : 0u);
-            sum += word;
-        }
+        const qsizetype whole = data.size() & ~qsizetype(3);
+        for (qsizetype i = 0; i < whole; i += 4)
+            sum += qFromBigEndian<quint32>(data.constData() + i);
+        quint32 last = 0;
+        for (qsizetype i = whole; i < whole + 4; ++i)
+            last = (last << 8) | (i < data.size() ? quint8(data[i]) : 0u);
+        if (whole < data.size())
+            sum += last;
         out += tag;
         PutU32(out, sum);
         PutU32(out, offset);
