@@ -16,10 +16,15 @@
 #
 #   bench/print_files.sh [BUILD_DIR]     (default: build beside this folder)
 #
+# ONLY=latency runs the latency part alone. BASE=OTHER_BUILD_DIR adds that
+# build's velotyp-print as velotyp-base to every round (font mode), to show
+# what a change did in the same run.
+#
 # RUNS (default 5) rounds of the whole files, LATENCY_RUNS (default 15) of
 # the short ones. Peak memory is /usr/bin/time's maximum resident set size
 # (the largest of the rounds); CPU seconds are user + system, which suffer
-# less than wall time from other work on the machine.
+# less than wall time from other work on the machine, and minor page faults
+# (from /usr/bin/time), which hardly vary with it at all.
 
 set -eu
 
@@ -28,10 +33,16 @@ build=${1:-$here/../build}
 velotyp=$build/app/velotyp-print
 runs=${RUNS:-5}
 latency_runs=${LATENCY_RUNS:-15}
+only=${ONLY:-}
+base=${BASE:-}
 pages=1000
 
 if [ ! -x "$velotyp" ]; then
     echo "print_files.sh: $velotyp not found; build the target velotyp-print first" >&2
+    exit 1
+fi
+if [ -n "$base" ] && [ ! -x "$base/app/velotyp-print" ]; then
+    echo "print_files.sh: $base/app/velotyp-print not found" >&2
     exit 1
 fi
 if [ ! -x /usr/bin/time ]; then
@@ -86,6 +97,9 @@ program() {
 }
 program velotyp-font pdf "exec '$velotyp' --ini '$work/font.ini' --pdf \"\$2\" \"\$1\""
 program velotyp-graphic pdf "exec '$velotyp' --ini '$work/graphic.ini' --pdf \"\$2\" \"\$1\""
+if [ -n "$base" ]; then
+    program velotyp-base pdf "exec '$base/app/velotyp-print' --ini '$work/font.ini' --pdf \"\$2\" \"\$1\""
+fi
 # texttopdf needs a driver for its page size and margins: with the generic PDF
 # driver's A4 a sheet holds 66 lines of 80 columns at 6.5 lines and 11
 # characters per inch, so it makes 1000 sheets as Velotyp does.
@@ -106,14 +120,14 @@ fi
 # run NAME INPUT OUTPUT SAMPLES: one timed run; appends "NAME wall cpu kB".
 run() {
     rm -f "$3"
-    if ! /usr/bin/time -f '%e %U %S %M' -o "$work/time" sh "$work/programs/$1" "$2" "$3" \
+    if ! /usr/bin/time -f '%e %U %S %M %R' -o "$work/time" sh "$work/programs/$1" "$2" "$3" \
         >"$work/stdout" 2>"$work/stderr"; then
         echo "print_files.sh: $1 failed:" >&2
         tail -n 5 "$work/stderr" >&2
         return 0
     fi
-    read -r seconds user system kb <"$work/time"
-    echo "$1 $seconds $(awk -v u="$user" -v s="$system" 'BEGIN { print u + s }') $kb" >>"$4"
+    read -r seconds user system kb faults <"$work/time"
+    echo "$1 $seconds $(awk -v u="$user" -v s="$system" 'BEGIN { print u + s }') $kb $faults" >>"$4"
 }
 
 # rounds N INPUT SAMPLES NAME...: N interleaved rounds, the order rotated by
@@ -145,7 +159,8 @@ rounds() {
     done
 }
 
-# summary SAMPLES: "NAME best_wall median_wall best_cpu median_cpu peak_kB",
+# summary SAMPLES: "NAME best_wall median_wall best_cpu median_cpu peak_kB
+# median_faults",
 # one line per program in the order of the list.
 summary() {
     while read -r name kind; do
@@ -154,17 +169,19 @@ summary() {
         walls=$(awk '{ print $2 }' "$work/one" | sort -g | tr '\n' ' ')
         cpus=$(awk '{ print $3 }' "$work/one" | sort -g | tr '\n' ' ')
         peak=$(awk '{ print $4 }' "$work/one" | sort -g | tail -n 1)
+        faults=$(awk '{ print $5 }' "$work/one" | sort -g | tr '\n' ' ' | awk '{ print $(int((NF + 1) / 2)) }')
         echo "$name $(echo "$walls" | awk '{ print $1, $(int((NF + 1) / 2)) }') \
-$(echo "$cpus" | awk '{ print $1, $(int((NF + 1) / 2)) }') $peak"
+$(echo "$cpus" | awk '{ print $1, $(int((NF + 1) / 2)) }') $peak $faults"
     done <"$work/list"
 }
 
 names=$(awk '{ print $1 }' "$work/list")
+if [ "$only" != latency ]; then
 # shellcheck disable=SC2086
 rounds "$runs" "$work/LIST1.PRN" "$work/samples" $names
 summary "$work/samples" >"$work/summary"
 : >"$work/results"
-while read -r name bw mw bc mc peak; do
+while read -r name bw mw bc mc peak _faults; do
     kind=$(awk -v n="$name" '$1 == n { print $2 }' "$work/list")
     out=$work/out-$name.$kind
     echo "$name $bw $mw $bc $mc $peak $(count_pages "$out") $(stat -c %s "$out")" >>"$work/results"
@@ -219,24 +236,28 @@ for f in font graphic; do
         exit 1
     fi
 done
+echo
+fi
 
 # Latency: process start to finished PDF, short files.
-echo
 echo "Latency, $latency_runs interleaved rounds; load average $(cut -d' ' -f1-3 /proc/loadavg)"
 short="velotyp-font"
+[ -n "$base" ] && short="$short velotyp-base"
 grep -q '^texttopdf ' "$work/list" && short="$short texttopdf"
 for file in ONE TEN; do
     # shellcheck disable=SC2086
     rounds "$latency_runs" "$work/$file.PRN" "$work/latency" $short
     summary "$work/latency" | awk -v f=$file '
-        { printf "%-4s %-16s wall ms best %6.0f median %6.0f   CPU ms best %6.0f median %6.0f\n",
-              f == "ONE" ? "1p" : "10p", $1, $2 * 1000, $3 * 1000, $4 * 1000, $5 * 1000
-          med[$1] = $3 }
+        { printf "%-4s %-16s wall ms best %6.0f median %6.0f   CPU ms best %6.0f median %6.0f   page faults %6d\n",
+              f == "ONE" ? "1p" : "10p", $1, $2 * 1000, $3 * 1000, $4 * 1000, $5 * 1000, $7
+          med[$1] = $3; cpu[$1] = $5 > 0 ? $5 : 0.001 }
         END { if ("texttopdf" in med)
-                  printf "%-4s velotyp / texttopdf median latency %.2fx  %s\n", f == "ONE" ? "1p" : "10p",
-                      med["velotyp-font"] / med["texttopdf"],
+                  printf "%-4s velotyp / texttopdf median latency %.2fx wall, %.2fx CPU  %s\n",
+                      f == "ONE" ? "1p" : "10p", med["velotyp-font"] / med["texttopdf"],
+                      cpu["velotyp-font"] / cpu["texttopdf"],
                       f == "ONE" ? (med["velotyp-font"] <= med["texttopdf"] ? "met" : "MISSED") : "" }'
 done
+[ "$only" = latency ] && exit 0
 
 # Memory does not grow with the job: 2000 pages against 1000.
 echo
