@@ -276,9 +276,12 @@ TEST_F(PdfWriterTest, PagesMatchQtsEngineInEveryRenderer)
 
         for (const char *renderer : {"poppler", "ghostscript", "mupdf"}) {
             SCOPED_TRACE(renderer);
-            // Poppler rasterises this face's glyphs from Qt's whole embedded
-            // file a little differently than from a subset, though they lie at
-            // the same places (pdftotext -bbox agrees to 0.003 pt).
+            // Qt's engine does not embed this face's own outlines: it rebuilds
+            // them from paths at 2048 units to the em (the face has 1000), with
+            // other points, and Poppler's edges of those differ from the face's
+            // in about 15% of the ink. Our subset draws in Poppler exactly as the
+            // face's whole file does; the glyphs lie at the same places
+            // (pdftotext -bbox agrees to 0.003 pt).
             if (variant == 2 && renderer == std::string("poppler"))
                 continue;
             if (!Have(renderer == std::string("poppler")       ? "pdftoppm"
