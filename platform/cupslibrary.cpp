@@ -19,7 +19,8 @@ bool Resolve(void *handle, const char *name, Function *function, std::string *er
 {
     void *symbol = ::dlsym(handle, name);
     if (!symbol) {
-        *error = std::string("libcups: ") + name + " chýba";
+        *error = std::string("libcups sa nedá použiť: v " VELOTYP_LIBCUPS_SONAME " chýba funkcia ")
+                 + name;
         return false;
     }
     *function = reinterpret_cast<Function>(symbol);

@@ -184,6 +184,30 @@ TEST_P(LoadedLibraries, OnlyWhatTheJobNeeds)
 INSTANTIATE_TEST_SUITE_P(Jobs, LoadedLibraries, ::testing::ValuesIn(kLoadCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// Where libcups cannot be used, a queue's job fails with the reason and a
+// PDF file is still written: it never needed libcups.
+TEST_F(VelotypPrintTest, WithoutAUsableLibcupsAQueueFailsAndAPdfIsWritten)
+{
+    WriteFile(u"LIST1.PRN"_s, "jedna\n");
+    const QByteArray path = qgetenv("LD_LIBRARY_PATH");
+    qputenv("LD_LIBRARY_PATH", QByteArrayLiteral(VELOTYP_FAKE_CUPS_DIR));
+    const CommandResult queue = Print({u"--printer"_s, u"capture"_s, Path(u"LIST1.PRN"_s)});
+    const CommandResult pdf = Print({u"--pdf"_s, Path(u"out.pdf"_s), Path(u"LIST1.PRN"_s)});
+    if (path.isNull())
+        qunsetenv("LD_LIBRARY_PATH");
+    else
+        qputenv("LD_LIBRARY_PATH", path);
+
+    EXPECT_EQ(queue.exitCode, 3) << queue.err.toStdString();
+    EXPECT_TRUE(
+        queue.err.contains(u"libcups sa nedá použiť: v libcups.so.2 chýba funkcia cupsAddOption"_s))
+        << queue.err.toStdString();
+    EXPECT_EQ(pdf.exitCode, 0) << pdf.err.toStdString();
+    EXPECT_EQ(PdfPages(Path(u"out.pdf"_s)), 1);
+    QThread::msleep(200);
+    EXPECT_TRUE(NewJobs().isEmpty());
+}
+
 // As from cron, a service or su: no runtime folder, and yet not a word of Qt's.
 TEST_F(VelotypPrintTest, SaysNothingWithoutARuntimeFolder)
 {
