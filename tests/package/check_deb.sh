@@ -24,13 +24,26 @@ failures=0
 fail() { printf 'check_deb: FAILED: %s\n' "$*" >&2; failures=$((failures + 1)); }
 ok() { printf 'check_deb: ok: %s\n' "$*"; }
 
+# Another package manager (an unattended upgrade, a developer's apt-get) may
+# hold dpkg's lock for a while: wait for it rather than fail.
+dpkg_waiting() {
+    local out i
+    for ((i = 0; i < 150; i++)); do
+        out=$($sudo dpkg "$@" 2>&1 >/dev/null) && return 0
+        grep -q 'lock' <<<"$out" || break
+        sleep 2
+    done
+    printf '%s\n' "$out" >&2
+    return 1
+}
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/velotyp-deb.XXXXXX")
 installed=no
 velotyp_pid=""
 cleanup() {
     [[ -n $velotyp_pid ]] && kill "$velotyp_pid" 2>/dev/null && wait "$velotyp_pid" 2>/dev/null
     if [[ $installed == yes ]]; then
-        $sudo dpkg --purge velotyp >/dev/null
+        dpkg_waiting --purge velotyp
     fi
     rm -rf "$work"
 }
@@ -53,7 +66,7 @@ if dpkg-query -W -f='${db:Status-Status}' velotyp 2>/dev/null | grep -qx install
     echo "check_deb: a velotyp package is installed already; not touching it" >&2
     exit 1
 fi
-$sudo dpkg -i "$deb" >/dev/null
+dpkg_waiting -i "$deb"
 installed=yes
 ok "dpkg -i installed it"
 
@@ -145,7 +158,7 @@ if command -v desktop-file-validate >/dev/null 2>&1; then
     fi
 fi
 
-$sudo dpkg --purge velotyp >/dev/null
+dpkg_waiting --purge velotyp
 installed=no
 if [[ -e /usr/bin/velotyp || -e /usr/lib/systemd/user/velotyp.service ]]; then
     fail "dpkg --purge left files behind"
