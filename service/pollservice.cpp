@@ -127,7 +127,6 @@ void PollService::ScanAndPrint()
     SyncIndex();
     FindOwnFiles();
     waitText_.clear();
-    outputText_.clear();
     const int rowsBefore = grid_.RowCount();
     watch_.SetFolders(PatternFolders());
     watch_.ReadEvents();
@@ -336,9 +335,11 @@ void PollService::PrintHead(int row)
     }
 
     // Where the built-in PDF printer put the printout is otherwise nowhere to
-    // be seen.
-    if (result == kPrinted && !printer_.LastPdfFile().isEmpty())
-        outputText_ = u"PDF: "_s + printer_.LastPdfFile();
+    // be seen; it stays in the status line until the next printout.
+    if (result == kPrinted)
+        outputText_ = printer_.LastPdfFile().isEmpty()
+                          ? QString()
+                          : QString(u"PDF: "_s + printer_.LastPdfFile());
 
     if (result == kPrinted) {
         LeaveQueue(name, printed, why);

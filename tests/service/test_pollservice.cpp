@@ -236,8 +236,15 @@ TEST_F(PollServiceTest, StatusLineNamesThePdfFileWritten)
     service.ScanAndPrint();
     EXPECT_TRUE(host.Caption().endsWith(u"hod. – PDF: /home/ja/Documents/Velotyp/a.pdf"_s))
         << host.Caption().toStdString();
-    // The next tick printed nothing and names nothing.
+    // It stays while nothing else prints (a tick comes every second)...
     service.ScanAndPrint();
+    EXPECT_TRUE(host.Caption().endsWith(u"PDF: /home/ja/Documents/Velotyp/a.pdf"_s))
+        << host.Caption().toStdString();
+    // ...and goes with the next printout that wrote no PDF file.
+    WriteOldFile(dir / "b.prn", "text\n");
+    printer.pdfFile.clear();
+    service.ScanAndPrint();
+    EXPECT_FALSE(Exists(dir / "b.prn"));
     EXPECT_TRUE(host.Caption().endsWith(u"hod."_s)) << host.Caption().toStdString();
 }
 
