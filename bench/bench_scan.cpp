@@ -87,6 +87,7 @@ public:
     bool Printing() const override { return false; }
     Canvas &GetCanvas() override { throw std::logic_error("no printing while benchmarking"); }
     int PageHeight() override { return 0; }
+    int PageWidth() override { return 0; }
 };
 
 // Folders of empty files, made once and removed at exit.

@@ -69,6 +69,7 @@ public:
     bool Printing() const override { return device_ != nullptr; }
     Canvas &GetCanvas() override { return device_->GetCanvas(); }
     int PageHeight() override { return device_->PageHeight(); }
+    int PageWidth() override { return device_->PageWidth(); }
 
     int pages = 0;
 

@@ -65,6 +65,7 @@ public:
     int32_t offsetX = 0;      // left margin in millimetres
     int32_t offsetY = 0;      // top margin in millimetres
     int32_t pageHeight = 0;   // device pixels
+    int32_t pageWidth = 0;    // printable width in device pixels; 0: no edge
     int32_t lineSize = 80;    // line width in columns, graphic mode
     int32_t condens17 = 0;    // non-zero: CONDENS at 17 cpi, else 16.6
     Canvas *canvas = nullptr; // borrowed
@@ -106,6 +107,9 @@ public:
 
     // Draws and consumes line at the current position.
     bool RenderLine();
+    // Whether the pen stands at or past the right edge (pageWidth), where
+    // nothing can print: text from there on is neither measured nor drawn.
+    bool PastRightEdge() const;
 };
 
 // True when c is one of the control characters that change the document state.

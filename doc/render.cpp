@@ -35,6 +35,8 @@ int32_t Offset(int32_t origin, int64_t delta)
 
 } // namespace
 
+bool TxtDoc::PastRightEdge() const { return pageWidth > 0 && Offset(leftPx, x) >= pageWidth; }
+
 bool TxtDoc::RenderLine()
 {
     const double condensWidth = condens17 ? kCondens17Width : kStretchFactors[Slot::CONDENS].width;
@@ -46,7 +48,14 @@ bool TxtDoc::RenderLine()
         while (pos < end && HandleControl(static_cast<unsigned char>(line[pos])))
             ++pos;
 
-        const std::size_t limit = (modeFlags & kSizeBits) ? kSizedRunLength : kRunLength;
+        // Text that starts past the right edge cannot print, however long: it
+        // is neither measured nor drawn, and the pen stays where it is, so a
+        // line without end costs neither time per run nor memory per byte.
+        // Only the control characters in it still count.
+        const bool hidden = PastRightEdge();
+        const std::size_t limit = hidden                    ? end
+                                  : (modeFlags & kSizeBits) ? kSizedRunLength
+                                                            : kRunLength;
         std::size_t runEnd = pos;
         while (runEnd < end && runEnd - pos < limit
                && !IsControl(static_cast<unsigned char>(line[runEnd])))
@@ -56,7 +65,7 @@ bool TxtDoc::RenderLine()
         pos = runEnd;
 
         const int requested = SelectFont();
-        if (length == 0)
+        if (length == 0 || hidden)
             continue;
 
         // Measured before it is translated, on the bytes as the file holds them:

@@ -503,3 +503,11 @@ int CupsPrinter::PageHeight()
     const Geometry geometry = CurrentGeometry();
     return geometry.layout.paintRectPixels(geometry.dpi).height();
 }
+
+int CupsPrinter::PageWidth()
+{
+    if (job_)
+        return job_->device->PageWidth();
+    const Geometry geometry = CurrentGeometry();
+    return geometry.layout.paintRectPixels(geometry.dpi).width();
+}

@@ -70,6 +70,7 @@ public:
     // corner of the printable area; a printer that reports no margins, and
     // "PDF", have 1/6 inch on every side.
     int PageHeight() override;
+    int PageWidth() override;
 
     // The name of the built-in printer.
     static QString PdfPrinterName();

@@ -46,6 +46,8 @@ public:
     virtual Canvas &GetCanvas() = 0;
     // Printable height of a sheet in device pixels.
     virtual int PageHeight() = 0;
+    // Printable width of a sheet in device pixels; 0 when not known.
+    virtual int PageWidth() = 0;
 };
 
 // Position of the printer called name in printers: the one spelled exactly so,

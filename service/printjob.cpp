@@ -190,6 +190,7 @@ int PrintFile(ServiceHost &host, Printer &printer, const std::string &fileName,
         printer.BeginDoc();
         doc.BeginDraw(&printer.GetCanvas());
         doc.pageHeight = printer.PageHeight();
+        doc.pageWidth = printer.PageWidth();
     } catch (...) {
         // A document that was begun must not stay open: the next job could not
         // begin its own.

@@ -29,6 +29,7 @@
 #include <QScrollArea>
 #include <QTableWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -51,6 +52,9 @@ const char kSampleLetters[] = "\xe8\x9a\x9d\xfd\x9e";
 // row: the font grid then shows its header and three rows, not half a fourth.
 constexpr int kRowHeight = 17;
 constexpr int kDefaultColumnWidth = 64;
+// The preview grows to its widest sample line, but no wider than this: a face
+// name of any length from the INI file cannot make a bitmap of any size.
+constexpr int kPreviewMaxWidth = 8192;
 
 // The open-file dialog of BrowsePath: any name is accepted (a mask, or a file
 // the producing program has not written yet), but only in a folder that
@@ -627,6 +631,7 @@ void TfrmSetup::DrawPreview()
     doc.codePage = 0;
     doc.lineSize = Setting(Key::LineSize).number;
     doc.condens17 = Setting(Key::Condens17).number;
+    doc.pageWidth = kPreviewMaxWidth;
 
     // The first pass finds the size, the second draws onto the sized bitmap.
     for (int pass = 0; pass < 2; ++pass) {
@@ -636,7 +641,7 @@ void TfrmSetup::DrawPreview()
                 doc.NextLine(0);
             doc.RenderLine();
             if (bitmap.Width() < doc.x)
-                bitmap.SetSize(doc.x, bitmap.Height());
+                bitmap.SetSize(std::min(doc.x, kPreviewMaxWidth), bitmap.Height());
             doc.NextLine(0);
         }
         doc.NextLine(0);

@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
@@ -72,6 +74,7 @@ struct Job {
     int stretch = 0;
     int lineSize = 80;
     std::string face = "Courier New";
+    bool rightEdge = false; // text starting past the sheet's edge is left out
 };
 
 // Draws the job's lines through the engine onto a document of either writer.
@@ -93,6 +96,7 @@ QString Draw(Device &device, const Job &job)
     doc.offsetY = 10;
     doc.BeginDraw(&device.GetCanvas());
     doc.pageHeight = device.PageHeight();
+    doc.pageWidth = job.rightEdge ? device.PageWidth() : 0;
     for (const std::string &line : job.lines) {
         doc.line = line;
         doc.RenderLine();
@@ -299,6 +303,54 @@ TEST_F(PdfWriterTest, PagesMatchQtsEngineInEveryRenderer)
             // matrix rather than in the page's transform.
             const double allowed = variant == 0 ? 0.01 : 0.03;
             EXPECT_LE(d.differ, d.ink * allowed) << d.differ << " of " << d.ink << " ink pixels";
+        }
+    }
+}
+
+// The file as written, without its time of creation.
+QByteArray WithoutDate(const QString &pdf)
+{
+    QFile file(pdf);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray bytes = file.readAll();
+    const qsizetype at = bytes.indexOf("/CreationDate(");
+    if (at >= 0)
+        bytes.remove(at, bytes.indexOf(')', at) - at + 1);
+    return bytes;
+}
+
+TEST_F(PdfWriterTest, TextPastTheRightEdgeIsLeftOutAndTheSheetStaysTheSame)
+{
+    if (!Have("pdftoppm"))
+        GTEST_SKIP() << "pdftoppm is not installed";
+    for (int stretch : {0, 1}) {
+        SCOPED_TRACE(stretch ? "graphic mode" : "font mode");
+        Job ordinary = StyledJob(stretch);
+        Job longLines = ordinary;
+        longLines.lines[0] += std::string(20000, 'x');
+        longLines.lines[6] += "\x0f" + std::string(5000, 'W') + "\x0f";
+        for (const Job *job : {&ordinary, &longLines}) {
+            const bool isLong = job == &longLines;
+            SCOPED_TRACE(isLong ? "long lines" : "ordinary lines");
+            const QString all = Path(QStringLiteral("all-%1-%2.pdf").arg(stretch).arg(isLong));
+            const QString cut = Path(QStringLiteral("cut-%1-%2.pdf").arg(stretch).arg(isLong));
+            PdfWriter whole(all, kDpi);
+            ASSERT_EQ(Draw(whole, *job), QString());
+            Job withEdge = *job;
+            withEdge.rightEdge = true;
+            PdfWriter edged(cut, kDpi);
+            ASSERT_EQ(Draw(edged, withEdge), QString());
+
+            if (!isLong) {
+                EXPECT_EQ(WithoutDate(cut), WithoutDate(all)) << "nothing reaches past the edge";
+                continue;
+            }
+            EXPECT_LT(QFileInfo(cut).size(), QFileInfo(all).size());
+            const Difference d = Compare(Render(QStringLiteral("poppler"), all),
+                                         Render(QStringLiteral("poppler"), cut));
+            EXPECT_GT(d.ink, 5000);
+            EXPECT_EQ(d.differ, 0);
         }
     }
 }

@@ -282,6 +282,74 @@ TEST(RenderTest, GraphicModeStretchesToTheStyleAndLineWidth)
     }
 }
 
+// A PICA cell is 60 pixels at 600 dpi: runs of 79 cells start at 0, 4740, 9480.
+TEST(RenderTest, TextStartingPastTheRightEdgeIsNotDrawn)
+{
+    struct Case {
+        const char *name;
+        int stretch, lineSize, pageWidth;
+        std::string line;
+        std::vector<int> lefts; // of the runs drawn
+        int x;                  // where the pen ends
+    } cases[] = {
+        {"no right edge", 0, 80, 0, std::string(200, 'x'), {0, 4740, 9480}, 9480 + 42 * 60},
+        {"third run past the edge", 0, 80, 6000, std::string(200, 'x'), {0, 4740}, 9480},
+        {"run starting on the edge", 0, 80, 4740, std::string(200, 'x'), {0}, 4740},
+        {"run starting a pixel before it", 0, 80, 4741, std::string(200, 'x'), {0, 4740}, 9480},
+        {"graphic mode, stretched runs", 1, 75, 6000, std::string(200, 'x'), {0, 4443}, 8886},
+        {"graphic mode, BIG", 1, 80, 1100, "\x0f\x10" + std::string(20, 'x'), {0, 1080}, 2160},
+        {"a CR brings the pen back",
+         0,
+         80,
+         6000,
+         std::string(200, 'x') + "\rab",
+         {0, 4740, 0},
+         120},
+        {"a tab past the edge moves nothing into view",
+         0,
+         80,
+         6000,
+         std::string(200, 'x') + "\tab",
+         {0, 4740},
+         9600},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Doc d(c.stretch);
+        d.doc.lineSize = c.lineSize;
+        d.doc.pageWidth = c.pageWidth;
+        d.Begin();
+        d.doc.NextLine(0); // off the first line, so each bitmap is drawn once
+        d.Render(c.line);
+        std::vector<int> lefts;
+        for (const DrawnRun &run : Runs(d.canvas))
+            lefts.push_back(run.rect.left());
+        EXPECT_EQ(lefts, c.lefts);
+        EXPECT_EQ(d.canvas.measured.size(), c.lefts.size()) << "hidden text is not measured";
+        EXPECT_EQ(d.doc.x, c.x);
+    }
+}
+
+TEST(RenderTest, ControlsPastTheRightEdgeStillCount)
+{
+    for (int stretch : {0, 1}) {
+        SCOPED_TRACE(stretch);
+        Doc d(stretch);
+        d.doc.pageWidth = 600;
+        d.Begin();
+        d.Render(std::string(20, 'x') + "\x02" + std::string(100000, 'y') + "\x1e\x01z");
+        EXPECT_EQ(Runs(d.canvas).size(), 1u);
+        EXPECT_EQ(d.doc.modeFlags, kBold | kElite);
+        EXPECT_EQ(d.doc.spacingIndex, 1);
+        EXPECT_EQ(d.canvas.CurrentFont(), (Font{"Courier New", stretch ? 12 : 10, true}))
+            << "the canvas's font follows the last state";
+        d.doc.NextLine(0);
+        d.Render("w");
+        ASSERT_EQ(Runs(d.canvas).size(), 2u);
+        EXPECT_EQ(Runs(d.canvas).back().rect.left(), 0) << "the next line is drawn again";
+    }
+}
+
 TEST(RenderTest, BitmapsCarryTheStyleOfTheDrawFont)
 {
     Doc d(1);

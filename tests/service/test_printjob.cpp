@@ -140,6 +140,22 @@ const LayoutCase kLayoutCases[] = {
 INSTANTIATE_TEST_SUITE_P(Files, PrintJobLayout, ::testing::ValuesIn(kLayoutCases),
                          [](const auto &info) { return std::string(info.param.what); });
 
+// A PICA cell is 60 pixels on the fake printer: runs of 79 cells start at 0,
+// 4740 and 9480.
+TEST_F(PrintJobTest, LineLongerThanTheSheetPrintsUpToTheRightEdge)
+{
+    const std::string path = dir / "job.prn";
+    const std::string endless(1 << 20, 'x');
+    WriteOldFile(path, endless + "\nnext\n");
+    printer.pageWidth = 6000;
+    PrintedPart part;
+
+    EXPECT_EQ(Print(path, kFormat, &part), kPrinted);
+    const std::string run(79, 'x');
+    EXPECT_EQ(printer.Sheets(), (Sheets{{run, run, "next"}}));
+    EXPECT_EQ(part.end, off_t(endless.size() + 6)) << "read to the end all the same";
+}
+
 TEST_F(PrintJobTest, ReturnsTheFileAsOpenedAndTheChecksumOfWhatItRead)
 {
     const std::string path = dir / "job.prn";

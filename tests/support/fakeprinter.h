@@ -39,6 +39,7 @@ public:
     QString LastPdfFile() const override { return pdfFile; }
     Canvas &GetCanvas() override { return canvas; }
     int PageHeight() override;
+    int PageWidth() override { return pageWidth; }
 
     // The texts drawn on each sheet of the last document, one per TextOut.
     std::vector<std::vector<std::string>> Sheets() const;
@@ -55,6 +56,7 @@ public:
     bool printing = false;
     HookCanvas canvas;
     int pageHeight = 1000;
+    int pageWidth = 0; // no right edge
     bool failBeginDoc = false;
     bool failPageHeight = false;
     bool failNewPage = false;
