@@ -18,10 +18,22 @@ void ContentSum::Reset()
 
 QByteArray ContentSum::Value() const { return hash_.result(); }
 
-bool ContentSum::AddFirstBytes(int fd, off_t length)
+namespace {
+
+// A few milliseconds of reading and summing.
+constexpr off_t kBetweenEvery = 4 << 20;
+
+} // namespace
+
+bool ContentSum::AddFirstBytes(int fd, off_t length, const BetweenBlocks &between)
 {
     char block[65536];
+    off_t nextBreak = kBetweenEvery;
     for (off_t at = 0; at < length;) {
+        if (between && at >= nextBreak) {
+            between();
+            nextBreak = at + kBetweenEvery;
+        }
         const std::size_t want = std::size_t(std::min<off_t>(off_t(sizeof block), length - at));
         const ssize_t got = pread(fd, block, want, at);
         if (got < 0 && errno == EINTR)
@@ -34,10 +46,10 @@ bool ContentSum::AddFirstBytes(int fd, off_t length)
     return true;
 }
 
-bool SumOfFirstBytes(int fd, off_t length, QByteArray *sum)
+bool SumOfFirstBytes(int fd, off_t length, QByteArray *sum, const BetweenBlocks &between)
 {
     ContentSum content;
-    if (!content.AddFirstBytes(fd, length))
+    if (!content.AddFirstBytes(fd, length, between))
         return false;
     *sum = content.Value();
     return true;

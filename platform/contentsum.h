@@ -7,7 +7,13 @@
 #include <QByteArray>
 #include <QCryptographicHash>
 
+#include <functional>
+
 #include <sys/types.h>
+
+// Runs between the blocks of a long read, so that a caller with a window can
+// let it answer while a file of gigabytes is summed.
+using BetweenBlocks = std::function<void()>;
 
 class ContentSum {
 public:
@@ -18,7 +24,7 @@ public:
     void Add(const char *data, std::size_t size);
     // Adds the bytes [0, length) of the open file fd, read where they lie;
     // false when fewer can be read.
-    bool AddFirstBytes(int fd, off_t length);
+    bool AddFirstBytes(int fd, off_t length, const BetweenBlocks &between = {});
     void Reset();
     off_t Bytes() const { return bytes_; }
     // The checksum of the bytes added so far. Qt keeps the first result, so
@@ -32,4 +38,4 @@ private:
 
 // The checksum of the bytes [0, length) of the open file fd; false when fewer
 // can be read.
-bool SumOfFirstBytes(int fd, off_t length, QByteArray *sum);
+bool SumOfFirstBytes(int fd, off_t length, QByteArray *sum, const BetweenBlocks &between = {});

@@ -24,7 +24,7 @@ std::string BaseName(const std::string &path)
 
 // Size and checksum of the claimed file as it lies; a file that cannot be read
 // keeps an empty checksum.
-void Describe(ClaimRecord *record)
+void Describe(ClaimRecord *record, const BetweenBlocks &between)
 {
     int error = 0;
     FileIdentity id;
@@ -36,7 +36,7 @@ void Describe(ClaimRecord *record)
     }
     record->identity = id;
     record->size = id.size;
-    SumOfFirstBytes(fd, id.size, &record->checksum);
+    SumOfFirstBytes(fd, id.size, &record->checksum, between);
     CloseFile(fd);
 }
 
@@ -52,7 +52,8 @@ std::string NumberedName(const std::string &queuedName, int n)
     return queuedName.substr(0, dot) + "-" + std::to_string(n) + queuedName.substr(dot);
 }
 
-int ClaimFile(const std::string &queuedName, const FileIdentity *expected, ClaimRecord *record)
+int ClaimFile(const std::string &queuedName, const FileIdentity *expected, ClaimRecord *record,
+              const BetweenBlocks &between)
 {
     const std::string folder = ClaimFolderOf(queuedName);
     // The file is looked at first, so a missing file reports as missing and
@@ -77,7 +78,7 @@ int ClaimFile(const std::string &queuedName, const FileIdentity *expected, Claim
         SyncFolder(folder);
         record->queuedName = queuedName;
         record->claimedPath = target;
-        Describe(record);
+        Describe(record, between);
         return 0;
     }
     return kNameTaken;

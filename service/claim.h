@@ -6,6 +6,7 @@
 // opens it by a name resolved before the move, writes into a file the program
 // can still see, so nothing it adds is lost.
 
+#include "platform/contentsum.h"
 #include "platform/files.h"
 
 #include <QByteArray>
@@ -30,8 +31,10 @@ std::string ClaimFolderOf(const std::string &queuedName);
 // never used there before (the time of the claim, then the file's name). With
 // expected, only that file (device and inode) is claimed: kNotTheSameFile when
 // the name now names another. Returns 0, or the error code a delete of the file
-// would have given, and fills record on success.
-int ClaimFile(const std::string &queuedName, const FileIdentity *expected, ClaimRecord *record);
+// would have given, and fills record on success. between runs while a large
+// file is summed.
+int ClaimFile(const std::string &queuedName, const FileIdentity *expected, ClaimRecord *record,
+              const BetweenBlocks &between = {});
 
 // A free name beside queuedName that the print patterns still match, for bytes
 // to be printed after it: "LPT1-1.PRN", "LPT1-2.PRN"... for "LPT1.PRN" (the

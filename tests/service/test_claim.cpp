@@ -66,6 +66,20 @@ TEST(ClaimTest, MovesTheFileIntoTheHiddenFolderAndNeverOverwrites)
     EXPECT_EQ(Listing(dir / ".velotyp").size(), 3u);
 }
 
+// Summing a large claimed file takes a while: the caller's window gets its
+// turns in between, and the sum is the same.
+TEST(ClaimTest, LargeFileLetsTheCallerWorkWhileItIsSummed)
+{
+    TempDir dir{"claim"};
+    const std::string bytes(9 << 20, 'x');
+    WriteOldFile(dir / "big.prn", bytes);
+    int turns = 0;
+    ClaimRecord record;
+    ASSERT_EQ(ClaimFile(dir / "big.prn", nullptr, &record, [&] { ++turns; }), 0);
+    EXPECT_GE(turns, 2);
+    EXPECT_EQ(record.checksum, Sum(bytes));
+}
+
 TEST(ClaimTest, OnlyTheExpectedFileIsClaimed)
 {
     TempDir dir{"claim"};
