@@ -6,6 +6,7 @@
 #include <QItemSelectionModel>
 #include <QStyle>
 #include <QTableWidget>
+#include <QVariant>
 
 QueueTable::QueueTable(QTableWidget &table) : table_(table) {}
 
@@ -19,9 +20,10 @@ std::string QueueTable::Name(int row) const
         row == 0 ? table_.horizontalHeaderItem(0) : table_.item(row - 1, 0);
     if (!item)
         return {};
-    if (row == 0)
+    const QVariant bytes = item->data(Qt::UserRole);
+    if (row == 0 || !bytes.isValid())
         return QFile::encodeName(item->text()).toStdString();
-    return item->data(Qt::UserRole).toByteArray().toStdString();
+    return bytes.toByteArray().toStdString();
 }
 
 QString QueueTable::Size(int row) const
@@ -41,11 +43,25 @@ void QueueTable::SetRow(int row, const std::string &name, const QString &size)
     }
     if (row < 1 || row >= RowCount())
         return;
-    auto *nameItem = new QTableWidgetItem(QFile::decodeName(bytes));
-    // The file system's bytes, which a decoded name may not give back.
-    nameItem->setData(Qt::UserRole, bytes);
+    const QString shown = QFile::decodeName(bytes);
+    auto *nameItem = new QTableWidgetItem(shown);
+    // The file system's bytes, kept only where the shown name does not give
+    // them back: a queue of many files holds each name once.
+    if (QFile::encodeName(shown) != bytes)
+        nameItem->setData(Qt::UserRole, bytes);
     table_.setItem(row - 1, 0, nameItem);
     table_.setItem(row - 1, 1, new QTableWidgetItem(size));
+}
+
+void QueueTable::DeleteRow(int row)
+{
+    if (row < 1 || row >= RowCount())
+        return;
+    // The selection stays on the row number, as when the rows below moved up
+    // into it: Ctrl+Del again deletes the next file.
+    const int selected = SelectedRow();
+    table_.removeRow(row - 1);
+    SetSelectedRow(selected);
 }
 
 int QueueTable::SelectedRow() const

@@ -21,6 +21,7 @@ public:
     std::string Name(int row) const override;
     QString Size(int row) const override;
     void SetRow(int row, const std::string &name, const QString &size) override;
+    void DeleteRow(int row) override;
     int SelectedRow() const override;
     void SetSelectedRow(int row) override;
     int TextWidth(const QString &text) const override;

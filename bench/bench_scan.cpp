@@ -53,6 +53,11 @@ public:
         names[std::size_t(row)] = name;
         sizes[std::size_t(row)] = size;
     }
+    void DeleteRow(int row) override
+    {
+        names.erase(names.begin() + row);
+        sizes.erase(sizes.begin() + row);
+    }
     int SelectedRow() const override { return -1; }
     void SetSelectedRow(int) override {}
     int TextWidth(const QString &text) const override { return 7 * int(text.size()); }

@@ -20,6 +20,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <ctime>
 #include <sys/stat.h>
@@ -35,6 +36,17 @@ constexpr int kPatternCount = 5;
 
 // The earliest a change seen in a watched folder brings the next tick.
 constexpr int kEarlyTickMs = 200;
+
+// How long a scan goes on before the rows it found join the grid and the
+// window handles its messages: short enough to answer the user at once, long
+// enough that a folder of a hundred thousand files is not slowed by repainting.
+constexpr double kScanSliceSeconds = 0.025;
+
+double SteadySeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 QString Shown(const std::string &name)
 {
@@ -94,7 +106,8 @@ struct ClearOnExit {
 
 PollService::PollService(ServiceHost &host, QueueGrid &grid, TickTimer &timer, Printer &printer,
                          Clock clock)
-    : host_(host), grid_(grid), timer_(timer), printer_(printer), claims_(clock), backoff_(clock)
+    : host_(host), grid_(grid), timer_(timer), printer_(printer),
+      clock_(clock ? clock : Clock(SteadySeconds)), claims_(clock), backoff_(clock)
 {
 }
 
@@ -162,6 +175,11 @@ void PollService::ScanPattern(const std::string &pattern)
     std::vector<FoundName> found;
     if (!ScanFolder(parts.folder, FileMask(parts.mask), &found))
         return;
+    // New files wait here, already counted as queued, until the slice ends;
+    // they join the grid before the window runs, so nothing it does sees a
+    // file queued without its row.
+    std::vector<NewRow> rows;
+    double sliceStart = clock_();
     for (const FoundName &file : found) {
         const std::string full = parts.folder + file.name;
         if (queued_.find(full) == queued_.end()) {
@@ -172,32 +190,47 @@ void PollService::ScanPattern(const std::string &pattern)
                 FileIdentity now;
                 take = !(IdentityOf(full, &now) && printedFiles_.NothingNew(full, now));
             }
-            if (take)
-                AppendRow(full, st.st_size);
+            if (take) {
+                rows.push_back({full, st.st_size});
+                queued_.insert(full);
+            }
         }
-        host_.ProcessMessages();
+        if (clock_() - sliceStart >= kScanSliceSeconds) {
+            AppendRows(rows);
+            rows.clear();
+            host_.ProcessMessages();
+            sliceStart = clock_();
+        }
     }
+    AppendRows(rows);
+    host_.ProcessMessages();
 }
 
 void PollService::AppendRow(const std::string &name, long long bytes)
 {
-    const int row = grid_.RowCount();
-    grid_.SetRowCount(row + 1);
+    AppendRows({{name, bytes}});
+    queued_.insert(name);
+}
+
+void PollService::AppendRows(const std::vector<NewRow> &rows)
+{
+    if (rows.empty())
+        return;
+    const int first = grid_.RowCount();
+    grid_.SetRowCount(first + int(rows.size()));
     grid_.SetFixedRows(1);
     const int sizeWidth = grid_.TextWidth(u"10000"_s);
     grid_.SetColumnWidth(1, sizeWidth);
     grid_.SetColumnWidth(0, grid_.ClientWidth() - sizeWidth);
-    grid_.SetRow(row, name, QString::number(bytes / 1024));
-    queued_.insert(name);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        grid_.SetRow(first + int(i), rows[i].name, QString::number(rows[i].bytes / 1024));
 }
 
 void PollService::RemoveRow(int row)
 {
     const int rows = grid_.RowCount();
     queued_.erase(grid_.Name(row));
-    for (int r = row; r + 1 < rows; ++r)
-        grid_.SetRow(r, grid_.Name(r + 1), grid_.Size(r + 1));
-    grid_.SetRowCount(rows - 1);
+    grid_.DeleteRow(row);
     if (rows - 1 <= 1)
         grid_.SetFixedRows(0);
 }
@@ -400,7 +433,7 @@ int PollService::Claim(const std::string &name, const FileIdentity *expected, of
                        const QByteArray &sum, HistoryResult why, unsigned pages)
 {
     ClaimRecord record;
-    const int result = ClaimFile(name, expected, &record);
+    const int result = ClaimFile(name, expected, &record, [this] { host_.ProcessMessages(); });
     if (result == 0) {
         claims_.Add(record, end, sum);
         RecordHistory(record, why, pages);

@@ -20,6 +20,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 class Printer;
 class QueueGrid;
@@ -56,7 +57,12 @@ public:
 
 private:
     void ScanPattern(const std::string &pattern);
+    struct NewRow {
+        std::string name;
+        long long bytes;
+    };
     void AppendRow(const std::string &name, long long bytes);
+    void AppendRows(const std::vector<NewRow> &rows);
     void RemoveRow(int row);
     void PrintHead(int row);
     void PrintFirstReady();
@@ -88,6 +94,7 @@ private:
     Printer &printer_;
     int timerId_ = 0;
     int pollTimerSeconds_ = 0;
+    Clock clock_;
     // The names in rows 1 and on, kept in step with every row added or removed,
     // so that finding whether a file is queued costs no search of the rows.
     std::unordered_set<std::string> queued_;

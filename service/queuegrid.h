@@ -22,6 +22,8 @@ public:
     virtual std::string Name(int row) const = 0;
     virtual QString Size(int row) const = 0;
     virtual void SetRow(int row, const std::string &name, const QString &size) = 0;
+    // Removes a data row; the rows below move up by one.
+    virtual void DeleteRow(int row) = 0;
 
     // The selected row, -1 when there is none.
     virtual int SelectedRow() const = 0;

@@ -39,6 +39,13 @@ void FakeGrid::SetRow(int row, const std::string &name, const QString &size)
     rows.at(std::size_t(row)) = {name, size};
 }
 
+void FakeGrid::DeleteRow(int row)
+{
+    if (row < 1)
+        throw std::logic_error("the header row cannot go");
+    rows.erase(rows.begin() + row);
+}
+
 std::vector<std::string> FakeGrid::Names() const
 {
     std::vector<std::string> names;

@@ -57,6 +57,7 @@ public:
     std::string Name(int row) const override { return rows.at(row).name; }
     QString Size(int row) const override { return rows.at(row).size; }
     void SetRow(int row, const std::string &name, const QString &size) override;
+    void DeleteRow(int row) override;
     int SelectedRow() const override { return selected; }
     void SetSelectedRow(int row) override { selected = row; }
     int TextWidth(const QString &text) const override { return 7 * int(text.size()); }

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -114,8 +115,8 @@ TEST_F(PollServiceTest, QueuesNewFilesOnceInScanOrder)
     EXPECT_EQ(Closing(), u"Súbory: 4, +4"_s);
     EXPECT_EQ(grid.fixedRows, 1);
     EXPECT_EQ(grid.widths, (std::vector<int>{421 - 35, 35}));
-    // Each found file, queued before or not, lets the window work.
-    EXPECT_EQ(host.processed, 6);
+    // Each pattern scanned lets the window work once its rows are in.
+    EXPECT_EQ(host.processed, 3);
     const std::vector<QString> scanning(host.captions.begin(), host.captions.end() - 1);
     EXPECT_EQ(scanning,
               (std::vector<QString>{
@@ -128,6 +129,36 @@ TEST_F(PollServiceTest, QueuesNewFilesOnceInScanOrder)
     EXPECT_EQ(grid.Names().size(), 5u);
     EXPECT_EQ(grid.Names().back(), dir / "0.prn");
     EXPECT_EQ(Closing(), u"Súbory: 5, +1"_s);
+}
+
+// A long scan hands the window its messages every slice of time, with the rows
+// found so far already in the grid, in scan order; none twice.
+TEST_F(PollServiceTest, LongScanAddsRowsInBatchesAndLetsTheWindowWork)
+{
+    Names expected;
+    for (int i = 0; i < 10; ++i) {
+        const std::string name = dir / ("f" + std::to_string(i) + ".prn");
+        WriteOldFile(name, "x");
+        expected.push_back(name);
+    }
+    Patterns({dir / "*.prn", dir / "*.PRN"});
+    std::vector<std::size_t> rowsSeen;
+    host.onProcess = [&](int) {
+        rowsSeen.push_back(grid.Names().size());
+        now += 0.01; // the window's work takes time too
+    };
+    // Every look at the clock finds 10 ms gone: a slice holds three files.
+    const double start = now;
+    PollService slow{host, grid, timer, printer, [this] { return now += 0.01; }};
+    host.paused = 1;
+    slow.ScanAndPrint();
+
+    EXPECT_EQ(grid.Names(), expected);
+    EXPECT_GT(now - start, 0.0);
+    ASSERT_GE(rowsSeen.size(), 4u);
+    EXPECT_LT(rowsSeen.front(), expected.size()) << "the window ran before the scan ended";
+    EXPECT_TRUE(std::is_sorted(rowsSeen.begin(), rowsSeen.end()));
+    EXPECT_EQ(rowsSeen.back(), expected.size());
 }
 
 TEST_F(PollServiceTest, FolderSpelledDifferentlyQueuesTheFileAgain)
@@ -169,8 +200,7 @@ TEST_F(PollServiceTest, OnlyVisibleRegularFilesAreQueued)
 
     Scan();
     EXPECT_EQ(grid.Names(), (Names{dir / "link.prn", dir / "LIST1.PRN"}));
-    // The links found but not queued let the window work too.
-    EXPECT_EQ(host.processed, 4);
+    EXPECT_EQ(host.processed, 1);
 }
 
 TEST_F(PollServiceTest, BareMaskUsesTheCurrentFolder)
