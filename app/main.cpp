@@ -4,6 +4,7 @@
 #include "app/VelotypMain.h"
 #include "app/application.h"
 #include "app/formstyle.h"
+#include "app/rootnotice.h"
 #include "app/singleinstance.h"
 #include "app/trayimages.h"
 #include "platform/cupsprinter.h"
@@ -14,8 +15,10 @@
 
 #include <QIcon>
 #include <QPixmap>
+#include <QTimer>
 
 #include <memory>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -72,6 +75,8 @@ int main(int argc, char *argv[])
         });
         frmMain.FormCreate();
         frmMain.show();
+        // Once the window stands, and printing goes on while the box is open.
+        QTimer::singleShot(0, &frmMain, [] { TellWhenRunAsRoot(::geteuid()); });
         QApplication::exec();
     } catch (const std::exception &error) {
         ReportError(error);

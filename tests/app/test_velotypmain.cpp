@@ -3,6 +3,7 @@
 
 #include "app/VelotypMain.h"
 #include "app/application.h"
+#include "app/rootnotice.h"
 #include "app/trayimages.h"
 #include "fakemessages.h"
 #include "fakeprinter.h"
@@ -84,6 +85,27 @@ protected:
     FakeMessages messages;
     std::unique_ptr<TfrmMain> window;
 };
+
+TEST_F(MainWindowTest, RunningAsRootSaysOnceThatItIsNotNeeded)
+{
+    const struct {
+        uid_t euid;
+        std::size_t boxes;
+    } cases[] = {{0, 1}, {1000, 0}, {65534, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.euid);
+        FakeMessages &boxes = messages;
+        boxes.shown.clear();
+        TellWhenRunAsRoot(c.euid);
+        ASSERT_EQ(boxes.shown.size(), c.boxes);
+        if (c.boxes == 0)
+            continue;
+        EXPECT_EQ(boxes.shown[0].text, u"Velotyp beží s právami správcu (root). Nie je to "
+                                       u"potrebné: tlačí rovnako aj pod bežným používateľom."_s);
+        EXPECT_EQ(boxes.shown[0].caption, u"Velotyp"_s);
+        EXPECT_EQ(boxes.shown[0].buttons, MsgButtons::Ok);
+    }
+}
 
 TEST_F(MainWindowTest, ControlsStandWhereTheFormPutsThem)
 {
