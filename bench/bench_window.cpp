@@ -6,9 +6,17 @@
 //
 // Counters: max_gap_ms (longest gap), p99_gap_ms, lines (message processing
 // calls during the job), pages.
+//
+// BM_LongLineJob prints files without a line feed the same way, into the PDF
+// writer the PDF printer uses: 10 MB and 1 GB of words, and a sparse file of
+// 2 GB (a page of text, then a hole read as NUL bytes). Counters: max_gap_ms,
+// peak_rss_mb (the process's peak resident size during the job), pages. The
+// files go to TMPDIR (1 GB of it for a moment); run one with
+// --benchmark_filter=BM_LongLineJob/kind:1 to time it alone.
 
 #include "app/VelotypMain.h"
 #include "platform/pdfcanvasdevice.h"
+#include "platform/pdfwriter.h"
 #include "platform/platformerror.h"
 #include "platform/printer.h"
 #include "service/pollservice.h"
@@ -26,6 +34,7 @@
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -37,7 +46,9 @@ using Clock = std::chrono::steady_clock;
 constexpr int kDpi = 1200;
 constexpr int kPages = 20;
 
-// A printer that writes every job as a PDF at 1200 dpi.
+// A printer that writes every job as a PDF at 1200 dpi, through Qt's engine
+// (PdfCanvasDevice) or the project's own writer (PdfWriter).
+template <typename Device>
 class Pdf1200Printer : public Printer {
 public:
     explicit Pdf1200Printer(QString fileName) : fileName_(std::move(fileName)) {}
@@ -49,7 +60,7 @@ public:
     QString Title() const override { return title_; }
     void BeginDoc() override
     {
-        device_ = std::make_unique<PdfCanvasDevice>(fileName_, kDpi);
+        device_ = std::make_unique<Device>(fileName_, kDpi);
         if (!device_->Begin())
             throw PlatformError(device_->ErrorString().toStdString());
         pages = 1;
@@ -76,7 +87,7 @@ public:
 private:
     QString fileName_;
     QString title_;
-    std::unique_ptr<PdfCanvasDevice> device_;
+    std::unique_ptr<Device> device_;
 };
 
 // The window with its message processing timed.
@@ -122,7 +133,7 @@ void BM_JobResponsiveness(benchmark::State &state)
                        << "Stretch=" << (graphicMode ? 1 : 0) << "\n";
     const std::string contents = LongPrintFile();
 
-    Pdf1200Printer printer(dir.path() + u"/out.pdf"_s);
+    Pdf1200Printer<PdfCanvasDevice> printer(dir.path() + u"/out.pdf"_s);
     TimedWindow window(printer);
     Settings().iniPath = ini;
     window.FormCreate();
@@ -166,6 +177,165 @@ BENCHMARK(BM_JobResponsiveness)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
+
+// Words and blanks without a line feed, size bytes, written a megabyte at a time.
+void WriteEndlessLine(int fd, long long size)
+{
+    static const std::string words = [] {
+        std::string s;
+        const char *list[] = {"tlac ", "subor ", "strana ", "suma ", "faktura ", "polozka "};
+        for (int i = 0; s.size() < (1 << 20); ++i)
+            s += list[i % 6];
+        s.resize(1 << 20);
+        return s;
+    }();
+    for (long long left = size; left > 0;) {
+        const auto n = static_cast<std::size_t>(std::min<long long>(left, (1 << 20)));
+        if (write(fd, words.data(), n) != static_cast<ssize_t>(n))
+            return;
+        left -= static_cast<long long>(n);
+    }
+}
+
+long long StatusKb(const char *key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0)
+            return std::stoll(line.substr(std::string(key).size()));
+    return 0;
+}
+
+// kind 0: 10 MB of words; 1: 1 GB of words; 2: 2 GB sparse.
+void BM_LongLineJob(benchmark::State &state)
+{
+    const int kind = static_cast<int>(state.range(0));
+    const bool graphicMode = state.range(1) != 0;
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString() + "/";
+    const std::string ini = folder + "velotyp.ini";
+    std::ofstream(ini) << "[Path]\nPath1=" << folder << "*.prn\n[System]\nTimer=0\nCodepage=852\n"
+                       << "Stretch=" << (graphicMode ? 1 : 0) << "\nLineSize=78\n";
+
+    Pdf1200Printer<PdfWriter> printer(dir.path() + u"/out.pdf"_s);
+    TimedWindow window(printer);
+    Settings().iniPath = ini;
+    window.FormCreate();
+
+    std::vector<double> gaps;
+    long long peakKb = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string file = folder + "long.prn";
+        const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        bool written = fd >= 0;
+        if (kind == 2) {
+            std::string page;
+            for (int line = 0; line < 60; ++line)
+                page += std::string(79, 'x') + "\n";
+            written = written && write(fd, page.data(), page.size()) == ssize_t(page.size())
+                      && ftruncate(fd, 2LL << 30) == 0 && lseek(fd, 0, SEEK_END) > 0;
+            WriteEndlessLine(fd, 80);
+        } else {
+            WriteEndlessLine(fd, kind == 0 ? 10LL << 20 : 1LL << 30);
+        }
+        close(fd);
+        if (!written) {
+            state.SkipWithError("cannot write the print file");
+            break;
+        }
+        const timespec past[2] = {{time(nullptr) - 60, 0}, {time(nullptr) - 60, 0}};
+        utimensat(AT_FDCWD, file.c_str(), past, 0);
+        window.stamps.clear();
+        // Resets the peak resident size to the present one.
+        std::ofstream("/proc/self/clear_refs") << "5";
+        state.ResumeTiming();
+
+        window.ScanAndPrint();
+
+        state.PauseTiming();
+        peakKb = std::max(peakKb, StatusKb("VmHWM:"));
+        for (std::size_t i = 1; i < window.stamps.size(); ++i)
+            gaps.push_back(
+                std::chrono::duration<double, std::milli>(window.stamps[i] - window.stamps[i - 1])
+                    .count());
+        if (window.Queue().RowCount() != 1)
+            state.SkipWithError("the file was not printed");
+        state.ResumeTiming();
+    }
+    std::sort(gaps.begin(), gaps.end());
+    if (!gaps.empty())
+        state.counters["max_gap_ms"] = gaps.back();
+    state.counters["peak_rss_mb"] = static_cast<double>(peakKb) / 1024;
+    state.counters["pages"] = printer.pages;
+}
+
+// The first tick over a folder of 100,000 small print files, with the window
+// shown: every file is queued into the real table, and the first one printed.
+// Counters: max_gap_ms, rows, rss_before_mb and rss_after_mb (resident size
+// before and after the tick), peak_rss_mb.
+void BM_FirstTickHundredThousandFiles(benchmark::State &state)
+{
+    constexpr int kFiles = 100000;
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString() + "/";
+    const std::string ini = folder + "velotyp.ini";
+    std::ofstream(ini) << "[Path]\nPath1=" << folder << "*.prn\n[System]\nTimer=0\nCodepage=852\n";
+    const timespec past[2] = {{time(nullptr) - 60, 0}, {time(nullptr) - 60, 0}};
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string file = folder + "LIST" + std::to_string(100000 + i) + ".PRN";
+        const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const bool written = fd >= 0 && write(fd, "riadok\n", 7) == 7;
+        if (fd >= 0) {
+            futimens(fd, past);
+            close(fd);
+        }
+        if (!written) {
+            state.SkipWithError("cannot write the print files");
+            return;
+        }
+    }
+
+    Pdf1200Printer<PdfWriter> printer(dir.path() + u"/out.pdf"_s);
+    TimedWindow window(printer);
+    Settings().iniPath = ini;
+    window.FormCreate();
+    window.show();
+    QCoreApplication::processEvents();
+
+    std::vector<double> gaps;
+    long long before = 0, after = 0, peak = 0;
+    for (auto _ : state) {
+        before = StatusKb("VmRSS:");
+        std::ofstream("/proc/self/clear_refs") << "5";
+        window.stamps.clear();
+        window.stamps.push_back(Clock::now());
+        window.ScanAndPrint();
+        window.stamps.push_back(Clock::now());
+        after = StatusKb("VmRSS:");
+        peak = StatusKb("VmHWM:");
+    }
+    for (std::size_t i = 1; i < window.stamps.size(); ++i)
+        gaps.push_back(
+            std::chrono::duration<double, std::milli>(window.stamps[i] - window.stamps[i - 1])
+                .count());
+    std::sort(gaps.begin(), gaps.end());
+    if (!gaps.empty())
+        state.counters["max_gap_ms"] = gaps.back();
+    state.counters["rows"] = window.Queue().RowCount() - 1;
+    state.counters["rss_before_mb"] = static_cast<double>(before) / 1024;
+    state.counters["rss_after_mb"] = static_cast<double>(after) / 1024;
+    state.counters["peak_rss_mb"] = static_cast<double>(peak) / 1024;
+}
+
+BENCHMARK(BM_FirstTickHundredThousandFiles)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+BENCHMARK(BM_LongLineJob)
+    ->ArgNames({"kind", "graphic"})
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace
 
