@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <dirent.h>
+#include <numeric>
 
 PathPattern SplitPattern(const std::string &pattern)
 {
@@ -153,18 +154,30 @@ struct FoldedBytes {
     char32_t operator[](std::size_t i) const { return FoldAscii(s[i]); }
 };
 
-bool LessIgnoringCase(const FoundName &a, const FoundName &b)
+// Sorts by name without regard to ASCII letter case, then by the bytes. Each
+// name is folded once rather than at every comparison: a folder of 100,000
+// files sorts in a fraction of the time.
+void SortIgnoringCase(std::vector<FoundName> *found)
 {
-    const std::size_t n = std::min(a.name.size(), b.name.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const char32_t x = FoldAscii(a.name[i]);
-        const char32_t y = FoldAscii(b.name[i]);
-        if (x != y)
-            return x < y;
+    std::vector<std::string> folded;
+    folded.reserve(found->size());
+    for (const FoundName &f : *found) {
+        std::string key = f.name;
+        for (char &c : key)
+            c = char(FoldAscii(c));
+        folded.push_back(std::move(key));
     }
-    if (a.name.size() != b.name.size())
-        return a.name.size() < b.name.size();
-    return a.name < b.name;
+    std::vector<std::size_t> order(found->size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const int c = folded[a].compare(folded[b]);
+        return c != 0 ? c < 0 : (*found)[a].name < (*found)[b].name;
+    });
+    std::vector<FoundName> sorted;
+    sorted.reserve(found->size());
+    for (std::size_t i : order)
+        sorted.push_back(std::move((*found)[i]));
+    found->swap(sorted);
 }
 
 } // namespace
@@ -207,13 +220,16 @@ bool FileMask::Matches(std::string_view name) const
     return Run(unicode_, FoldUnicode(name));
 }
 
-bool ScanFolder(const std::string &folder, const FileMask &mask, std::vector<FoundName> *found)
+bool ScanFolder(const std::string &folder, const FileMask &mask, std::vector<FoundName> *found,
+                const std::function<void()> &between)
 {
     found->clear();
     DIR *dir = opendir(folder.empty() ? "." : folder.c_str());
     if (!dir)
         return false;
-    while (const dirent *entry = readdir(dir)) {
+    for (unsigned long n = 1; const dirent *entry = readdir(dir); ++n) {
+        if (between && n % 4096 == 0)
+            between();
         const std::string_view name(entry->d_name);
         if (name.empty() || name.front() == '.')
             continue;
@@ -224,6 +240,6 @@ bool ScanFolder(const std::string &folder, const FileMask &mask, std::vector<Fou
             found->push_back({std::string(name), type});
     }
     closedir(dir);
-    std::sort(found->begin(), found->end(), LessIgnoringCase);
+    SortIgnoringCase(found);
     return true;
 }

@@ -5,6 +5,7 @@
 //
 // Names are bytes as the file system has them.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,4 +53,6 @@ struct FoundName {
 // reports as folders, FIFOs, sockets or devices are left out. They come in name
 // order without regard to letter case, so the queue order does not depend on
 // the file system's directory hashing. False when the folder cannot be read.
-bool ScanFolder(const std::string &folder, const FileMask &mask, std::vector<FoundName> *found);
+// between, when given, runs every few thousand names of a large folder.
+bool ScanFolder(const std::string &folder, const FileMask &mask, std::vector<FoundName> *found,
+                const std::function<void()> &between = {});

@@ -172,14 +172,22 @@ void PollService::ScanPattern(const std::string &pattern)
     const PathPattern parts = SplitPattern(pattern);
     if (!PatternRefusal(pattern).empty() || own_.IsOwnFolder(parts.folder))
         return;
-    std::vector<FoundName> found;
-    if (!ScanFolder(parts.folder, FileMask(parts.mask), &found))
-        return;
-    // New files wait here, already counted as queued, until the slice ends;
-    // they join the grid before the window runs, so nothing it does sees a
-    // file queued without its row.
+    // New files wait in rows, already counted as queued, until the slice
+    // ends; they join the grid before the window runs, so nothing it does
+    // sees a file queued without its row.
     std::vector<NewRow> rows;
     double sliceStart = clock_();
+    const auto endOfSlice = [&] {
+        if (clock_() - sliceStart < kScanSliceSeconds)
+            return;
+        AppendRows(rows);
+        rows.clear();
+        host_.ProcessMessages();
+        sliceStart = clock_();
+    };
+    std::vector<FoundName> found;
+    if (!ScanFolder(parts.folder, FileMask(parts.mask), &found, endOfSlice))
+        return;
     for (const FoundName &file : found) {
         const std::string full = parts.folder + file.name;
         if (queued_.find(full) == queued_.end()) {
@@ -195,12 +203,7 @@ void PollService::ScanPattern(const std::string &pattern)
                 queued_.insert(full);
             }
         }
-        if (clock_() - sliceStart >= kScanSliceSeconds) {
-            AppendRows(rows);
-            rows.clear();
-            host_.ProcessMessages();
-            sliceStart = clock_();
-        }
+        endOfSlice();
     }
     AppendRows(rows);
     host_.ProcessMessages();
