@@ -20,8 +20,8 @@ QByteArray ContentSum::Value() const { return hash_.result(); }
 
 namespace {
 
-// A few milliseconds of reading and summing.
-constexpr off_t kBetweenEvery = 4 << 20;
+// A few milliseconds of reading and summing, on a busy machine too.
+constexpr off_t kBetweenEvery = 1 << 20;
 
 } // namespace
 
