@@ -15,8 +15,8 @@
 
 #include <QIcon>
 #include <QPixmap>
-#include <QTimer>
 
+#include <cstdio>
 #include <memory>
 #include <unistd.h>
 
@@ -74,9 +74,12 @@ int main(int argc, char *argv[])
             return RunPrinterSetupDialog(printer, parent);
         });
         frmMain.FormCreate();
+        // Until the first tick; a box would hold up the window and the queue.
+        if (const QString notice = RootNotice(::geteuid()); !notice.isEmpty()) {
+            std::fprintf(stderr, "Velotyp: %s\n", notice.toLocal8Bit().constData());
+            frmMain.SetStatusCaption(notice);
+        }
         frmMain.show();
-        // Once the window stands, and printing goes on while the box is open.
-        QTimer::singleShot(0, &frmMain, [] { TellWhenRunAsRoot(::geteuid()); });
         QApplication::exec();
     } catch (const std::exception &error) {
         ReportError(error);

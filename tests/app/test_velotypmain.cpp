@@ -86,25 +86,11 @@ protected:
     std::unique_ptr<TfrmMain> window;
 };
 
-TEST_F(MainWindowTest, RunningAsRootSaysOnceThatItIsNotNeeded)
+TEST(RootNoticeTest, OnlyRootIsToldThatItIsNotNeeded)
 {
-    const struct {
-        uid_t euid;
-        std::size_t boxes;
-    } cases[] = {{0, 1}, {1000, 0}, {65534, 0}};
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.euid);
-        FakeMessages &boxes = messages;
-        boxes.shown.clear();
-        TellWhenRunAsRoot(c.euid);
-        ASSERT_EQ(boxes.shown.size(), c.boxes);
-        if (c.boxes == 0)
-            continue;
-        EXPECT_EQ(boxes.shown[0].text, u"Velotyp beží s právami správcu (root). Nie je to "
-                                       u"potrebné: tlačí rovnako aj pod bežným používateľom."_s);
-        EXPECT_EQ(boxes.shown[0].caption, u"Velotyp"_s);
-        EXPECT_EQ(boxes.shown[0].buttons, MsgButtons::Ok);
-    }
+    EXPECT_EQ(RootNotice(0), u"Beží pod používateľom root – nie je to potrebné."_s);
+    for (uid_t user : {1u, 1000u, 65534u})
+        EXPECT_TRUE(RootNotice(user).isEmpty()) << user;
 }
 
 TEST_F(MainWindowTest, ControlsStandWhereTheFormPutsThem)
