@@ -96,10 +96,21 @@ public:
     using TfrmMain::TfrmMain;
     void ProcessMessages() override
     {
-        stamps.push_back(Clock::now());
+        const Clock::time_point now = Clock::now();
+        if (last != Clock::time_point())
+            maxGapMs =
+                std::max(maxGapMs, std::chrono::duration<double, std::milli>(now - last).count());
+        last = now;
+        if (keepStamps)
+            stamps.push_back(now);
         TfrmMain::ProcessMessages();
     }
     std::vector<Clock::time_point> stamps;
+    // A job of millions of lines keeps only its longest gap: the stamps
+    // would take more memory than the job.
+    bool keepStamps = true;
+    Clock::time_point last;
+    double maxGapMs = 0;
 };
 
 // kPages sheets of 66 lines: a BIG heading (the slowest style, its glyphs far
@@ -220,10 +231,10 @@ void BM_LongLineJob(benchmark::State &state)
 
     Pdf1200Printer<PdfWriter> printer(dir.path() + u"/out.pdf"_s);
     TimedWindow window(printer);
+    window.keepStamps = false;
     Settings().iniPath = ini;
     window.FormCreate();
 
-    std::vector<double> gaps;
     long long peakKb = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -247,7 +258,8 @@ void BM_LongLineJob(benchmark::State &state)
         }
         const timespec past[2] = {{time(nullptr) - 60, 0}, {time(nullptr) - 60, 0}};
         utimensat(AT_FDCWD, file.c_str(), past, 0);
-        window.stamps.clear();
+        window.last = Clock::time_point();
+        window.maxGapMs = 0;
         // Resets the peak resident size to the present one.
         std::ofstream("/proc/self/clear_refs") << "5";
         state.ResumeTiming();
@@ -256,17 +268,11 @@ void BM_LongLineJob(benchmark::State &state)
 
         state.PauseTiming();
         peakKb = std::max(peakKb, StatusKb("VmHWM:"));
-        for (std::size_t i = 1; i < window.stamps.size(); ++i)
-            gaps.push_back(
-                std::chrono::duration<double, std::milli>(window.stamps[i] - window.stamps[i - 1])
-                    .count());
         if (window.Queue().RowCount() != 1)
             state.SkipWithError("the file was not printed");
         state.ResumeTiming();
     }
-    std::sort(gaps.begin(), gaps.end());
-    if (!gaps.empty())
-        state.counters["max_gap_ms"] = gaps.back();
+    state.counters["max_gap_ms"] = window.maxGapMs;
     state.counters["peak_rss_mb"] = static_cast<double>(peakKb) / 1024;
     state.counters["pages"] = printer.pages;
 }
