@@ -21,4 +21,5 @@ void TxtDoc::LoadFromSettings()
     offsetX = Setting(Key::OffsetX).number;
     lineSize = Setting(Key::LineSize).number;
     condens17 = Setting(Key::Condens17).number;
+    escp = Setting(Key::Escp).number;
 }

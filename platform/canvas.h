@@ -14,9 +14,11 @@ class QImage;
 class QPainter;
 struct ResolvedFont;
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // A font as the engine asks for it: face, size in points and style. The canvas
 // that receives it forms the glyphs at its own resolution.
@@ -45,6 +47,21 @@ struct TextMetrics {
     bool operator==(const TextMetrics &) const = default;
 };
 
+// A 1-bit image of width x height dots. Each row takes (width + 7) / 8 bytes,
+// the most significant bit is the leftmost dot, and a set bit is a black dot.
+struct DotImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> bits;
+
+    int Stride() const { return (width + 7) / 8; }
+    bool Dot(int x, int y) const
+    {
+        return (bits[std::size_t(y) * std::size_t(Stride()) + std::size_t(x / 8)] >> (7 - x % 8))
+               & 1;
+    }
+};
+
 class Bitmap;
 class BitmapSink;
 
@@ -69,6 +86,13 @@ public:
     // Scales the bitmap into rect, its black ink only; the empty rectangle
     // (0, 0, 0, 0) draws nothing.
     virtual void StretchDraw(const QRect &rect, const Bitmap &bitmap) = 0;
+    // Draws the black dots of image into rect, scaled without any smoothing:
+    // dot (i, j) covers the pixels from left + i * rect.width() / width to
+    // left + (i + 1) * rect.width() / width across (rounded down), and likewise
+    // down, so bars keep their widths. White dots leave the canvas as it is, as
+    // a printer's pins add ink and never take it away. An empty rect or image
+    // draws nothing.
+    virtual void DrawDots(const QRect &rect, const DotImage &image) = 0;
 
     // A new monochrome bitmap, white and 0 x 0, suited to be drawn onto this
     // canvas with StretchDraw.
@@ -119,4 +143,6 @@ public:
                       bool underline) = 0;
     // A raster image stretched into target (white is no ink).
     virtual void Image(const QRect &target, const QImage &image) = 0;
+    // A 1-bit image drawn into target as Canvas::DrawDots draws it.
+    virtual void Dots(const QRect &target, const DotImage &image) = 0;
 };

@@ -1,5 +1,6 @@
 #include "platform/paintercanvas.h"
 
+#include "platform/dots.h"
 #include "platform/platformerror.h"
 #include "platform/recordedbitmap.h"
 
@@ -84,6 +85,15 @@ void PainterCanvas::StretchDraw(const QRect &rect, const Bitmap &bitmap)
     if (activate_ && !activate_())
         return;
     bitmap.Paint(painter_, rect);
+}
+
+void PainterCanvas::DrawDots(const QRect &rect, const DotImage &image)
+{
+    if (rect.isEmpty() || image.width <= 0 || image.height <= 0)
+        return;
+    if (activate_ && !activate_())
+        return;
+    PaintDots(painter_, rect, image);
 }
 
 std::unique_ptr<Bitmap> PainterCanvas::CreateBitmap()

@@ -43,6 +43,7 @@ public:
     QSize TextExtent(std::string_view cp852) override;
     void TextOut(int x, int y, std::string_view cp852) override;
     void StretchDraw(const QRect &rect, const Bitmap &bitmap) override;
+    void DrawDots(const QRect &rect, const DotImage &image) override;
     std::unique_ptr<Bitmap> CreateBitmap() override;
 
     void SetBitmapKind(BitmapKind kind) { bitmapKind_ = kind; }

@@ -272,14 +272,8 @@ struct PdfCanvas::Page {
         // The colour table says which bit value is dark.
         const bool oneIsDark = qGray(mono.color(1)) < qGray(mono.color(0));
         content += "q ";
-        Num(t.sx * target.width(), 6);
-        content += "0 0 ";
-        // The image's first row is the top of its unit square, and the
-        // sheet's y runs downward: the square is flipped onto target.
-        Num(-t.sy * target.height(), 6);
-        Num(t.dx + t.sx * target.x());
-        Num(t.dy + t.sy * (target.y() + target.height()));
-        content += "cm\nBI/W ";
+        UnitSquareOnto(t, target);
+        content += "BI/W ";
         AppendNumber(content, mono.width());
         content += "/H ";
         AppendNumber(content, mono.height());
@@ -290,6 +284,42 @@ struct PdfCanvas::Page {
             content.append(reinterpret_cast<const char *>(mono.constScanLine(row)), bytes);
         content += "\nEI Q\n";
         Forget();
+    }
+
+    // A 1-bit image as a stencil of its set bits, scaled onto target without
+    // interpolation, so each dot covers exactly its share of target and a
+    // bar code keeps its bar widths at any resolution the sheet is printed at.
+    void Dots(const PdfTransform &t, const QRect &target, const DotImage &image)
+    {
+        if (target.isEmpty() || image.width <= 0 || image.height <= 0)
+            return;
+        const std::size_t stride = std::size_t(image.Stride());
+        if (image.bits.size() < stride * std::size_t(image.height))
+            return;
+        content += "q ";
+        UnitSquareOnto(t, target);
+        content += "BI/W ";
+        AppendNumber(content, image.width);
+        content += "/H ";
+        AppendNumber(content, image.height);
+        // A stencil paints where a sample decodes to 0: set bits decode so.
+        content += "/IM true/D[1 0]/I false ID ";
+        content.append(reinterpret_cast<const char *>(image.bits.data()),
+                       qsizetype(stride * std::size_t(image.height)));
+        content += "\nEI Q\n";
+        Forget();
+    }
+
+    // The image's first row is the top of its unit square, and the sheet's y
+    // runs downward: the square is flipped onto target.
+    void UnitSquareOnto(const PdfTransform &t, const QRect &target)
+    {
+        Num(t.sx * target.width(), 6);
+        content += "0 0 ";
+        Num(-t.sy * target.height(), 6);
+        Num(t.dx + t.sx * target.x());
+        Num(t.dy + t.sy * (target.y() + target.height()));
+        content += "cm\n";
     }
 
     void Text(const PdfTransform &t, const ResolvedFont &f, const PdfFont &p, PdfFontSet &fonts,
@@ -420,6 +450,10 @@ public:
     {
         page_.Image(stack_.back(), target, image);
     }
+    void Dots(const QRect &target, const DotImage &image) override
+    {
+        page_.Dots(stack_.back(), target, image);
+    }
 
 private:
     Page &page_;
@@ -460,6 +494,11 @@ void PdfCanvas::StretchDraw(const QRect &rect, const Bitmap &bitmap)
         return;
     Sink sink(*page_, *table_, *fontSet_);
     bitmap.Replay(sink, rect);
+}
+
+void PdfCanvas::DrawDots(const QRect &rect, const DotImage &image)
+{
+    page_->Dots(PdfTransform{}, rect, image);
 }
 
 std::unique_ptr<Bitmap> PdfCanvas::CreateBitmap()

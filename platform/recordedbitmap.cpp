@@ -1,5 +1,6 @@
 #include "platform/recordedbitmap.h"
 
+#include "platform/dots.h"
 #include "platform/glyphs.h"
 
 #include <QImage>
@@ -14,7 +15,7 @@ namespace {
 // What was drawn on a recorded bitmap, to be replayed onto any painter.
 struct Recording {
     struct Op {
-        enum Kind { Text, Stretch } kind = Text;
+        enum Kind { Text, Stretch, Dots } kind = Text;
         QRect clip; // the bitmap's area when drawn, narrowed by later shrinking
         // Text
         QPoint pos;
@@ -25,6 +26,8 @@ struct Recording {
         // Stretch: a bitmap as it was when stretched into target
         QRect target;
         std::shared_ptr<const Bitmap> bitmap;
+        // Dots: a 1-bit image drawn into target
+        DotImage dots;
     };
     std::vector<Op> ops;
 };
@@ -44,6 +47,9 @@ void ReplayOps(BitmapSink &sink, const Recording &recording, const QRect &bounds
             break;
         case Recording::Op::Stretch:
             op.bitmap->Replay(sink, op.target);
+            break;
+        case Recording::Op::Dots:
+            sink.Dots(op.target, op.dots);
             break;
         }
         if (clipped)
@@ -81,6 +87,10 @@ public:
     void Image(const QRect &target, const QImage &image) override
     {
         painter_.drawImage(target, image);
+    }
+    void Dots(const QRect &target, const DotImage &image) override
+    {
+        PaintDots(painter_, target, image);
     }
 
 private:
@@ -123,6 +133,17 @@ public:
         op.clip = QRect(QPoint(0, 0), size_);
         op.target = rect;
         op.bitmap = bitmap.Snapshot();
+        recording_.ops.push_back(std::move(op));
+    }
+    void DrawDots(const QRect &rect, const DotImage &image) override
+    {
+        if (rect.isEmpty() || image.width <= 0 || image.height <= 0)
+            return;
+        Recording::Op op;
+        op.kind = Recording::Op::Dots;
+        op.clip = QRect(QPoint(0, 0), size_);
+        op.target = rect;
+        op.dots = image;
         recording_.ops.push_back(std::move(op));
     }
     std::unique_ptr<Bitmap> CreateBitmap() override

@@ -1,5 +1,6 @@
 #include "service/printjob.h"
 
+#include "doc/escp.h"
 #include "doc/printdoc.h"
 #include "platform/canvas.h"
 #include "platform/contentsum.h"
@@ -164,6 +165,35 @@ bool ChangedSinceOpen(const TxtDoc &doc)
     return !SumOfFirstBytes(doc.fileHandle, read, &sum) || sum != doc.readSum.Value();
 }
 
+// The loop for an ESC/P file: the reader draws each line itself and asks for
+// a sheet before it draws on it.
+int PrintEscpLines(ServiceHost &host, Printer &printer, TxtDoc &doc,
+                   const QString &pageCaptionFormat, unsigned &pages)
+{
+    pages = 0;
+    EscpReader reader(doc);
+    reader.startSheet = [&] {
+        StepTrayImage(host);
+        if (pages != 0)
+            printer.NewPage();
+        ++pages;
+        host.SetStatusCaption(FormatPageCaption(pageCaptionFormat, pages));
+    };
+    for (;;) {
+        if (host.Closing())
+            return kAborted;
+        while (host.IsPaused()) {
+            host.Sleep(10);
+            host.ProcessMessages();
+            if (host.Closing())
+                return kAborted;
+        }
+        if (!reader.Next())
+            return doc.errorCode == 0 ? kPrinted : kPrintFailed;
+        host.ProcessMessages();
+    }
+}
+
 } // namespace
 
 QString LastPrintFailure() { return g_lastFailure; }
@@ -184,6 +214,9 @@ int PrintFile(ServiceHost &host, Printer &printer, const std::string &fileName,
             host.ProcessMessages();
         return doc.errorCode;
     }
+    // The language is told from the file's first bytes, so the new tail of a
+    // file printed before is read as its beginning was.
+    const bool escp = ReadsAsEscp(doc);
     const off_t start = part ? SkipPrinted(doc, *part) : 0;
 
     try {
@@ -202,7 +235,8 @@ int PrintFile(ServiceHost &host, Printer &printer, const std::string &fileName,
     int result;
     unsigned pages = 0;
     try {
-        result = PrintLines(host, printer, doc, pageCaptionFormat, pages);
+        result = escp ? PrintEscpLines(host, printer, doc, pageCaptionFormat, pages)
+                      : PrintLines(host, printer, doc, pageCaptionFormat, pages);
         // A file cut or rewritten under the job would be sent as complete
         // when it is not; it is tried again instead, once it has settled.
         if (result == kPrinted && ChangedSinceOpen(doc))

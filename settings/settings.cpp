@@ -55,6 +55,7 @@ constexpr DefaultEntry kDefaults[kSettingCount] = {
     {"System=OffsetX", "0"},
     {"System=LineSize", "80"},
     {"System=Condens17", "1"},
+    {"System=Escp", "2"},
 };
 
 SettingsBlock DefaultBlock()
@@ -69,7 +70,7 @@ SettingsBlock DefaultBlock()
 // INI file.
 QString g_defaultPdfFolder;
 
-// Set while LoadSettings runs, so that its 22 reads parse the file once.
+// Set while LoadSettings runs, so that its reads parse the file once.
 const IniSnapshot *g_loading = nullptr;
 
 std::string Cut(std::string s, std::size_t room)

@@ -1,6 +1,6 @@
 #pragma once
 
-// The settings table: 22 fixed entries with built-in default texts, mirrored in
+// The settings table: 23 fixed entries with built-in default texts, mirrored in
 // an INI file beside the executable. Every other layer reads a setting straight
 // from its entry, for example Setting(Key::Timer).number.
 
@@ -48,18 +48,19 @@ enum SettingId : int {
     OffsetX,
     LineSize,
     Condens17,
+    Escp,
 };
 } // namespace Key
 using Key::SettingId;
-inline constexpr int kSettingCount = 22;
+inline constexpr int kSettingCount = 23;
 inline constexpr int kFontTable = Key::PICA;
 inline constexpr int kFontCount = 7;
 inline constexpr int kPathTable = Key::Path1;
 inline constexpr int kPathCount = 5;
 inline constexpr int kSystemTable = Key::Printer;
-inline constexpr int kSystemCount = 10;
+inline constexpr int kSystemCount = 11;
 
-// The INI path followed by the 22 entries: copied aside and put back whole to
+// The INI path followed by the 23 entries: copied aside and put back whole to
 // undo a cancelled settings dialog.
 struct SettingsBlock {
     std::string iniPath;

@@ -476,6 +476,63 @@ TEST_F(PdfWriterTest, RasterBitmapIsStretchedTheRightWayUp)
     EXPECT_FALSE(inked(target.left() - 10, target.top() + 30)) << "nothing left of the target";
 }
 
+// A 1-bit image lands dot for dot, each dot a whole block of pixels with no
+// smoothing at its edges and nothing past them, drawn on the sheet (font mode)
+// or on a recorded bitmap stretched onto it (graphic mode).
+TEST_F(PdfWriterTest, DotsLandOnTheirPixelsOnTheSheetAndInABitmap)
+{
+    if (!Have("pdftoppm"))
+        GTEST_SKIP() << "pdftoppm is not installed";
+    DotImage dots;
+    dots.width = 10;
+    dots.height = 4;
+    // Rows: a checker, its opposite, all black, one dot at each end.
+    dots.bits = {0xaa, 0x80, 0x55, 0x40, 0xff, 0xc0, 0x80, 0x40};
+    const struct {
+        const char *name;
+        int bitmapScale; // 0: drawn on the sheet
+    } cases[] = {{"on the sheet", 0}, {"bitmap 1:1", 1}, {"bitmap stretched twice", 2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString pdf = Path(QStringLiteral("dots.pdf"));
+        PdfWriter writer(pdf, kDpi);
+        ASSERT_TRUE(writer.Begin());
+        const QRect target(100, 200, 30, 12); // 3 x 3 pixels a dot
+        Canvas &sheet = writer.GetCanvas();
+        if (c.bitmapScale == 0) {
+            sheet.DrawDots(target, dots);
+        } else {
+            const std::unique_ptr<Bitmap> bitmap = sheet.CreateBitmap();
+            bitmap->SetSize(target.width() / c.bitmapScale, target.height() / c.bitmapScale);
+            bitmap->GetCanvas().DrawDots(
+                QRect(QPoint(0, 0), QSize(bitmap->Width(), bitmap->Height())), dots);
+            sheet.StretchDraw(target, *bitmap);
+        }
+        ASSERT_TRUE(writer.End());
+        const QImage page = Render(QStringLiteral("poppler"), pdf);
+        ASSERT_FALSE(page.isNull());
+        const auto shade = [&page](int x, int y) {
+            const int value = page.pixelColor(x, y).value();
+            return value < 64 ? '#' : value > 192 ? '.' : '?';
+        };
+        // The target and the pixels above and left of it, row by row. Below
+        // and right of it Poppler may round the image's far edges out by a
+        // pixel, which moves no dot's edge inside it.
+        std::string got, expected;
+        for (int y = target.top() - 1; y <= target.bottom(); ++y) {
+            for (int x = target.left() - 1; x <= target.right(); ++x) {
+                got += shade(x, y);
+                const bool inside = target.contains(x, y);
+                expected +=
+                    inside && dots.Dot((x - target.left()) / 3, (y - target.top()) / 3) ? '#' : '.';
+            }
+            got += '\n';
+            expected += '\n';
+        }
+        EXPECT_EQ(got, expected);
+    }
+}
+
 TEST_F(PdfWriterTest, EmptyDocumentIsOneBlankValidPage)
 {
     const QString pdf = Path(QStringLiteral("empty.pdf"));

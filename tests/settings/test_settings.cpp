@@ -51,7 +51,8 @@ const char kDefaultFile[] = "[Font]\n"
                             "OffsetY=0\n"
                             "OffsetX=0\n"
                             "LineSize=80\n"
-                            "Condens17=1\n";
+                            "Condens17=1\n"
+                            "Escp=2\n";
 
 class SettingsTest : public ::testing::Test {
 protected:
@@ -235,6 +236,7 @@ const std::vector<Expected> kLoadedDefaults = {
     {OffsetX, "0", 0},
     {LineSize, "80", 80},
     {Condens17, "1", 1},
+    {Escp, "2", 2},
 };
 
 TEST_F(SettingsTest, NoFileGivesDefaultsAndCreatesNothing)
@@ -466,6 +468,7 @@ TEST_F(SettingsTest, HandEditedFileSurvivesASave)
                               "OffsetX=0\r\n"
                               "LineSize=80\r\n"
                               "Condens17=1\r\n"
+                              "Escp=2\r\n"
                               "\r\n"
                               "[Other]\r\n"
                               "foo=bar\r\n"

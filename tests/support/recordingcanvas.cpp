@@ -57,6 +57,16 @@ void RecordingCanvas::StretchDraw(const QRect &rect, const Bitmap &bitmap)
     ops.push_back(std::move(op));
 }
 
+void RecordingCanvas::DrawDots(const QRect &rect, const DotImage &image)
+{
+    DrawOp op;
+    op.kind = DrawOp::Dots;
+    op.rect = rect;
+    op.font = font_;
+    op.dots = image;
+    ops.push_back(std::move(op));
+}
+
 std::unique_ptr<Bitmap> RecordingCanvas::CreateBitmap()
 {
     return std::make_unique<RecordingBitmap>();

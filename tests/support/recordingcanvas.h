@@ -10,16 +10,17 @@
 #include <vector>
 
 struct DrawOp {
-    enum Kind { Text, Stretch } kind = Text;
+    enum Kind { Text, Stretch, Dots } kind = Text;
     int x = 0; // TextOut position
     int y = 0;
     std::string text;       // TextOut bytes (code page 852)
     Font font;              // the font in force
-    QRect rect;             // StretchDraw target
+    QRect rect;             // StretchDraw and DrawDots target
     std::string bitmapText; // StretchDraw: the text drawn on the bitmap
     Font bitmapFont;        // StretchDraw: the font the bitmap drew with
     int bitmapDpi = 0;      // StretchDraw: the bitmap canvas's PixelsPerInch
     QSize bitmapSize;       // StretchDraw: the bitmap's size
+    DotImage dots;          // DrawDots: the image
 };
 
 class RecordingCanvas : public Canvas {
@@ -37,6 +38,7 @@ public:
     QSize TextExtent(std::string_view cp852) override;
     void TextOut(int x, int y, std::string_view cp852) override;
     void StretchDraw(const QRect &rect, const Bitmap &bitmap) override;
+    void DrawDots(const QRect &rect, const DotImage &image) override;
     std::unique_ptr<Bitmap> CreateBitmap() override;
 
     const Font &CurrentFont() const { return font_; }

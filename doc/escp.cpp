@@ -1,0 +1,907 @@
+// The ESC/P reader: a 24-pin printer's state (pitch, size, emphasis, spacing,
+// margins, tabs, page length) driven by the byte stream, drawing each line on
+// the document's canvas when the line is done.
+
+#include "doc/escp.h"
+
+#include "doc/pixels.h"
+#include "doc/tables/doctables.h"
+
+#include <QRect>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int kEsc = 27;
+constexpr int32_t kInch = 720;           // position units per inch
+constexpr int32_t kDefaultSpacing = 120; // 1/6 inch
+constexpr int32_t kDefaultFormLines = 66;
+constexpr int32_t kDefaultColumns = 80; // a narrow carriage at 10 cpi
+// Commands with parameters take at most this many of them (ESC & aside).
+constexpr std::size_t kMaxTabs = 32;
+constexpr std::size_t kMaxVerticalTabs = 16;
+
+// The commands the reader knows after ESC; detection looks for these.
+bool KnownCommand(uint8_t c)
+{
+    static constexpr char kCommands[] = "@PMgWw!pEFGH45-ST0123A+JCNOlQ$\\DBtR67*KLYZ(x k U?";
+    return c == 14 || c == 15 || (c != 0 && std::memchr(kCommands, c, sizeof kCommands - 1));
+}
+
+// Parameter bytes of commands that are read but have no effect here. The
+// value is the count after the command letter.
+int SkippedLength(uint8_t c)
+{
+    switch (c) {
+    case 'p': // proportional: drawn at a fixed pitch
+    case 'x': // draft or letter quality
+    case 'k': // typeface
+    case ' ': // space between characters
+    case 'U': // one-direction printing
+    case 'r': // colour
+    case 'a': // justification
+    case 'q': // outline and shadow
+    case 'I': // printable control codes
+    case 'i': // immediate print
+    case 's': // half speed
+    case 'j': // reverse feed
+    case '/': // vertical tab channel
+    case '%': // user-defined characters on or off
+    case 'm': // upper control codes on 9-pin printers
+    case 25:  // sheet feeder
+        return 1;
+    case 'c': // horizontal motion index
+    case 'e': // fixed tab increment
+    case 'f': // horizontal or vertical skip
+        return 2;
+    case 'X': // scalable font pitch and size
+    case ':': // copy the ROM characters
+        return 3;
+    case '8':
+    case '9':
+    case '<':
+    case '#':
+    case '=':
+    case '>':
+        return 0;
+    default:
+        return -1;
+    }
+}
+
+// The twelve places a national character set changes, and what they show
+// there in code page 852; a letter the code page lacks becomes its base letter.
+constexpr char kNationalPlaces[] = "#$@[\\]^`{|}~";
+constexpr int kCountries = 8;
+const uint8_t kNational[kCountries][12] = {
+    {'#', '$', '@', '[', '\\', ']', '^', '`', '{', '|', '}', '~'},         // USA
+    {'#', '$', 'a', 0xF8, 0x87, 0xF5, '^', '`', 0x82, 'u', 'e', 0xF9},     // France
+    {'#', '$', 0xF5, 0x8E, 0x99, 0x9A, '^', '`', 0x84, 0x94, 0x81, 0xE1},  // Germany
+    {'#', '$', '@', '[', '\\', ']', '^', '`', '{', '|', '}', '~'},         // UK (no pound)
+    {'#', '$', '@', 'A', 'O', 'A', '^', '`', 'a', 'o', 'a', '~'},          // Denmark
+    {'#', 0xCF, 0x90, 0x8E, 0x99, 'A', 0x9A, 0x82, 0x84, 0x94, 'a', 0x81}, // Sweden
+    {'#', '$', '@', 0xF8, '\\', 0x82, '^', 'u', 'a', 'o', 'e', 'i'},       // Italy
+    {'P', '$', '@', '!', 'N', '?', '^', '`', 0xF9, 'n', '}', '~'},         // Spain
+};
+
+// Horizontal step of one column and dot rows of a bit-image mode, or 0 for
+// a mode a 24-pin printer does not have (its data is skipped).
+struct GraphicsMode {
+    int32_t step;    // 1/720 inch per column
+    int rows;        // dots per column
+    int32_t rowStep; // 1/720 inch per dot down
+};
+
+GraphicsMode ModeOf(int m)
+{
+    switch (m) {
+    case 0:
+        return {12, 8, 12};
+    case 1:
+        return {6, 8, 12};
+    case 2:
+        return {6, 8, 12};
+    case 3:
+        return {3, 8, 12};
+    case 4:
+        return {9, 8, 12};
+    case 6:
+        return {8, 8, 12};
+    case 32:
+        return {12, 24, 4};
+    case 33:
+        return {6, 24, 4};
+    case 38:
+        return {8, 24, 4};
+    case 39:
+        return {4, 24, 4};
+    case 40:
+        return {2, 24, 4};
+    default:
+        return {0, m >= 64 ? 48 : m >= 32 ? 24 : 8, 0};
+    }
+}
+
+int32_t Scaled(int32_t units, int32_t dpi)
+{
+    return ClampToPixels((long double)units * dpi / kInch);
+}
+
+} // namespace
+
+bool LooksLikeEscp(std::string_view head)
+{
+    for (std::size_t i = 0; i + 1 < head.size(); ++i)
+        if (head[i] == kEsc && KnownCommand(static_cast<uint8_t>(head[i + 1])))
+            return true;
+    return false;
+}
+
+bool ReadsAsEscp(TxtDoc &doc)
+{
+    if (doc.escp == kEscpNever)
+        return false;
+    if (doc.escp == kEscpAlways)
+        return true;
+    std::string head(kEscpDetectBytes, '\0');
+    std::size_t got = 0;
+    while (got < head.size()) {
+        int error = 0;
+        const long n =
+            PeekFileBytes(doc.fileHandle, off_t(got), head.data() + got, head.size() - got, &error);
+        if (n <= 0)
+            break;
+        got += std::size_t(n);
+    }
+    head.resize(got);
+    return LooksLikeEscp(head);
+}
+
+int EscpStyleSlot(int cpi, bool doubleWidth, bool doubleHeight, bool graphicMode)
+{
+    using namespace Slot;
+    if (doubleHeight)
+        return graphicMode || doubleWidth ? BIG : HIGH;
+    if (graphicMode)
+        return PICA;
+    if (doubleWidth)
+        return WIDE;
+    switch (cpi) {
+    case 12:
+        return ELITE;
+    case 15:
+    case 17:
+        return CONDENS;
+    case 20:
+        return NARROW;
+    default:
+        return PICA;
+    }
+}
+
+EscpReader::EscpReader(TxtDoc &doc) : doc_(doc), fromFile_(true) { Reset(); }
+
+EscpReader::EscpReader(TxtDoc &doc, std::string_view bytes)
+    : doc_(doc), fromFile_(false), buffer_(bytes)
+{
+    Reset();
+}
+
+void EscpReader::Reset()
+{
+    style_ = Style();
+    style_ = Style();
+    lineSpacing_ = kDefaultSpacing;
+    formLength_ = kDefaultFormLines * kDefaultSpacing;
+    bottomMargin_ = 0;
+    leftMargin_ = 0;
+    rightMargin_ = kDefaultColumns * (kInch / 10);
+    defaultTabs_ = true;
+    tabs_.clear();
+    verticalTabs_.clear();
+    table_ = 1;
+    upperControls_ = true;
+    country_ = 0;
+    for (int i = 0; i < 4; ++i)
+        graphicsModes_[i] = i;
+}
+
+int32_t EscpReader::CurrentY() const { return PxY(y_); }
+
+// Input
+
+void EscpReader::Fill()
+{
+    if (end_)
+        return;
+    if (!fromFile_) {
+        end_ = true;
+        return;
+    }
+    // What was read is dropped before the buffer grows, so a long file is
+    // never held whole; a long bit image is, up to its length.
+    if (pos_ > 0) {
+        buffer_.erase(0, pos_);
+        pos_ = 0;
+    }
+    const std::size_t n = buffer_.size();
+    buffer_.resize(n + kBlockSize);
+    int error = 0;
+    const long got = ReadFileBytes(doc_.fileHandle, buffer_.data() + n, kBlockSize, &error);
+    if (got <= 0) {
+        buffer_.resize(n);
+        end_ = true;
+        if (got < 0)
+            doc_.errorCode = error;
+        return;
+    }
+    buffer_.resize(n + std::size_t(got));
+    doc_.readSum.Add(buffer_.data() + n, std::size_t(got));
+}
+
+bool EscpReader::Need(std::size_t n)
+{
+    while (buffer_.size() - pos_ < n && !end_)
+        Fill();
+    return buffer_.size() - pos_ >= n;
+}
+
+int EscpReader::Byte()
+{
+    if (!Need(1))
+        return -1;
+    return static_cast<uint8_t>(buffer_[pos_++]);
+}
+
+bool EscpReader::Next()
+{
+    lineDone_ = false;
+    while (!lineDone_) {
+        const int c = Byte();
+        if (c < 0) {
+            EndLine();
+            return false;
+        }
+        if (c == kEsc)
+            Escape(Byte());
+        else if (c < 32 || c == 127)
+            Control(c);
+        else
+            Character(uint8_t(c));
+    }
+    return true;
+}
+
+// Pitch and position
+
+int EscpReader::CpiClass() const
+{
+    if (style_.pitch == 15)
+        return 15;
+    if (style_.condensed)
+        return style_.pitch == 12 ? 20 : 17;
+    return style_.pitch;
+}
+
+int32_t EscpReader::BaseCell() const { return kInch / style_.pitch; }
+
+int32_t EscpReader::Cell() const
+{
+    // 17.14 and 20 cpi: 42 and 36 of 720.
+    int32_t cell;
+    switch (CpiClass()) {
+    case 17:
+        cell = 42;
+        break;
+    case 20:
+        cell = 36;
+        break;
+    default:
+        cell = BaseCell();
+        break;
+    }
+    return style_.doubleWidth || style_.doubleWidthLine ? 2 * cell : cell;
+}
+
+int32_t EscpReader::PxX(int32_t units) const
+{
+    const int dpi = doc_.slots[0].metrics.tmDigitizedAspectX;
+    return Scaled(units, dpi > 0 ? dpi : doc_.canvas->PixelsPerInch());
+}
+
+int32_t EscpReader::PxY(int32_t units) const
+{
+    const int dpi = doc_.slots[0].metrics.tmDigitizedAspectY;
+    return Scaled(units, dpi > 0 ? dpi : doc_.canvas->PixelsPerInch());
+}
+
+void EscpReader::CarriageReturn() { x_ = leftMargin_; }
+
+void EscpReader::Feed(int32_t units, bool carriageReturn)
+{
+    EndLine();
+    if (carriageReturn)
+        CarriageReturn();
+    y_ += std::max<int32_t>(units, 0);
+    if (bottomMargin_ > 0 && y_ >= formLength_ - bottomMargin_) {
+        FormFeed();
+        return;
+    }
+    if (y_ >= formLength_) {
+        // On continuous paper the line lands on the next form as far down.
+        if (sheetStarted_)
+            sheetStarted_ = false;
+        else
+            ++blankSheets_;
+        y_ %= formLength_;
+    }
+}
+
+void EscpReader::FormFeed()
+{
+    EndLine();
+    CarriageReturn();
+    if (sheetStarted_)
+        sheetStarted_ = false;
+    else
+        ++blankSheets_;
+    y_ = 0;
+    lineDone_ = true;
+}
+
+// Control characters
+
+void EscpReader::Control(int c)
+{
+    switch (c) {
+    case 8: // BS
+        x_ = std::max(leftMargin_, x_ - Cell());
+        break;
+    case 9: { // HT
+        const int32_t at = x_ - leftMargin_;
+        int32_t stop = -1;
+        if (defaultTabs_) {
+            const int32_t every = 8 * Cell();
+            stop = (at / every + 1) * every;
+        } else {
+            for (int32_t t : tabs_)
+                if (t > at) {
+                    stop = t;
+                    break;
+                }
+        }
+        if (stop >= 0 && leftMargin_ + stop < rightMargin_)
+            x_ = leftMargin_ + stop;
+        break;
+    }
+    case 10: // LF
+        style_.doubleWidthLine = false;
+        Feed(lineSpacing_, true);
+        lineDone_ = true;
+        break;
+    case 11: { // VT
+        style_.doubleWidthLine = false;
+        if (verticalTabs_.empty()) {
+            Feed(lineSpacing_, true);
+            lineDone_ = true;
+            break;
+        }
+        const auto below = std::upper_bound(verticalTabs_.begin(), verticalTabs_.end(), y_);
+        if (below == verticalTabs_.end() || *below >= formLength_) {
+            FormFeed();
+        } else {
+            Feed(*below - y_, true);
+            lineDone_ = true;
+        }
+        break;
+    }
+    case 12: // FF
+        style_.doubleWidthLine = false;
+        FormFeed();
+        break;
+    case 13: // CR
+        CarriageReturn();
+        break;
+    case 14: // SO
+        style_.doubleWidthLine = true;
+        break;
+    case 15: // SI
+        style_.condensed = true;
+        break;
+    case 18: // DC2
+        style_.condensed = false;
+        break;
+    case 20: // DC4
+        style_.doubleWidthLine = false;
+        break;
+    case 24: // CAN: the text of the current line is dropped
+        std::erase_if(items_, [](const Item &item) { return !item.dots; });
+        CarriageReturn();
+        break;
+    case 127: // DEL: the last character of the line is taken back
+        if (!items_.empty() && !items_.back().dots && !items_.back().text.empty()) {
+            Item &last = items_.back();
+            last.text.pop_back();
+            last.width -= last.cell;
+            x_ = std::max(leftMargin_, x_ - last.cell);
+            if (last.text.empty())
+                items_.pop_back();
+        }
+        break;
+    default: // NUL, BEL, DC1, DC3 and the rest print nothing
+        break;
+    }
+}
+
+// Escape sequences
+
+void EscpReader::Escape(int c)
+{
+    if (c < 0)
+        return;
+    // A parameter missing at the end of the file drops the command.
+    auto param = [this](int *value) {
+        *value = Byte();
+        return *value >= 0;
+    };
+    auto onOff = [](int n) { return n == 1 || n == '1'; };
+    int n = 0;
+    switch (c) {
+    case '@':
+        EndLine();
+        Reset();
+        break;
+    case 'P':
+        style_.pitch = 10;
+        break;
+    case 'M':
+        style_.pitch = 12;
+        break;
+    case 'g':
+        style_.pitch = 15;
+        break;
+    case 15:
+        style_.condensed = true;
+        break;
+    case 14:
+        style_.doubleWidthLine = true;
+        break;
+    case 'W':
+        if (param(&n))
+            style_.doubleWidth = onOff(n);
+        break;
+    case 'w':
+        if (param(&n))
+            style_.doubleHeight = onOff(n);
+        break;
+    case '!':
+        if (param(&n)) {
+            style_.pitch = (n & 1) ? 12 : 10;
+            style_.condensed = n & 4;
+            style_.bold = n & 8;
+            style_.doubleStrike = n & 16;
+            style_.doubleWidth = n & 32;
+            style_.italic = n & 64;
+            style_.underline = n & 128;
+        }
+        break;
+    case 'E':
+        style_.bold = true;
+        break;
+    case 'F':
+        style_.bold = false;
+        break;
+    case 'G':
+        style_.doubleStrike = true;
+        break;
+    case 'H':
+        style_.doubleStrike = false;
+        break;
+    case '4':
+        style_.italic = true;
+        break;
+    case '5':
+        style_.italic = false;
+        break;
+    case '-':
+        if (param(&n))
+            style_.underline = onOff(n);
+        break;
+    case 'S':
+        if (param(&n))
+            style_.script = (n == 0 || n == '0') ? 1 : (onOff(n) ? 2 : style_.script);
+        break;
+    case 'T':
+        style_.script = 0;
+        break;
+    case '0':
+        lineSpacing_ = 90;
+        break;
+    case '1':
+        lineSpacing_ = 70;
+        break;
+    case '2':
+        lineSpacing_ = kDefaultSpacing;
+        break;
+    case '3':
+        if (param(&n))
+            lineSpacing_ = 4 * n;
+        break;
+    case 'A':
+        if (param(&n))
+            lineSpacing_ = 12 * n;
+        break;
+    case '+':
+        if (param(&n))
+            lineSpacing_ = 2 * n;
+        break;
+    case 'J':
+        if (param(&n) && n > 0) {
+            Feed(4 * n, false);
+            lineDone_ = true;
+        }
+        break;
+    case 'C':
+        if (param(&n)) {
+            if (n == 0) {
+                if (param(&n) && n >= 1 && n <= 22) {
+                    formLength_ = n * kInch;
+                    bottomMargin_ = 0;
+                }
+            } else if (lineSpacing_ > 0) {
+                formLength_ = n * lineSpacing_;
+                bottomMargin_ = 0;
+            }
+        }
+        break;
+    case 'N':
+        if (param(&n) && n > 0 && lineSpacing_ > 0 && n * lineSpacing_ < formLength_)
+            bottomMargin_ = n * lineSpacing_;
+        break;
+    case 'O':
+        bottomMargin_ = 0;
+        break;
+    case 'l':
+        if (param(&n) && n * BaseCell() < rightMargin_) {
+            leftMargin_ = n * BaseCell();
+            x_ = std::max(x_, leftMargin_);
+        }
+        break;
+    case 'Q':
+        if (param(&n) && n * BaseCell() > leftMargin_)
+            rightMargin_ = n * BaseCell();
+        break;
+    case '$': {
+        int high = 0;
+        if (param(&n) && param(&high)) {
+            const int32_t to = leftMargin_ + 12 * (n + 256 * high);
+            if (to < rightMargin_)
+                x_ = to;
+        }
+        break;
+    }
+    case '\\': {
+        int high = 0;
+        if (param(&n) && param(&high)) {
+            const int32_t by = int16_t(uint16_t(n + 256 * high)); // 1/180 inch, signed
+            const int32_t to = x_ + 4 * by;
+            if (to >= leftMargin_ && to < rightMargin_)
+                x_ = to;
+        }
+        break;
+    }
+    case 'D': {
+        std::vector<int32_t> stops;
+        const int32_t cell = Cell();
+        for (std::size_t i = 0; i < kMaxTabs; ++i) {
+            if (!param(&n) || n == 0)
+                break;
+            if (stops.empty() || n * cell > stops.back())
+                stops.push_back(n * cell);
+        }
+        tabs_ = std::move(stops);
+        defaultTabs_ = false;
+        break;
+    }
+    case 'B': {
+        std::vector<int32_t> stops;
+        for (std::size_t i = 0; i < kMaxVerticalTabs; ++i) {
+            if (!param(&n) || n == 0)
+                break;
+            if (stops.empty() || n * lineSpacing_ > stops.back())
+                stops.push_back(n * lineSpacing_);
+        }
+        verticalTabs_ = std::move(stops);
+        break;
+    }
+    case 't':
+        if (param(&n))
+            table_ = (n == 0 || n == '0') ? 0 : 1;
+        break;
+    case 'R':
+        if (param(&n))
+            country_ = n < kCountries ? n : 0;
+        break;
+    case '6':
+        upperControls_ = false;
+        break;
+    case '7':
+        upperControls_ = true;
+        break;
+    case '*':
+        if (param(&n))
+            Graphics(n);
+        break;
+    case 'K':
+        Graphics(graphicsModes_[0]);
+        break;
+    case 'L':
+        Graphics(graphicsModes_[1]);
+        break;
+    case 'Y':
+        Graphics(graphicsModes_[2]);
+        break;
+    case 'Z':
+        Graphics(graphicsModes_[3]);
+        break;
+    case '?': {
+        int mode = 0;
+        if (param(&n) && param(&mode)) {
+            static constexpr char kLetters[] = "KLYZ";
+            if (const char *at = std::strchr(kLetters, n); at && n != 0)
+                graphicsModes_[at - kLetters] = mode;
+        }
+        break;
+    }
+    case '^': // 9-pin nine-dot graphics: two bytes a column, skipped
+        if (param(&n)) {
+            int low = 0, high = 0;
+            if (param(&low) && param(&high)) {
+                const std::size_t skip = 2 * std::size_t(low + 256 * high);
+                Need(skip);
+                pos_ += std::min(skip, buffer_.size() - pos_);
+            }
+        }
+        break;
+    case '(': { // extended commands: a letter and a 16-bit length
+        int low = 0, high = 0;
+        if (param(&n) && param(&low) && param(&high)) {
+            const std::size_t skip = std::size_t(low + 256 * high);
+            Need(skip);
+            pos_ += std::min(skip, buffer_.size() - pos_);
+        }
+        break;
+    }
+    case 'b': { // vertical tabs of a channel: up to 16 stops and NUL, unused
+        int channel = 0;
+        std::size_t stops = 0;
+        if (param(&channel))
+            while (stops++ < kMaxVerticalTabs && param(&n) && n != 0)
+                continue;
+        break;
+    }
+    case '&': { // user-defined characters: drawn with the font instead
+        int first = 0, last = 0;
+        if (!param(&n) || !param(&first) || !param(&last))
+            break;
+        for (int code = first; code <= last; ++code) {
+            int left = 0, columns = 0, right = 0;
+            if (!param(&left) || !param(&columns) || !param(&right))
+                break;
+            const std::size_t skip = 3 * std::size_t(columns);
+            Need(skip);
+            pos_ += std::min(skip, buffer_.size() - pos_);
+        }
+        break;
+    }
+    default: {
+        const int length = SkippedLength(uint8_t(c));
+        for (int i = 0; i < length; ++i)
+            if (!param(&n))
+                break;
+        // An unknown command drops itself and its letter.
+        break;
+    }
+    }
+}
+
+void EscpReader::Graphics(int mode)
+{
+    int low = 0, high = 0;
+    low = Byte();
+    if (low < 0)
+        return;
+    high = Byte();
+    if (high < 0)
+        return;
+    const GraphicsMode m = ModeOf(mode);
+    const int columns = low + 256 * high;
+    const int bytesPerColumn = m.rows / 8;
+    const std::size_t length = std::size_t(columns) * std::size_t(bytesPerColumn);
+    // What the file holds of the data, up to its end: a huge length from a
+    // damaged file reads no further than the file goes.
+    Need(length);
+    const std::size_t have = std::min(length, buffer_.size() - pos_);
+    const char *data = buffer_.data() + pos_;
+    pos_ += have;
+    if (m.step == 0 || columns == 0)
+        return;
+    const int whole = int(have / std::size_t(bytesPerColumn));
+    if (whole == 0)
+        return;
+
+    Item item;
+    item.dots = true;
+    item.x = x_;
+    item.width = whole * m.step;
+    item.height = m.rows * m.rowStep;
+    item.image.width = whole;
+    item.image.height = m.rows;
+    item.image.bits.assign(std::size_t(item.image.Stride()) * std::size_t(m.rows), 0);
+    const std::size_t stride = std::size_t(item.image.Stride());
+    for (int col = 0; col < whole; ++col)
+        for (int b = 0; b < bytesPerColumn; ++b) {
+            const uint8_t bits = static_cast<uint8_t>(data[col * bytesPerColumn + b]);
+            for (int bit = 0; bit < 8; ++bit)
+                if (bits & (0x80 >> bit)) {
+                    const std::size_t row = std::size_t(b * 8 + bit);
+                    item.image.bits[row * stride + std::size_t(col / 8)] |=
+                        uint8_t(0x80 >> (col % 8));
+                }
+        }
+    x_ += item.width;
+    items_.push_back(std::move(item));
+}
+
+// Text
+
+void EscpReader::Character(uint8_t c)
+{
+    Style style = style_;
+    if (table_ == 0 && c >= 128) {
+        // The italic table: the upper half repeats the lower one in italics,
+        // and 128..159 are control codes unless ESC 6 made them printable.
+        const uint8_t low = c & 0x7F;
+        if (low < 32 && upperControls_) {
+            Control(low);
+            return;
+        }
+        style.italic = true;
+        c = low < 32 || low == 127 ? ' ' : low;
+    } else if (c >= 128) {
+        const uint8_t *table = doc_.codePage == 895 ? kKamenickyTable
+                               : doc_.codePage == 0 ? kAnsiTable
+                                                    : nullptr;
+        if (table)
+            c = table[c];
+    }
+    if (c < 128) {
+        if (const char *at = std::strchr(kNationalPlaces, c); at && c != 0)
+            c = kNational[country_][at - kNationalPlaces];
+    }
+    Print(c, style);
+}
+
+void EscpReader::Print(uint8_t cp852, const Style &style)
+{
+    const int32_t cell = Cell();
+    if (x_ + cell > rightMargin_ && x_ > leftMargin_) {
+        // Past the right margin the printer starts a new line by itself.
+        Feed(lineSpacing_, true);
+        lineDone_ = true;
+    }
+    Item *last = items_.empty() ? nullptr : &items_.back();
+    if (!last || last->dots || !(last->style == style) || last->cell != cell
+        || last->x + last->width != x_) {
+        Item item;
+        item.x = x_;
+        item.style = style;
+        item.cpi = CpiClass();
+        item.cell = cell;
+        items_.push_back(std::move(item));
+        last = &items_.back();
+    }
+    last->text += char(cp852);
+    last->width += cell;
+    x_ += cell;
+}
+
+// Drawing
+
+void EscpReader::StartSheetIfNeeded()
+{
+    if (sheetStarted_)
+        return;
+    // Form feeds on sheets with nothing on them give blank sheets, but only
+    // when something follows them.
+    for (; blankSheets_ > 0; --blankSheets_)
+        if (startSheet)
+            startSheet();
+    if (startSheet)
+        startSheet();
+    sheetStarted_ = true;
+    drawnRight_ = 0;
+}
+
+void EscpReader::EndLine()
+{
+    if (items_.empty())
+        return;
+    // A line that does not fit below on the sheet goes to the top of the next.
+    int32_t bottom = 0;
+    for (const Item &item : items_)
+        bottom = std::max(bottom, item.dots ? item.height : SlotOf(item).size * (kInch / 72));
+    if (doc_.pageHeight > 0 && y_ > 0
+        && int64_t(doc_.topPx) + PxY(y_) + PxY(bottom) > doc_.pageHeight) {
+        if (sheetStarted_)
+            sheetStarted_ = false;
+        y_ = 0;
+    }
+    StartSheetIfNeeded();
+    for (const Item &item : items_) {
+        if (item.dots)
+            DrawDots(item, y_);
+        else
+            DrawText(item, y_);
+        drawnRight_ = std::max(drawnRight_, PxX(item.x + item.width));
+    }
+    items_.clear();
+}
+
+const FontSlot &EscpReader::SlotOf(const Item &item) const
+{
+    const Style &s = item.style;
+    return doc_.slots[EscpStyleSlot(item.cpi, s.doubleWidth || s.doubleWidthLine, s.doubleHeight,
+                                    doc_.stretch != 0)];
+}
+
+void EscpReader::DrawText(const Item &item, int32_t y)
+{
+    const Style &s = item.style;
+    const FontSlot &slot = SlotOf(item);
+    Font font;
+    font.name = slot.face;
+    font.size = s.script ? std::max(1, slot.size * 2 / 3) : slot.size;
+    font.bold = s.bold || s.doubleStrike;
+    font.italic = s.italic;
+    font.underline = s.underline;
+
+    Canvas &canvas = *doc_.canvas;
+    canvas.SetFont(font);
+    const QSize extent = canvas.TextExtent(item.text);
+    const int32_t left = ClampToPixels((long double)doc_.leftPx + PxX(item.x));
+    const int32_t right = ClampToPixels((long double)doc_.leftPx + PxX(item.x + item.width));
+    const int32_t width = right - left;
+    int64_t top = int64_t(doc_.topPx) + PxY(y);
+    if (s.script == 2) // subscript: the lower two thirds of the cell
+        top += int64_t(slot.size) * canvas.PixelsPerInch() / 72 / 3;
+
+    // A style whose font fills the pitch within 5% is drawn as it is; any
+    // other is stretched to the pitch from that font.
+    if (std::abs(int64_t(extent.width()) - width) * 20 <= width) {
+        canvas.TextOut(left, ClampToPixels((long double)top), item.text);
+        return;
+    }
+    if (extent.width() <= 0 || extent.height() <= 0)
+        return;
+    std::unique_ptr<Bitmap> bitmap = canvas.CreateBitmap();
+    bitmap->SetSize(extent.width(), extent.height());
+    const TextMetrics &m = doc_.slots[0].metrics;
+    const int dpi = std::min(m.tmDigitizedAspectX, m.tmDigitizedAspectY);
+    bitmap->SetPixelsPerInch(dpi > 0 ? dpi : canvas.PixelsPerInch());
+    bitmap->GetCanvas().SetFont(font);
+    bitmap->GetCanvas().TextOut(0, 0, item.text);
+    canvas.StretchDraw(QRect(left, ClampToPixels((long double)top), width, extent.height()),
+                       *bitmap);
+}
+
+void EscpReader::DrawDots(const Item &item, int32_t y)
+{
+    const int32_t left = ClampToPixels((long double)doc_.leftPx + PxX(item.x));
+    const int32_t right = ClampToPixels((long double)doc_.leftPx + PxX(item.x + item.width));
+    const int32_t top = ClampToPixels((long double)doc_.topPx + PxY(y));
+    const int32_t bottom = ClampToPixels((long double)doc_.topPx + PxY(y + item.height));
+    doc_.canvas->DrawDots(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)), item.image);
+}
