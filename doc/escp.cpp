@@ -22,6 +22,9 @@ constexpr int32_t kDefaultColumns = 80; // a narrow carriage at 10 cpi
 // Commands with parameters take at most this many of them (ESC & aside).
 constexpr std::size_t kMaxTabs = 32;
 constexpr std::size_t kMaxVerticalTabs = 16;
+// Blank sheets in a row, at most: a damaged file that feeds over thousands of
+// tiny forms must not empty the paper tray.
+constexpr int kMaxBlankSheets = 100;
 
 // The commands the reader knows after ESC; detection looks for these.
 bool KnownCommand(uint8_t c)
@@ -330,11 +333,14 @@ void EscpReader::Feed(int32_t units, bool carriageReturn)
         return;
     }
     if (y_ >= formLength_) {
-        // On continuous paper the line lands on the next form as far down.
-        if (sheetStarted_)
+        // On continuous paper the line lands on the next form as far down;
+        // forms passed over whole come out blank.
+        int32_t forms = y_ / formLength_;
+        if (sheetStarted_) {
             sheetStarted_ = false;
-        else
-            ++blankSheets_;
+            --forms;
+        }
+        blankSheets_ = std::min(blankSheets_ + forms, kMaxBlankSheets);
         y_ %= formLength_;
     }
 }
@@ -346,7 +352,7 @@ void EscpReader::FormFeed()
     if (sheetStarted_)
         sheetStarted_ = false;
     else
-        ++blankSheets_;
+        blankSheets_ = std::min(blankSheets_ + 1, kMaxBlankSheets);
     y_ = 0;
     lineDone_ = true;
 }
@@ -878,6 +884,14 @@ void EscpReader::DrawText(const Item &item, int32_t y)
     if (s.script == 2) // subscript: the lower two thirds of the cell
         top += int64_t(slot.size) * canvas.PixelsPerInch() / 72 / 3;
 
+    // Super- and subscripts are small glyphs, each at the start of its cell.
+    if (s.script) {
+        for (std::size_t i = 0; i < item.text.size(); ++i)
+            canvas.TextOut(
+                ClampToPixels((long double)doc_.leftPx + PxX(item.x + int32_t(i) * item.cell)),
+                ClampToPixels((long double)top), std::string_view(item.text).substr(i, 1));
+        return;
+    }
     // A style whose font fills the pitch within 5% is drawn as it is; any
     // other is stretched to the pitch from that font.
     if (std::abs(int64_t(extent.width()) - width) * 20 <= width) {
