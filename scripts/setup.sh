@@ -26,6 +26,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev poppler-utils python3 time procps
     # the PDF writer: the face subsetter and zlib; PDF checkers for the tests
     libharfbuzz-dev zlib1g-dev qpdf mupdf-tools ghostscript
+    # the ESC/P bar code test reads its printout back
+    zbar-tools
     # desktop tests: a virtual X server, a window manager with a tray, X tools
     xvfb xauth icewm x11-utils xdotool imagemagick
     # desktop tests read the windows' texts as a screen reader does

@@ -118,82 +118,210 @@ void PrintsAsTabled(const Fixture &f)
 const Fixture kText[] = {
     {"text and line feed", "\x1b@AB\nC"s, {"sheet", "T 0 0 AB 12", "T 0 120 C 12"}},
     {"carriage return overprints", "AB\rC"s, {"sheet", "T 0 0 AB 12", "T 0 0 C 12"}},
-    {"form feed starts a sheet", "A\x0c" "B\x0c"s, {"sheet", "T 0 0 A 12", "sheet", "T 0 0 B 12"}},
-    {"two form feeds leave a blank sheet", "A\x0c\x0c" "B"s,
+    {"form feed starts a sheet",
+     "A\x0c"
+     "B\x0c"s,
+     {"sheet", "T 0 0 A 12", "sheet", "T 0 0 B 12"}},
+    {"two form feeds leave a blank sheet",
+     "A\x0c\x0c"
+     "B"s,
      {"sheet", "T 0 0 A 12", "sheet", "sheet", "T 0 0 B 12"}},
-    {"backspace", "AB\x08" "C"s, {"sheet", "T 0 0 AB 12", "T 72 0 C 12"}},
+    {"backspace",
+     "AB\x08"
+     "C"s,
+     {"sheet", "T 0 0 AB 12", "T 72 0 C 12"}},
     {"tab every eight columns", "A\tB"s, {"sheet", "T 0 0 A 12", "T 576 0 B 12"}},
-    {"vertical tab without stops feeds a line", "A\x0b" "B"s, {"sheet", "T 0 0 A 12", "T 0 120 B 12"}},
-    {"cancel drops the line's text", "AB\x18" "C"s, {"sheet", "T 0 0 C 12"}},
-    {"delete takes the last character back", "AB\x7f" "C"s, {"sheet", "T 0 0 AC 12"}},
-    {"NUL and BEL print nothing", "A\0\x07" "B"s, {"sheet", "T 0 0 AB 12"}},
-    {"reset ends a double width", "\x0e" "A\x1b@B"s, {"sheet", "S 0 0 144 120 A 12", "T 144 0 B 12"}},
+    {"vertical tab without stops feeds a line",
+     "A\x0b"
+     "B"s,
+     {"sheet", "T 0 0 A 12", "T 0 120 B 12"}},
+    {"cancel drops the line's text",
+     "AB\x18"
+     "C"s,
+     {"sheet", "T 0 0 C 12"}},
+    {"delete takes the last character back",
+     "AB\x7f"
+     "C"s,
+     {"sheet", "T 0 0 AC 12"}},
+    {"NUL and BEL print nothing",
+     "A\0\x07"
+     "B"s,
+     {"sheet", "T 0 0 AB 12"}},
+    {"reset ends a double width",
+     "\x0e"
+     "A\x1b@B"s,
+     {"sheet", "S 0 0 144 120 A 12", "T 144 0 B 12"}},
 };
 
 // Pitch and size: the style each chooses in font mode, or the stretch.
 const Fixture kPitch[] = {
     {"elite", "\x1bMAB"s, {"sheet", "T 0 0 AB 10"}},
-    {"condensed from pica is 17 cpi", "\x0f" "AB\x12" "C"s, {"sheet", "T 0 0 AB 7", "T 84 0 C 12"}},
-    {"escape SI is condensed too", "\x1b\x0f" "A"s, {"sheet", "T 0 0 A 7"}},
-    {"condensed elite is 20 cpi", "\x1bM\x0f" "AB"s, {"sheet", "T 0 0 AB 6"}},
+    {"condensed from pica is 17 cpi",
+     "\x0f"
+     "AB\x12"
+     "C"s,
+     {"sheet", "T 0 0 AB 7", "T 84 0 C 12"}},
+    {"escape SI is condensed too",
+     "\x1b\x0f"
+     "A"s,
+     {"sheet", "T 0 0 A 7"}},
+    {"condensed elite is 20 cpi",
+     "\x1bM\x0f"
+     "AB"s,
+     {"sheet", "T 0 0 AB 6"}},
     {"15 cpi stretches the condensed face", "\x1bgAB"s, {"sheet", "S 0 0 96 70 AB 7"}},
-    {"double width for one line", "\x0e" "AB\nC"s, {"sheet", "S 0 0 288 120 AB 12", "T 0 120 C 12"}},
-    {"DC4 ends the one-line double width", "\x0e" "A\x14" "B"s,
+    {"double width for one line",
+     "\x0e"
+     "AB\nC"s,
+     {"sheet", "S 0 0 288 120 AB 12", "T 0 120 C 12"}},
+    {"DC4 ends the one-line double width",
+     "\x0e"
+     "A\x14"
+     "B"s,
      {"sheet", "S 0 0 144 120 A 12", "T 144 0 B 12"}},
-    {"lasting double width", "\x1bW1A\nB\x1bW0" "C"s,
+    {"lasting double width",
+     "\x1bW1A\nB\x1bW0"
+     "C"s,
      {"sheet", "S 0 0 144 120 A 12", "S 0 120 144 120 B 12", "T 144 120 C 12"}},
-    {"double height is HIGH at the pitch", "\x1bw\x01" "A"s, {"sheet", "S 0 0 72 240 A 24"}},
-    {"double width and height is BIG", "\x1bw1\x1bW1" "A"s, {"sheet", "T 0 0 A 24"}},
-    {"master select: elite, bold, italic, underline", "\x1b!\xc9" "A"s, {"sheet", "T 0 0 A 10biu"}},
-    {"master select: condensed double width", "\x1b!\x24" "A"s, {"sheet", "S 0 0 84 120 A 12"}},
-    {"proportional is drawn fixed", "\x1bp\x01" "AB"s, {"sheet", "T 0 0 AB 12"}},
+    {"double height is HIGH at the pitch",
+     "\x1bw\x01"
+     "A"s,
+     {"sheet", "S 0 0 72 240 A 24"}},
+    {"double width and height is BIG",
+     "\x1bw1\x1bW1"
+     "A"s,
+     {"sheet", "T 0 0 A 24"}},
+    {"master select: elite, bold, italic, underline",
+     "\x1b!\xc9"
+     "A"s,
+     {"sheet", "T 0 0 A 10biu"}},
+    {"master select: condensed double width",
+     "\x1b!\x24"
+     "A"s,
+     {"sheet", "S 0 0 84 120 A 12"}},
+    {"proportional is drawn fixed",
+     "\x1bp\x01"
+     "AB"s,
+     {"sheet", "T 0 0 AB 12"}},
     {"graphic mode: pica as it is", "AB"s, {"sheet", "T 0 0 AB 12"}, 1},
     {"graphic mode: elite stretched from pica", "\x1bMAB"s, {"sheet", "S 0 0 120 120 AB 12"}, 1},
-    {"graphic mode: double height from BIG", "\x1bw1" "AB"s, {"sheet", "S 0 0 144 240 AB 24"}, 1},
+    {"graphic mode: double height from BIG",
+     "\x1bw1"
+     "AB"s,
+     {"sheet", "S 0 0 144 240 AB 24"},
+     1},
 };
 
 // Emphasis.
 const Fixture kEmphasis[] = {
-    {"bold", "\x1b" "EA\x1b" "FB"s, {"sheet", "T 0 0 A 12b", "T 72 0 B 12"}},
+    {"bold",
+     "\x1b"
+     "EA\x1b"
+     "FB"s,
+     {"sheet", "T 0 0 A 12b", "T 72 0 B 12"}},
     {"double strike is bold", "\x1bGA\x1bHB"s, {"sheet", "T 0 0 A 12b", "T 72 0 B 12"}},
-    {"italic", "\x1b" "4A\x1b" "5B"s, {"sheet", "T 0 0 A 12i", "T 72 0 B 12"}},
-    {"underline", "\x1b-\x01" "A\x1b-0B"s, {"sheet", "T 0 0 A 12u", "T 72 0 B 12"}},
-    {"superscript", "\x1bS\x00" "AB\x1bT" "C"s, {"sheet", "T 0 0 A 8", "T 72 0 B 8", "T 144 0 C 12"}},
+    {"italic",
+     "\x1b"
+     "4A\x1b"
+     "5B"s,
+     {"sheet", "T 0 0 A 12i", "T 72 0 B 12"}},
+    {"underline",
+     "\x1b-\x01"
+     "A\x1b-0B"s,
+     {"sheet", "T 0 0 A 12u", "T 72 0 B 12"}},
+    {"superscript",
+     "\x1bS\x00"
+     "AB\x1bT"
+     "C"s,
+     {"sheet", "T 0 0 A 8", "T 72 0 B 8", "T 144 0 C 12"}},
     {"subscript", "\x1bS1A"s, {"sheet", "T 0 40 A 8"}},
 };
 
 // Line spacing, page length and the skip over the perforation.
 const Fixture kSpacing[] = {
-    {"1/8, 7/72, n/180, n/60, n/360 inch", "A\x1b" "0\nB\x1b" "1\nC\x1b" "3\x10\nD\x1b" "A\x06\nE\x1b+\x30\nF"s,
+    {"1/8, 7/72, n/180, n/60, n/360 inch",
+     "A\x1b"
+     "0\nB\x1b"
+     "1\nC\x1b"
+     "3\x10\nD\x1b"
+     "A\x06\nE\x1b+\x30\nF"s,
      {"sheet", "T 0 0 A 12", "T 0 90 B 12", "T 0 160 C 12", "T 0 224 D 12", "T 0 296 E 12",
       "T 0 392 F 12"}},
-    {"ESC 2 goes back to 1/6 inch", "\x1b" "0\x1b" "2\nA"s, {"sheet", "T 0 120 A 12"}},
-    {"a feed of n/180 inch keeps the column", "A\x1bJ\x0a" "B"s, {"sheet", "T 0 0 A 12", "T 72 40 B 12"}},
-    {"page length in lines", "\x1b" "C\x02" "A\nB\nC"s,
+    {"ESC 2 goes back to 1/6 inch",
+     "\x1b"
+     "0\x1b"
+     "2\nA"s,
+     {"sheet", "T 0 120 A 12"}},
+    {"a feed of n/180 inch keeps the column",
+     "A\x1bJ\x0a"
+     "B"s,
+     {"sheet", "T 0 0 A 12", "T 72 40 B 12"}},
+    {"page length in lines",
+     "\x1b"
+     "C\x02"
+     "A\nB\nC"s,
      {"sheet", "T 0 0 A 12", "T 0 120 B 12", "sheet", "T 0 0 C 12"}},
-    {"page length in inches", "\x1b" "C\x00\x01" "A\x1b" "A\x3c\nB"s, {"sheet", "T 0 0 A 12", "sheet", "T 0 0 B 12"}},
+    {"page length in inches",
+     "\x1b"
+     "C\x00\x01"
+     "A\x1b"
+     "A\x3c\nB"s,
+     {"sheet", "T 0 0 A 12", "sheet", "T 0 0 B 12"}},
     {"lines past the page length land on the next sheet as far down",
-     "\x1b" "C\x02" "A\x1b" "3\x2d\n\n" "B"s, {"sheet", "T 0 0 A 12", "sheet", "T 0 120 B 12"}},
-    {"a feed over several pages leaves blank sheets", "\x1b" "C\x01" "A\x1b" "3\x5a\n" "B"s,
+     "\x1b"
+     "C\x02"
+     "A\x1b"
+     "3\x2d\n\n"
+     "B"s,
+     {"sheet", "T 0 0 A 12", "sheet", "T 0 120 B 12"}},
+    {"a feed over several pages leaves blank sheets",
+     "\x1b"
+     "C\x01"
+     "A\x1b"
+     "3\x5a\n"
+     "B"s,
      {"sheet", "T 0 0 A 12", "sheet", "sheet", "sheet", "T 0 0 B 12"}},
-    {"skip over the perforation", "\x1b" "C\x03\x1bN\x01" "A\nB\nC"s,
+    {"skip over the perforation",
+     "\x1b"
+     "C\x03\x1bN\x01"
+     "A\nB\nC"s,
      {"sheet", "T 0 0 A 12", "T 0 120 B 12", "sheet", "T 0 0 C 12"}},
-    {"ESC O cancels the skip", "\x1b" "C\x03\x1bN\x01\x1bO" "A\nB\nC"s,
+    {"ESC O cancels the skip",
+     "\x1b"
+     "C\x03\x1bN\x01\x1bO"
+     "A\nB\nC"s,
      {"sheet", "T 0 0 A 12", "T 0 120 B 12", "T 0 240 C 12"}},
 };
 
 // Margins, absolute and relative positions, tab stops.
 const Fixture kPosition[] = {
-    {"left margin in columns", "\x1bl\x02" "A\rB\nC"s,
+    {"left margin in columns",
+     "\x1bl\x02"
+     "A\rB\nC"s,
      {"sheet", "T 144 0 A 12", "T 144 0 B 12", "T 144 120 C 12"}},
-    {"text past the right margin goes on the next line", "\x1bQ\x03" "ABCD"s,
+    {"text past the right margin goes on the next line",
+     "\x1bQ\x03"
+     "ABCD"s,
      {"sheet", "T 0 0 ABC 12", "T 0 120 D 12"}},
-    {"absolute position in 1/60 inch", "A\x1b$\x0a\x00" "B"s, {"sheet", "T 0 0 A 12", "T 120 0 B 12"}},
-    {"relative position in 1/180 inch, both ways", "A\x1b\\\x0a\x00" "B\x1b\\\xf6\xff" "C"s,
+    {"absolute position in 1/60 inch",
+     "A\x1b$\x0a\x00"
+     "B"s,
+     {"sheet", "T 0 0 A 12", "T 120 0 B 12"}},
+    {"relative position in 1/180 inch, both ways",
+     "A\x1b\\\x0a\x00"
+     "B\x1b\\\xf6\xff"
+     "C"s,
      {"sheet", "T 0 0 A 12", "T 112 0 B 12", "T 144 0 C 12"}},
-    {"tab stops", "\x1b" "D\x03\x06\x00\tA\tB\tC"s,
+    {"tab stops",
+     "\x1b"
+     "D\x03\x06\x00\tA\tB\tC"s,
      {"sheet", "T 216 0 A 12", "T 432 0 BC 12"}}, // no stop after the last
-    {"vertical tab stops", "\x1b" "B\x03\x05\x00\x0b" "A\x0b" "B\x0b" "C"s,
+    {"vertical tab stops",
+     "\x1b"
+     "B\x03\x05\x00\x0b"
+     "A\x0b"
+     "B\x0b"
+     "C"s,
      {"sheet", "T 0 360 A 12", "T 0 600 B 12", "sheet", "T 0 0 C 12"}},
 };
 
@@ -203,38 +331,69 @@ const Fixture kCharacters[] = {
     {"Windows-1250 text", "\x8a\x9e"s, {"sheet", "T 0 0 \xe6\xa7 12"}, 0, 0},
     {"Latin 2 text", "\x9c\xfd"s, {"sheet", "T 0 0 \x9c\xfd 12"}, 0, 852},
     {"graphics table is the code page", "\x1bt\x01\x80"s, {"sheet", "T 0 0 \xac 12"}, 0, 895},
-    {"German national set", "\x1bR\x02[\\]{|}~@"s,
+    {"German national set",
+     "\x1bR\x02[\\]{|}~@"s,
      {"sheet", "T 0 0 \x8e\x99\x9a\x84\x94\x81\xe1\xf5 12"}},
     {"back to USA", "\x1bR\x02\x1bR\x00["s, {"sheet", "T 0 0 [ 12"}},
-    {"italic table", "\x1bt\x00\xc1" "A"s, {"sheet", "T 0 0 A 12i", "T 72 0 A 12"}},
-    {"upper control codes under ESC 7", "\x1bt\x00" "AB\x8d" "C"s, {"sheet", "T 0 0 AB 12", "T 0 0 C 12"}},
-    {"printable under ESC 6", "\x1bt\x00\x1b" "6\x8d" "C"s, {"sheet", "T 0 0   12i", "T 72 0 C 12"}},
+    {"italic table",
+     "\x1bt\x00\xc1"
+     "A"s,
+     {"sheet", "T 0 0 A 12i", "T 72 0 A 12"}},
+    {"upper control codes under ESC 7",
+     "\x1bt\x00"
+     "AB\x8d"
+     "C"s,
+     {"sheet", "T 0 0 AB 12", "T 0 0 C 12"}},
+    {"printable under ESC 6",
+     "\x1bt\x00\x1b"
+     "6\x8d"
+     "C"s,
+     {"sheet", "T 0 0   12i", "T 72 0 C 12"}},
 };
 
 // Bit images: 8 and 24 dots a column at their densities.
 const Fixture kGraphics[] = {
-    {"ESC K: 60 dpi, 8 dots", "\x1bK\x02\x00\x80\x01" "A"s,
+    {"ESC K: 60 dpi, 8 dots",
+     "\x1bK\x02\x00\x80\x01"
+     "A"s,
      {"sheet", "D 0 0 24 96 2x8 8000000000000040", "T 24 0 A 12"}},
     {"ESC L: 120 dpi", "\x1bL\x01\x00\xff"s, {"sheet", "D 0 0 6 96 1x8 8080808080808080"}},
     {"ESC Y: 120 dpi", "\x1bY\x01\x00\x01"s, {"sheet", "D 0 0 6 96 1x8 0000000000000080"}},
     {"ESC Z: 240 dpi", "\x1bZ\x02\x00\xc0\xc0"s, {"sheet", "D 0 0 6 96 2x8 c0c0000000000000"}},
-    {"ESC * 39: 180 dpi, 24 dots", "\x1b*\x27\x01\x00\xff\x00\x01"s,
-     {"sheet",
-      "D 0 0 4 96 1x24 808080808080808000000000000000000000000000000080"}},
-    {"ESC * 40: 360 dpi", "\x1b*\x28\x01\x00\x80\x00\x00"s,
+    {"ESC * 39: 180 dpi, 24 dots",
+     "\x1b*\x27\x01\x00\xff\x00\x01"s,
+     {"sheet", "D 0 0 4 96 1x24 808080808080808000000000000000000000000000000080"}},
+    {"ESC * 40: 360 dpi",
+     "\x1b*\x28\x01\x00\x80\x00\x00"s,
      {"sheet", "D 0 0 2 96 1x24 800000000000000000000000000000000000000000000000"}},
-    {"unknown density skips its data", "\x1b*\x05\x02\x00\xff\xff" "A"s, {"sheet", "T 0 0 A 12"}},
-    {"ESC ? reassigns ESC K", "\x1b?K\x27\x1bK\x01\x00\x80\x00\x00"s,
+    {"unknown density skips its data",
+     "\x1b*\x05\x02\x00\xff\xff"
+     "A"s,
+     {"sheet", "T 0 0 A 12"}},
+    {"ESC ? reassigns ESC K",
+     "\x1b?K\x27\x1bK\x01\x00\x80\x00\x00"s,
      {"sheet", "D 0 0 4 96 1x24 800000000000000000000000000000000000000000000000"}},
 };
 
 // Everything else is skipped with its parameters.
 const Fixture kIgnored[] = {
-    {"one parameter", "\x1bx\x01" "A"s, {"sheet", "T 0 0 A 12"}},
-    {"two parameters", "\x1b" "c\x41\x42" "A"s, {"sheet", "T 0 0 A 12"}},
-    {"extended command by its length", "\x1b(U\x01\x00\x0a" "A"s, {"sheet", "T 0 0 A 12"}},
+    {"one parameter",
+     "\x1bx\x01"
+     "A"s,
+     {"sheet", "T 0 0 A 12"}},
+    {"two parameters",
+     "\x1b"
+     "c\x41\x42"
+     "A"s,
+     {"sheet", "T 0 0 A 12"}},
+    {"extended command by its length",
+     "\x1b(U\x01\x00\x0a"
+     "A"s,
+     {"sheet", "T 0 0 A 12"}},
     {"unknown command drops its letter", "\x1b~A"s, {"sheet", "T 0 0 A 12"}},
-    {"user-defined characters", "\x1b&\x00\x41\x41\x00\x02\x00\x01\x02\x03\x04\x05\x06" "A"s,
+    {"user-defined characters",
+     "\x1b&\x00\x41\x41\x00\x02\x00\x01\x02\x03\x04\x05\x06"
+     "A"s,
      {"sheet", "T 0 0 A 12"}},
 };
 
@@ -315,7 +474,8 @@ TEST(EscpTest, MarginsOfTheSettingsShiftEverything)
     d.doc.BeginDraw(&d.canvas);
     d.canvas.ops.clear();
     EXPECT_EQ(d.Print("A\x1bK\x01\x00\x01"s),
-              (std::vector<std::string>{"sheet", "T 283 141 A 12", "D 355 141 12 96 1x8 0000000000000080"}));
+              (std::vector<std::string>{"sheet", "T 283 141 A 12",
+                                        "D 355 141 12 96 1x8 0000000000000080"}));
 }
 
 TEST(EscpTest, DetectionLooksForAKnownCommand)
@@ -330,7 +490,9 @@ TEST(EscpTest, DetectionLooksForAKnownCommand)
         {"\x1b", false},
         {"own codes keep ESC as text: \x1bz\x1b\x1b", false},
         {"\x1b@report", true},
-        {"text first, then \x1b" "E", true},
+        {"text first, then \x1b"
+         "E",
+         true},
         {"\x1b\x0f", true},
         {"\x1b*\x27", true},
     };
@@ -373,9 +535,12 @@ TEST_F(EscpFileTest, ChoiceOfLanguagePerFile)
         bool expected;
     };
     const Case cases[] = {
-        {"\x1b@A", kEscpDetect, true},     {"plain\n", kEscpDetect, false},
-        {late, kEscpDetect, false},        {"\x1b@A", kEscpNever, false},
-        {"plain\n", kEscpAlways, true},    {std::string(kEscpDetectBytes - 2, 'x') + "\x1b@", kEscpDetect, true},
+        {"\x1b@A", kEscpDetect, true},
+        {"plain\n", kEscpDetect, false},
+        {late, kEscpDetect, false},
+        {"\x1b@A", kEscpNever, false},
+        {"plain\n", kEscpAlways, true},
+        {std::string(kEscpDetectBytes - 2, 'x') + "\x1b@", kEscpDetect, true},
     };
     for (const Case &c : cases) {
         Write(c.bytes);
@@ -395,7 +560,9 @@ TEST_F(EscpFileTest, ChoiceOfLanguagePerFile)
 TEST_F(EscpFileTest, AFileReadsAsTheSameBytesInMemory)
 {
     // Commands cut by the 1024-byte blocks the file is read in.
-    const std::string bytes = std::string(1021, 'x') + "\x1bK\x03\x00\x01\x02\x03" + "\x1b" "C\x02"
+    const std::string bytes = std::string(1021, 'x') + "\x1bK\x03\x00\x01\x02\x03"
+                              + "\x1b"
+                                "C\x02"
                               + std::string(2040, 'y') + "\x1b*\x27\x02\x00" + "abcdef" + "\x1b";
     Write(bytes);
     EscpDoc fromMemory;
