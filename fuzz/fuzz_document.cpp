@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes through the document engine the way the print job
 // does: open, read lines, draw each one on a recording canvas, advance and break
-// pages, and ask after every form feed whether only blanks remain.
+// pages, and ask after every form feed whether only blanks remain. The same
+// bytes also go through the ESC/P reader, from the file and from memory.
 //
 // Build and run (clang with its fuzzer runtime):
 //
@@ -11,8 +12,11 @@
 // The first byte of an input chooses the options (mode, code page, CONDENS
 // pitch, line size, a PICA face of size 0, margins); the rest is the print file.
 // Besides the sanitizers' findings it traps when RestIsBlank changes what is
-// read afterwards, or when RenderLine leaves part of a line behind.
+// read afterwards, when RenderLine leaves part of a line behind, when the
+// ESC/P reader draws differently from a file than from memory (its 1024-byte
+// blocks must not matter), or when it returns more lines than there are bytes.
 
+#include "doc/escp.h"
 #include "doc/printdoc.h"
 
 #include "recordingcanvas.h"
@@ -160,6 +164,43 @@ std::vector<Piece> Read(const Options &o, const std::string &path, bool probe)
     return pieces;
 }
 
+struct Drawn {
+    int kind;
+    QRect rect;
+    int x;
+    int y;
+    std::string text;
+    std::vector<uint8_t> dots;
+    bool operator==(const Drawn &) const = default;
+};
+
+// Prints the bytes as ESC/P, from the file at path or from memory.
+std::vector<Drawn> PrintEscp(const Options &o, const std::string &path, const uint8_t *data,
+                             std::size_t size, bool fromFile)
+{
+    RecordingCanvas canvas(600, 600);
+    TxtDoc doc;
+    Prepare(doc, o, path);
+    if (!doc.OpenDoc())
+        __builtin_trap();
+    doc.BeginDraw(&canvas);
+    doc.pageHeight = 1200;
+    const std::string bytes(reinterpret_cast<const char *>(data), size);
+    EscpReader reader = fromFile ? EscpReader(doc) : EscpReader(doc, bytes);
+    std::vector<Drawn> drawn;
+    int sheets = 0;
+    reader.startSheet = [&] { ++sheets; };
+    std::size_t lines = 0;
+    while (reader.Next())
+        // Every line ends at a byte of its own.
+        if (++lines > size)
+            __builtin_trap();
+    for (const DrawOp &op : canvas.ops)
+        drawn.push_back({int(op.kind), op.rect, op.x, op.y, op.text, op.dots.bits});
+    drawn.push_back({-1, {}, sheets, 0, {}, {}});
+    return drawn;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
@@ -179,5 +220,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
     for (std::size_t i = 0; i < printed.size(); ++i)
         if (!(printed[i] == plain[i]))
             __builtin_trap();
+
+    if (PrintEscp(options, file.Path(), data + 1, size - 1, true)
+        != PrintEscp(options, file.Path(), data + 1, size - 1, false))
+        __builtin_trap();
     return 0;
 }
