@@ -1,5 +1,6 @@
 #include "setup/PrintSetup.h"
 
+#include "doc/escp.h"
 #include "doc/printdoc.h"
 #include "platform/messages.h"
 #include "platform/paintercanvas.h"
@@ -44,6 +45,11 @@ namespace {
 const char *const kStylePrefix[kSlotCount] = {
     "\x0e\x0e\x0e", "\x0e\x0e\x01", "\x0e\x0e\x03", "\x0e\x01\x03",
     "\x0e\x0e\x0f", "\x0e\x0e\x10", "\x0e\x10\x0f",
+};
+// ESC/P commands that choose each style in font mode: PICA 10 cpi, ELITE 12,
+// CONDENS 17, NARROW 20, WIDE double width, HIGH double height, BIG both.
+const char *const kEscpStyle[kSlotCount] = {
+    "\x1bP", "\x1bM", "\x0f", "\x1bM\x0f", "\x1bW1", "\x1bw1", "\x1bW1\x1bw1",
 };
 // The Slovak letters čšťýž in Windows-1250, the code page the preview is drawn in.
 const char kSampleLetters[] = "\xe8\x9a\x9d\xfd\x9e";
@@ -320,6 +326,13 @@ std::string PreviewSampleLine(const TxtDoc &doc, int style)
            + std::to_string(slot.size) + " [" + kSampleLetters + "]";
 }
 
+std::string PreviewEscpSampleLine(const TxtDoc &doc, int style)
+{
+    const FontSlot &slot = doc.slots[style];
+    return std::string("\x1b@") + kEscpStyle[style] + StyleName(style) + ": " + slot.face + ", "
+           + std::to_string(slot.size) + " [" + kSampleLetters + "]\r\n";
+}
+
 void btnSetupClick(QWidget *owner, SetupHost &host)
 {
     // Taken before the dialog loads, so that Zrušiť also undoes what loading
@@ -468,15 +481,21 @@ void TfrmSetup::CreateControls()
     cblCondens17->setGeometry(104, 70, 57, 21);
     lblCondens17 = MakeLabel(u"Širka Condens:"_s, grpMode, 26, 72, cblCondens17);
 
+    // The language of the print files, beside the code page they are in.
+    cblEscp = new QComboBox(grpCP);
+    cblEscp->addItems({u"Vlastný"_s, u"ESC/P"_s, u"Auto"_s});
+    cblEscp->setGeometry(104, 36, 60, 21);
+    lblEscp = MakeLabel(u"&Jazyk:"_s, grpCP, 106, 18, cblEscp);
+
     for (QGroupBox *box : {grpCP, grpFont, grpMode, grpPath})
         box->setFocusPolicy(Qt::TabFocus);
     TabToCheckedRadio({rbCPAnsi, rbCPLatin2, rbCPKamen});
     TabToCheckedRadio({rbModeFont, rbModeStretch});
     QWidget *const tabOrder[] = {
-        grpCP,       rbCPAnsi,   rbCPLatin2,    rbCPKamen,   grpFont,      sagridFont, scrlBox,
-        grpMode,     rbModeFont, rbModeStretch, cblLineSize, cblCondens17, edOffsetY,  edOffsetX,
-        edInterval,  grpPath,    sagridPath,    btnEdit,     btnAdd,       btnRemove,  cbtMinimize,
-        cbtTrayIcon, btnCancel,  btnApply,      btnSave,
+        grpCP,       rbCPAnsi,    rbCPLatin2, rbCPKamen,     cblEscp,     grpFont,      sagridFont,
+        scrlBox,     grpMode,     rbModeFont, rbModeStretch, cblLineSize, cblCondens17, edOffsetY,
+        edOffsetX,   edInterval,  grpPath,    sagridPath,    btnEdit,     btnAdd,       btnRemove,
+        cbtMinimize, cbtTrayIcon, btnCancel,  btnApply,      btnSave,
     };
     for (std::size_t i = 0; i + 1 < std::size(tabOrder); ++i)
         setTabOrder(tabOrder[i], tabOrder[i + 1]);
@@ -486,6 +505,7 @@ void TfrmSetup::CreateControls()
     // activated: only the user's choice, as the list's change event.
     connect(cblLineSize, &QComboBox::activated, this, &TfrmSetup::cblLineSizeChange);
     connect(cblCondens17, &QComboBox::activated, this, &TfrmSetup::cblCondens17Change);
+    connect(cblEscp, &QComboBox::activated, this, &TfrmSetup::cblEscpChange);
     connect(sagridFont, &QTableWidget::cellDoubleClicked, this, &TfrmSetup::sagridFontDblClick);
     connect(sagridPath, &QTableWidget::cellDoubleClicked, this, &TfrmSetup::btnEditClick);
     connect(btnEdit, &QPushButton::clicked, this, &TfrmSetup::btnEditClick);
@@ -538,6 +558,8 @@ void TfrmSetup::LoadControls()
         cblLineSize->findText(QString::number(Setting(Key::LineSize).number)));
     const int32_t condens = Setting(Key::Condens17).number;
     cblCondens17->setCurrentIndex(condens >= 0 && condens < cblCondens17->count() ? condens : -1);
+    const int32_t escp = Setting(Key::Escp).number;
+    cblEscp->setCurrentIndex(escp >= 0 && escp < cblEscp->count() ? escp : -1);
 
     edOffsetY->setText(CentimetreText(Setting(Key::OffsetY).number));
     edOffsetX->setText(CentimetreText(Setting(Key::OffsetX).number));
@@ -573,6 +595,12 @@ void TfrmSetup::cblLineSizeChange()
 void TfrmSetup::cblCondens17Change()
 {
     Setting(Key::Condens17).number = cblCondens17->currentIndex();
+    DrawPreview();
+}
+
+void TfrmSetup::cblEscpChange()
+{
+    Setting(Key::Escp).number = cblEscp->currentIndex();
     DrawPreview();
 }
 
@@ -633,6 +661,11 @@ void TfrmSetup::DrawPreview()
     doc.condens17 = Setting(Key::Condens17).number;
     doc.pageWidth = kPreviewMaxWidth;
 
+    if (Setting(Key::Escp).number == kEscpAlways) {
+        DrawEscpPreview();
+        return;
+    }
+
     // The first pass finds the size, the second draws onto the sized bitmap.
     for (int pass = 0; pass < 2; ++pass) {
         for (int j = 0; j < kSlotCount; ++j) {
@@ -650,6 +683,33 @@ void TfrmSetup::DrawPreview()
     }
 
     // The image takes its bitmap's size whenever both sides are above 0.
+    if (bitmap.Width() > 0 && bitmap.Height() > 0) {
+        imgShow->resize(bitmap.Width(), bitmap.Height());
+        imgShow->setPixmap(QPixmap::fromImage(bitmap.Image()));
+    }
+}
+
+void TfrmSetup::DrawEscpPreview()
+{
+    TxtDoc &doc = PreviewDoc();
+    ImageBitmap &bitmap = *bitmap_;
+    std::string sample;
+    for (int j = 0; j < kSlotCount; ++j) {
+        sample += PreviewEscpSampleLine(doc, j);
+        // Double height takes the next line too.
+        if (j == Key::HIGH || j == Key::BIG)
+            sample += "\n";
+    }
+    doc.pageHeight = 0;
+    // The first pass finds the size, the second draws onto the sized bitmap.
+    for (int pass = 0; pass < 2; ++pass) {
+        doc.BeginDraw(&bitmap.GetCanvas());
+        EscpReader reader(doc, sample);
+        while (reader.Next())
+            continue;
+        bitmap.SetSize(std::max(bitmap.Width(), reader.DrawnRight()),
+                       reader.CurrentY() + doc.canvas->PixelsPerInch() / 6);
+    }
     if (bitmap.Width() > 0 && bitmap.Height() > 0) {
         imgShow->resize(bitmap.Width(), bitmap.Height());
         imgShow->setPixmap(QPixmap::fromImage(bitmap.Image()));

@@ -65,6 +65,9 @@ TxtDoc &PreviewDoc();
 // the style's control characters, its name, and the face and size of the
 // preview document's slot.
 std::string PreviewSampleLine(const TxtDoc &doc, int style);
+// The same sample line as ESC/P: the commands that choose the style, the
+// text, CR LF.
+std::string PreviewEscpSampleLine(const TxtDoc &doc, int style);
 
 // Results the dialog closes with.
 inline constexpr int kSetupSave = 1;   // Uložiť
@@ -116,11 +119,14 @@ public:
     QCheckBox *cbtTrayIcon = nullptr;
     QLabel *lblCondens17 = nullptr;
     QComboBox *cblCondens17 = nullptr;
+    QLabel *lblEscp = nullptr;
+    QComboBox *cblEscp = nullptr; // print file language: own codes, ESC/P, automatic
 
     // Handlers.
     void rbModeStretchClick();
     void cblLineSizeChange();
     void cblCondens17Change();
+    void cblEscpChange();
     void sagridFontDblClick();
     void btnSaveClick();
     void btnEditClick();
@@ -130,6 +136,7 @@ public:
     // Routines.
     void FillFontGrid();
     void DrawPreview();
+    void DrawEscpPreview();
     void StoreFontChoice(int slot, const QFont &font);
     // The number in edit: an integer for scale 1, a decimal number (with a
     // comma or a point, in any locale) times scale for scale 10, limited to

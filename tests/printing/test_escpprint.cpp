@@ -92,8 +92,8 @@ protected:
     void PrintPdf(const QString &system, const QString &file, const QString &out) const
     {
         WriteFile(u"test.ini"_s, (u"[System]\n"_s + system).toUtf8());
-        const CommandResult result =
-            RunProgram(Program(), {u"--ini"_s, Path(u"test.ini"_s), u"--pdf"_s, Path(out), Path(file)});
+        const CommandResult result = RunProgram(
+            Program(), {u"--ini"_s, Path(u"test.ini"_s), u"--pdf"_s, Path(out), Path(file)});
         ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
     }
     QTemporaryDir dir_;
@@ -101,11 +101,18 @@ protected:
 
 TEST_F(EscpPrintTest, AReportPrintsItsTextAndSheetsInBothModes)
 {
-    const QByteArray report = "\x1b@\x1b" "C\x42\x1b" "EFAKTURA 2024/17\x1b" "F\r\n"
-                              "\x1bMOdberate: " + kSlovakKamenicky + "\r\n"
-                              "\x0fPolozka\tMnozstvo\tCena\x12\r\n"
-                              "\x1bW1SPOLU\x1bW0 \x1b-1" "123,45\x1b-0\r\n"
-                              "\x0c" "Druha strana\r\n\x0c";
+    const QByteArray report = "\x1b@\x1b"
+                              "C\x42\x1b"
+                              "EFAKTURA 2024/17\x1b"
+                              "F\r\n"
+                              "\x1bMOdberate: "
+                              + kSlovakKamenicky
+                              + "\r\n"
+                                "\x0fPolozka\tMnozstvo\tCena\x12\r\n"
+                                "\x1bW1SPOLU\x1bW0 \x1b-1"
+                                "123,45\x1b-0\r\n"
+                                "\x0c"
+                                "Druha strana\r\n\x0c";
     WriteFile(u"REPORT.PRN"_s, report);
     for (const char *stretch : {"0", "1"}) {
         SCOPED_TRACE(stretch[0] == '0' ? "font mode" : "graphic mode");
@@ -116,8 +123,8 @@ TEST_F(EscpPrintTest, AReportPrintsItsTextAndSheetsInBothModes)
         const QString first = PdfText(pdf, 1).simplified();
         for (const QString &expected : {u"FAKTURA 2024/17"_s, QString(u"Odberate: "_s + kSlovak),
                                         u"Polozka"_s, u"Mnozstvo"_s, u"Cena"_s, u"123,45"_s})
-            EXPECT_TRUE(first.contains(expected)) << expected.toStdString() << " in "
-                                                  << first.toStdString();
+            EXPECT_TRUE(first.contains(expected))
+                << expected.toStdString() << " in " << first.toStdString();
         EXPECT_FALSE(first.contains(u"\x1b"_s));
         EXPECT_EQ(PdfText(pdf, 2).simplified(), u"Druha strana"_s);
     }
@@ -135,9 +142,9 @@ TEST_F(EscpPrintTest, ABarCodePrintedAt300DpiScans)
     for (const char *stretch : {"0", "1"}) {
         SCOPED_TRACE(stretch[0] == '0' ? "font mode" : "graphic mode");
         PrintPdf(u"Stretch=%1\n"_s.arg(QLatin1StringView(stretch)), u"CODE.PRN"_s, u"code.pdf"_s);
-        const CommandResult raster = RunProgram(
-            pdftoppm, {u"-r"_s, u"300"_s, u"-gray"_s, u"-png"_s, u"-singlefile"_s,
-                       Path(u"code.pdf"_s), Path(u"code"_s)});
+        const CommandResult raster =
+            RunProgram(pdftoppm, {u"-r"_s, u"300"_s, u"-gray"_s, u"-png"_s, u"-singlefile"_s,
+                                  Path(u"code.pdf"_s), Path(u"code"_s)});
         ASSERT_EQ(raster.exitCode, 0) << raster.err.toStdString();
         const CommandResult scan =
             RunProgram(zbarimg, {u"--quiet"_s, u"--raw"_s, Path(u"code.png"_s)});
@@ -150,7 +157,10 @@ TEST_F(EscpPrintTest, OwnCodeFilesWithoutEscapePrintTheSameWithDetection)
 {
     // ESC followed by a letter ESC/P lacks is text in the own codes.
     const QByteArray own = "Vlastne kody \x02tucne\x02 \x0fsiroke\x0f\r\n"
-                           "\x1d\x1bz text " + kSlovakKamenicky + "\n\x0c" "Druha\n";
+                           "\x1d\x1bz text "
+                           + kSlovakKamenicky
+                           + "\n\x0c"
+                             "Druha\n";
     WriteFile(u"OWN.PRN"_s, own);
     auto withoutDate = [this](const QString &name) {
         QFile file(Path(name));

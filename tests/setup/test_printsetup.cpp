@@ -208,6 +208,7 @@ TEST_P(CancelTest, PutsTheSettingsBackExactlyAsTheyWere)
         dialog.rbModeFont->click();
         ChooseFromList(dialog.cblLineSize, 3);
         ChooseFromList(dialog.cblCondens17, 0);
+        ChooseFromList(dialog.cblEscp, 1);
         dialog.sagridPath->setCurrentCell(1, 0);
         dialog.btnRemove->click();
         dialog.btnAdd->click();
@@ -216,6 +217,7 @@ TEST_P(CancelTest, PutsTheSettingsBackExactlyAsTheyWere)
         EXPECT_EQ(Setting(Key::Stretch).number, 0);
         EXPECT_EQ(Setting(Key::LineSize).number, 77);
         EXPECT_EQ(Setting(Key::Condens17).number, 0);
+        EXPECT_EQ(Setting(Key::Escp).number, 1);
         EXPECT_EQ(PathEntries(),
                   (std::vector<std::string>{"*.prn", "/c/*.txt", "/new/*.lst", "", ""}));
 
@@ -444,13 +446,13 @@ TEST_F(SetupTest, DialogFrameAndTabOrder)
     EXPECT_TRUE(dialog.btnSave->isDefault());
 
     const std::vector<QWidget *> expected = {
-        dialog.grpCP,       dialog.rbCPAnsi,      dialog.rbCPLatin2,  dialog.rbCPKamen,
-        dialog.grpFont,     dialog.sagridFont,    dialog.scrlBox,     dialog.grpMode,
-        dialog.rbModeFont,  dialog.rbModeStretch, dialog.cblLineSize, dialog.cblCondens17,
-        dialog.edOffsetY,   dialog.edOffsetX,     dialog.edInterval,  dialog.grpPath,
-        dialog.sagridPath,  dialog.btnEdit,       dialog.btnAdd,      dialog.btnRemove,
-        dialog.cbtMinimize, dialog.cbtTrayIcon,   dialog.btnCancel,   dialog.btnApply,
-        dialog.btnSave,
+        dialog.grpCP,        dialog.rbCPAnsi,    dialog.rbCPLatin2,    dialog.rbCPKamen,
+        dialog.cblEscp,      dialog.grpFont,     dialog.sagridFont,    dialog.scrlBox,
+        dialog.grpMode,      dialog.rbModeFont,  dialog.rbModeStretch, dialog.cblLineSize,
+        dialog.cblCondens17, dialog.edOffsetY,   dialog.edOffsetX,     dialog.edInterval,
+        dialog.grpPath,      dialog.sagridPath,  dialog.btnEdit,       dialog.btnAdd,
+        dialog.btnRemove,    dialog.cbtMinimize, dialog.cbtTrayIcon,   dialog.btnCancel,
+        dialog.btnApply,     dialog.btnSave,
     };
     std::vector<QWidget *> chain;
     QWidget *widget = dialog.grpCP;
@@ -478,13 +480,13 @@ TEST_F(SetupTest, TabGoesRoundEveryControlAndShowsWhereTheFocusIs)
     dialog.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
     std::vector<QWidget *> order = {
-        dialog.grpCP,       dialog.rbCPAnsi,      dialog.rbCPLatin2,  dialog.rbCPKamen,
-        dialog.grpFont,     dialog.sagridFont,    dialog.scrlBox,     dialog.grpMode,
-        dialog.rbModeFont,  dialog.rbModeStretch, dialog.cblLineSize, dialog.cblCondens17,
-        dialog.edOffsetY,   dialog.edOffsetX,     dialog.edInterval,  dialog.grpPath,
-        dialog.sagridPath,  dialog.btnEdit,       dialog.btnAdd,      dialog.btnRemove,
-        dialog.cbtMinimize, dialog.cbtTrayIcon,   dialog.btnCancel,   dialog.btnApply,
-        dialog.btnSave,
+        dialog.grpCP,        dialog.rbCPAnsi,    dialog.rbCPLatin2,    dialog.rbCPKamen,
+        dialog.cblEscp,      dialog.grpFont,     dialog.sagridFont,    dialog.scrlBox,
+        dialog.grpMode,      dialog.rbModeFont,  dialog.rbModeStretch, dialog.cblLineSize,
+        dialog.cblCondens17, dialog.edOffsetY,   dialog.edOffsetX,     dialog.edInterval,
+        dialog.grpPath,      dialog.sagridPath,  dialog.btnEdit,       dialog.btnAdd,
+        dialog.btnRemove,    dialog.cbtMinimize, dialog.cbtTrayIcon,   dialog.btnCancel,
+        dialog.btnApply,     dialog.btnSave,
     };
     // Of a group of radio buttons Tab stops at the checked one; the arrow keys
     // move within the group.
@@ -814,6 +816,47 @@ TEST_P(PreviewTest, IsTenLineStepsHighAndNeverNarrower)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, PreviewTest, ::testing::Values(0, 1));
+
+TEST_F(SetupTest, PreviewShowsASampleInTheChosenLanguage)
+{
+    Setting(Key::Stretch).number = 0;
+    Setting(Key::Escp).number = 2;
+    TfrmSetup dialog;
+    EXPECT_EQ(dialog.cblEscp->currentText(), u"Auto"_s);
+    const QImage own = dialog.PreviewBitmap().Image().copy();
+
+    ChooseFromList(dialog.cblEscp, 1);
+    EXPECT_EQ(Setting(Key::Escp).number, 1);
+    const QImage escp = dialog.PreviewBitmap().Image().copy();
+    EXPECT_NE(escp, own);
+    // Seven lines, two of them double height, and a line of room below.
+    EXPECT_EQ(escp.height(), 10 * dialog.logicalDpiY() / 6);
+    int black = 0;
+    for (int y = 0; y < escp.height(); ++y)
+        for (int x = 0; x < escp.width(); ++x)
+            black += qGray(escp.pixel(x, y)) < 128;
+    EXPECT_GT(black, 1000);
+
+    // Own codes and detection show the own sample, on a preview that does
+    // not get narrower while the dialog is open: white around it.
+    ChooseFromList(dialog.cblEscp, 0);
+    EXPECT_EQ(Setting(Key::Escp).number, 0);
+    const QImage back = dialog.PreviewBitmap().Image();
+    ASSERT_GE(back.width(), own.width());
+    ASSERT_GE(back.height(), own.height());
+    EXPECT_EQ(back.copy(own.rect()), own);
+    QImage white = back.copy();
+    white.fill(Qt::white);
+    QImage outside = back.copy();
+    for (int y = 0; y < own.height(); ++y)
+        for (int x = 0; x < own.width(); ++x)
+            outside.setPixel(x, y, white.pixel(x, y));
+    EXPECT_EQ(outside, white);
+
+    Setting(Key::Escp).number = 7;
+    TfrmSetup other;
+    EXPECT_EQ(other.cblEscp->currentIndex(), -1);
+}
 
 TEST_F(SetupTest, PreviewFollowsLineWidthAndCondensPitch)
 {
