@@ -1,0 +1,175 @@
+// The same report in the own control characters and in ESC/P, printed on a
+// 1200 dpi PDF canvas in font mode and in graphic mode: 198 lines on three
+// sheets of 80 columns with PICA, condensed, ELITE and bold pieces. The ESC/P
+// reader should keep within 20% of the own codes' time in each mode.
+//
+// Reported: lines/s (the PDF output is counted, not kept).
+//
+//   bench_escp [--benchmark_filter=Font]
+
+#include "doc/escp.h"
+#include "doc/printdoc.h"
+
+#include "platform/qtcanvas.h"
+
+#include "countingdevice.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QIODevice>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kDpi = 1200;
+constexpr int kLinesPerSheet = 66;
+constexpr int kLines = 3 * kLinesPerSheet;
+
+struct Piece {
+    int style; // 0 PICA, 1 condensed, 2 ELITE, 3 ELITE bold
+    std::string text;
+};
+
+// Kamenicky words, as in a listing.
+std::vector<std::vector<Piece>> MakeReport()
+{
+    static const char letters[] = "abcdeilmnoprstuvyz0123456789\xA0\x87\xA8\x9F\x98\xA1\x82\x91";
+    std::mt19937 random(17);
+    std::uniform_int_distribution<int> pick(0, int(sizeof letters) - 2);
+    std::uniform_int_distribution<int> word(2, 9);
+    auto text = [&](int columns) {
+        std::string s;
+        while (int(s.size()) < columns) {
+            for (int n = word(random); n > 0 && int(s.size()) < columns; --n)
+                s += letters[pick(random)];
+            if (int(s.size()) < columns)
+                s += ' ';
+        }
+        return s;
+    };
+    std::vector<std::vector<Piece>> lines;
+    for (int i = 0; i < kLines; ++i)
+        lines.push_back({{0, text(40)}, {1, text(20)}, {2, text(4)}, {3, text(4)}, {2, text(4)},
+                         {0, text(8)}});
+    return lines;
+}
+
+// The own codes: ETX toggles CONDENS, SOH ELITE, STX bold.
+std::vector<std::string> OwnLines(const std::vector<std::vector<Piece>> &report)
+{
+    static const char *const kSwitch[4][4] = {
+        {"", "\x03", "\x01", "\x01\x02"},
+        {"\x03", "", "\x03\x01", "\x03\x01\x02"},
+        {"\x01", "\x01\x03", "", "\x02"},
+        {"\x02\x01", "\x02\x01\x03", "\x02", ""},
+    };
+    std::vector<std::string> lines;
+    for (const auto &pieces : report) {
+        std::string line;
+        int style = 0;
+        for (const Piece &p : pieces) {
+            line += kSwitch[style][p.style] + p.text;
+            style = p.style;
+        }
+        line += kSwitch[style][0];
+        lines.push_back(line + "\r");
+    }
+    return lines;
+}
+
+std::string EscpFile(const std::vector<std::vector<Piece>> &report)
+{
+    static const char *const kSelect[4] = {"\x1bP\x12\x1b" "F", "\x1bP\x0f\x1b" "F",
+                                           "\x1bM\x12\x1b" "F", "\x1bM\x12\x1b" "E"};
+    std::string file = "\x1b@";
+    int n = 0;
+    for (const auto &pieces : report) {
+        for (const Piece &p : pieces)
+            file += kSelect[p.style] + p.text;
+        file += ++n % kLinesPerSheet ? "\r\n" : "\r\x0c";
+    }
+    return file;
+}
+
+void Prepare(TxtDoc &doc, int stretch)
+{
+    static const int sizes[kSlotCount] = {12, 10, 7, 6, 12, 24, 24};
+    for (int i = 0; i < kSlotCount; ++i) {
+        doc.slots[i].face = "Courier New";
+        doc.slots[i].size = sizes[i];
+    }
+    doc.codePage = 895;
+    doc.stretch = stretch;
+    doc.offsetX = 10;
+    doc.offsetY = 10;
+}
+
+void Report(benchmark::State &state, int stretch, bool escp)
+{
+    const auto report = MakeReport();
+    const std::vector<std::string> own = OwnLines(report);
+    const std::string file = EscpFile(report);
+    for (auto _ : state) {
+        CountingDevice out;
+        out.open(QIODevice::WriteOnly);
+        PdfCanvasDevice pdf(&out, kDpi);
+        if (!pdf.Begin()) {
+            state.SkipWithError("the PDF document could not be started");
+            return;
+        }
+        TxtDoc doc;
+        Prepare(doc, stretch);
+        doc.BeginDraw(&pdf.GetCanvas());
+        doc.pageHeight = pdf.PageHeight();
+        if (escp) {
+            int sheets = 0;
+            EscpReader reader(doc, file);
+            reader.startSheet = [&] {
+                if (sheets++)
+                    pdf.NewPage();
+            };
+            while (reader.Next())
+                continue;
+        } else {
+            doc.NextLine(1);
+            for (int i = 0; i < kLines; ++i) {
+                doc.line = own[std::size_t(i)];
+                doc.RenderLine();
+                if ((i + 1) % kLinesPerSheet == 0) {
+                    pdf.NewPage();
+                    doc.NextLine(1);
+                } else {
+                    doc.NextLine(0);
+                }
+            }
+        }
+        pdf.End();
+    }
+    state.counters["lines/s"] =
+        benchmark::Counter(double(state.iterations()) * kLines, benchmark::Counter::kIsRate);
+}
+
+void FontOwnCodes(benchmark::State &state) { Report(state, 0, false); }
+void FontEscp(benchmark::State &state) { Report(state, 0, true); }
+void GraphicOwnCodes(benchmark::State &state) { Report(state, 1, false); }
+void GraphicEscp(benchmark::State &state) { Report(state, 1, true); }
+
+} // namespace
+
+BENCHMARK(FontOwnCodes)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(FontEscp)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(GraphicOwnCodes)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(GraphicEscp)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
