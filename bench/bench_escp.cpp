@@ -53,8 +53,8 @@ std::vector<std::vector<Piece>> MakeReport()
     };
     std::vector<std::vector<Piece>> lines;
     for (int i = 0; i < kLines; ++i)
-        lines.push_back({{0, text(40)}, {1, text(20)}, {2, text(4)}, {3, text(4)}, {2, text(4)},
-                         {0, text(8)}});
+        lines.push_back(
+            {{0, text(40)}, {1, text(20)}, {2, text(4)}, {3, text(4)}, {2, text(4)}, {0, text(8)}});
     return lines;
 }
 
@@ -83,8 +83,14 @@ std::vector<std::string> OwnLines(const std::vector<std::vector<Piece>> &report)
 
 std::string EscpFile(const std::vector<std::vector<Piece>> &report)
 {
-    static const char *const kSelect[4] = {"\x1bP\x12\x1b" "F", "\x1bP\x0f\x1b" "F",
-                                           "\x1bM\x12\x1b" "F", "\x1bM\x12\x1b" "E"};
+    static const char *const kSelect[4] = {"\x1bP\x12\x1b"
+                                           "F",
+                                           "\x1bP\x0f\x1b"
+                                           "F",
+                                           "\x1bM\x12\x1b"
+                                           "F",
+                                           "\x1bM\x12\x1b"
+                                           "E"};
     std::string file = "\x1b@";
     int n = 0;
     for (const auto &pieces : report) {

@@ -845,6 +845,16 @@ void EscpReader::EndLine()
             sheetStarted_ = false;
         y_ = 0;
     }
+    // Blanks alone do not start a sheet: a form feed followed by spaces and
+    // line ends at the end of a file gives no empty sheet.
+    const bool invisible = std::all_of(items_.begin(), items_.end(), [](const Item &item) {
+        return !item.dots && !item.style.underline
+               && item.text.find_first_not_of(' ') == std::string::npos;
+    });
+    if (invisible && !sheetStarted_) {
+        items_.clear();
+        return;
+    }
     StartSheetIfNeeded();
     for (const Item &item : items_) {
         if (item.dots)

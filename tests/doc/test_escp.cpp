@@ -143,6 +143,10 @@ const Fixture kText[] = {
      "AB\x7f"
      "C"s,
      {"sheet", "T 0 0 AC 12"}},
+    {"blanks after the last form feed give no sheet",
+     "A\x0c  \r\n \x0c "s,
+     {"sheet", "T 0 0 A 12"}},
+    {"underlined blanks do", "A\x0c\x1b-1  "s, {"sheet", "T 0 0 A 12", "sheet", "T 0 0    12u"}},
     {"NUL and BEL print nothing",
      "A\0\x07"
      "B"s,
