@@ -10,7 +10,7 @@
 #include "doc/escp.h"
 #include "doc/printdoc.h"
 
-#include "platform/qtcanvas.h"
+#include "platform/pdfcanvasdevice.h"
 
 #include "countingdevice.h"
 

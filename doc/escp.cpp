@@ -129,8 +129,11 @@ GraphicsMode ModeOf(int m)
 
 int32_t Scaled(int32_t units, int32_t dpi)
 {
-    return ClampToPixels((long double)units * dpi / kInch);
+    return ClampToPixels(static_cast<long double>(units) * dpi / kInch);
 }
+
+// A sum of pixel positions, clamped to the 32-bit range.
+int32_t Pixels(int64_t v) { return ClampToPixels(static_cast<long double>(v)); }
 
 } // namespace
 
@@ -887,8 +890,8 @@ void EscpReader::DrawText(const Item &item, int32_t y)
     Canvas &canvas = *doc_.canvas;
     canvas.SetFont(font);
     const QSize extent = canvas.TextExtent(item.text);
-    const int32_t left = ClampToPixels((long double)doc_.leftPx + PxX(item.x));
-    const int32_t right = ClampToPixels((long double)doc_.leftPx + PxX(item.x + item.width));
+    const int32_t left = Pixels(int64_t(doc_.leftPx) + PxX(item.x));
+    const int32_t right = Pixels(int64_t(doc_.leftPx) + PxX(item.x + item.width));
     const int32_t width = right - left;
     int64_t top = int64_t(doc_.topPx) + PxY(y);
     if (s.script == 2) // subscript: the lower two thirds of the cell
@@ -897,15 +900,14 @@ void EscpReader::DrawText(const Item &item, int32_t y)
     // Super- and subscripts are small glyphs, each at the start of its cell.
     if (s.script) {
         for (std::size_t i = 0; i < item.text.size(); ++i)
-            canvas.TextOut(
-                ClampToPixels((long double)doc_.leftPx + PxX(item.x + int32_t(i) * item.cell)),
-                ClampToPixels((long double)top), std::string_view(item.text).substr(i, 1));
+            canvas.TextOut(Pixels(int64_t(doc_.leftPx) + PxX(item.x + int32_t(i) * item.cell)),
+                           Pixels(top), std::string_view(item.text).substr(i, 1));
         return;
     }
     // A style whose font fills the pitch within 5% is drawn as it is; any
     // other is stretched to the pitch from that font.
     if (std::abs(int64_t(extent.width()) - width) * 20 <= width) {
-        canvas.TextOut(left, ClampToPixels((long double)top), item.text);
+        canvas.TextOut(left, Pixels(top), item.text);
         return;
     }
     if (extent.width() <= 0 || extent.height() <= 0)
@@ -917,15 +919,14 @@ void EscpReader::DrawText(const Item &item, int32_t y)
     bitmap->SetPixelsPerInch(dpi > 0 ? dpi : canvas.PixelsPerInch());
     bitmap->GetCanvas().SetFont(font);
     bitmap->GetCanvas().TextOut(0, 0, item.text);
-    canvas.StretchDraw(QRect(left, ClampToPixels((long double)top), width, extent.height()),
-                       *bitmap);
+    canvas.StretchDraw(QRect(left, Pixels(top), width, extent.height()), *bitmap);
 }
 
 void EscpReader::DrawDots(const Item &item, int32_t y)
 {
-    const int32_t left = ClampToPixels((long double)doc_.leftPx + PxX(item.x));
-    const int32_t right = ClampToPixels((long double)doc_.leftPx + PxX(item.x + item.width));
-    const int32_t top = ClampToPixels((long double)doc_.topPx + PxY(y));
-    const int32_t bottom = ClampToPixels((long double)doc_.topPx + PxY(y + item.height));
+    const int32_t left = Pixels(int64_t(doc_.leftPx) + PxX(item.x));
+    const int32_t right = Pixels(int64_t(doc_.leftPx) + PxX(item.x + item.width));
+    const int32_t top = Pixels(int64_t(doc_.topPx) + PxY(y));
+    const int32_t bottom = Pixels(int64_t(doc_.topPx) + PxY(y + item.height));
     doc_.canvas->DrawDots(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)), item.image);
 }
