@@ -25,11 +25,13 @@ constexpr std::size_t kMaxVerticalTabs = 16;
 // Blank sheets in a row, at most: a damaged file that feeds over thousands of
 // tiny forms must not empty the paper tray.
 constexpr int kMaxBlankSheets = 100;
+// The longest form ESC C 0 allows: 22 inches.
+constexpr int32_t kMaxFormLength = 22 * kInch;
 
 // The commands the reader knows after ESC; detection looks for these.
 bool KnownCommand(uint8_t c)
 {
-    static constexpr char kCommands[] = "@PMgWw!pEFGH45-ST0123A+JCNOlQ$\\DBtR67*KLYZ(x k U?";
+    static constexpr char kCommands[] = "@PMgWw!pEFGH45-ST0123A+JCNOlQ$\\DBtR67*KLYZ(x k U?.^";
     return c == 14 || c == 15 || (c != 0 && std::memchr(kCommands, c, sizeof kCommands - 1));
 }
 
@@ -135,6 +137,53 @@ int32_t Scaled(int32_t units, int32_t dpi)
 // A sum of pixel positions, clamped to the 32-bit range.
 int32_t Pixels(int64_t v) { return ClampToPixels(static_cast<long double>(v)); }
 
+// Raster graphics (ESC .) as the file may send them: plain, or run-length
+// coded with a count byte before each run (0..127: that many plus one bytes
+// follow as they are; 128..255: the next byte repeats 257 minus the count
+// times). next() gives the next byte or -1 at the end. Unpacks up to size
+// bytes into out (only counts them without out) and returns how many.
+template <class NextByte>
+std::size_t UnpackRaster(int compression, NextByte next, uint8_t *out, std::size_t size)
+{
+    std::size_t got = 0;
+    while (got < size) {
+        const int count = next();
+        if (count < 0)
+            break;
+        const auto put = [out, &got](int b) {
+            if (out)
+                out[got] = uint8_t(b);
+            ++got;
+        };
+        if (compression == 0) {
+            put(count);
+            continue;
+        }
+        if (count < 128) {
+            for (int i = 0; i <= count; ++i) {
+                const int b = next();
+                if (b < 0)
+                    return got;
+                // A run that would overfill the band is read to its end, so
+                // the next command starts where the file has it.
+                if (got < size)
+                    put(b);
+            }
+        } else {
+            const int b = next();
+            if (b < 0)
+                break;
+            for (int i = 0; i < 257 - count && got < size; ++i)
+                put(b);
+        }
+    }
+    return got;
+}
+
+// A density in 1/3600 inch as ESC . and ESC ( U give it, in 1/720 inch; 0
+// for one the position units cannot hold exactly.
+int32_t From3600(int n) { return n > 0 && n % 5 == 0 ? n / 5 : 0; }
+
 } // namespace
 
 bool LooksLikeEscp(std::string_view head)
@@ -212,6 +261,8 @@ void EscpReader::Reset()
     country_ = 0;
     for (int i = 0; i < 4; ++i)
         graphicsModes_[i] = i;
+    unitH_ = Unit();
+    unitV_ = Unit();
 }
 
 int32_t EscpReader::CurrentY() const { return PxY(y_); }
@@ -555,7 +606,7 @@ void EscpReader::Escape(int c)
     case 'C':
         if (param(&n)) {
             if (n == 0) {
-                if (param(&n) && n >= 1 && n <= 22) {
+                if (param(&n) && n >= 1 && n * kInch <= kMaxFormLength) {
                     formLength_ = n * kInch;
                     bottomMargin_ = 0;
                 }
@@ -585,7 +636,7 @@ void EscpReader::Escape(int c)
     case '$': {
         int high = 0;
         if (param(&n) && param(&high)) {
-            const int32_t to = leftMargin_ + 12 * (n + 256 * high);
+            const int32_t to = leftMargin_ + Horizontal(n + 256 * high, 12);
             if (to < rightMargin_)
                 x_ = to;
         }
@@ -594,8 +645,8 @@ void EscpReader::Escape(int c)
     case '\\': {
         int high = 0;
         if (param(&n) && param(&high)) {
-            const int32_t by = int16_t(uint16_t(n + 256 * high)); // 1/180 inch, signed
-            const int32_t to = x_ + 4 * by;
+            const int32_t by = int16_t(uint16_t(n + 256 * high)); // signed
+            const int32_t to = x_ + Horizontal(by, 4);
             if (to >= leftMargin_ && to < rightMargin_)
                 x_ = to;
         }
@@ -664,23 +715,17 @@ void EscpReader::Escape(int c)
         }
         break;
     }
-    case '^': // 9-pin nine-dot graphics: two bytes a column, skipped
-        if (param(&n)) {
-            int low = 0, high = 0;
-            if (param(&low) && param(&high)) {
-                const std::size_t skip = 2 * std::size_t(low + 256 * high);
-                Need(skip);
-                pos_ += std::min(skip, buffer_.size() - pos_);
-            }
-        }
+    case '^':
+        if (param(&n))
+            NineDotGraphics(n);
+        break;
+    case '.':
+        RasterGraphics();
         break;
     case '(': { // extended commands: a letter and a 16-bit length
         int low = 0, high = 0;
-        if (param(&n) && param(&low) && param(&high)) {
-            const std::size_t skip = std::size_t(low + 256 * high);
-            Need(skip);
-            pos_ += std::min(skip, buffer_.size() - pos_);
-        }
+        if (param(&n) && param(&low) && param(&high))
+            Extended(n, std::size_t(low + 256 * high));
         break;
     }
     case 'b': { // vertical tabs of a channel: up to 16 stops and NUL, unused
@@ -741,27 +786,177 @@ void EscpReader::Graphics(int mode)
     if (whole == 0)
         return;
 
-    Item item;
-    item.dots = true;
-    item.x = x_;
-    item.width = whole * m.step;
-    item.height = m.rows * m.rowStep;
-    item.image.width = whole;
-    item.image.height = m.rows;
-    item.image.bits.assign(std::size_t(item.image.Stride()) * std::size_t(m.rows), 0);
-    const std::size_t stride = std::size_t(item.image.Stride());
+    DotImage image;
+    image.width = whole;
+    image.height = m.rows;
+    image.bits.assign(std::size_t(image.Stride()) * std::size_t(m.rows), 0);
+    const std::size_t stride = std::size_t(image.Stride());
     for (int col = 0; col < whole; ++col)
         for (int b = 0; b < bytesPerColumn; ++b) {
             const uint8_t bits = static_cast<uint8_t>(data[col * bytesPerColumn + b]);
             for (int bit = 0; bit < 8; ++bit)
                 if (bits & (0x80 >> bit)) {
                     const std::size_t row = std::size_t(b * 8 + bit);
-                    item.image.bits[row * stride + std::size_t(col / 8)] |=
-                        uint8_t(0x80 >> (col % 8));
+                    image.bits[row * stride + std::size_t(col / 8)] |= uint8_t(0x80 >> (col % 8));
                 }
         }
-    x_ += item.width;
+    AddDots(std::move(image), whole * m.step, m.rows * m.rowStep);
+}
+
+void EscpReader::AddDots(DotImage image, int32_t width, int32_t height)
+{
+    Item item;
+    item.dots = true;
+    item.x = x_;
+    item.width = width;
+    item.height = height;
+    item.image = std::move(image);
+    x_ += width;
     items_.push_back(std::move(item));
+}
+
+// Nine-dot graphics of 9-pin printers: two bytes a column, the first the top
+// eight dots, the second's top bit the ninth; dots 1/72 inch apart.
+void EscpReader::NineDotGraphics(int mode)
+{
+    const int low = Byte();
+    const int high = low < 0 ? -1 : Byte();
+    if (high < 0)
+        return;
+    const int columns = low + 256 * high;
+    const std::size_t length = 2 * std::size_t(columns);
+    Need(length);
+    const std::size_t have = std::min(length, buffer_.size() - pos_);
+    const char *data = buffer_.data() + pos_;
+    pos_ += have;
+    const int32_t step = mode == 0 ? 12 : mode == 1 ? 6 : 0; // 60 or 120 dpi
+    const int whole = int(have / 2);
+    if (step == 0 || whole == 0)
+        return;
+    DotImage image;
+    image.width = whole;
+    image.height = 9;
+    const std::size_t stride = std::size_t(image.Stride());
+    image.bits.assign(stride * 9, 0);
+    for (int col = 0; col < whole; ++col) {
+        const unsigned bits = (unsigned(static_cast<uint8_t>(data[2 * col])) << 1)
+                              | (static_cast<uint8_t>(data[2 * col + 1]) >> 7);
+        for (int row = 0; row < 9; ++row)
+            if (bits & (0x100u >> row))
+                image.bits[std::size_t(row) * stride + std::size_t(col / 8)] |=
+                    uint8_t(0x80 >> (col % 8));
+    }
+    AddDots(std::move(image), whole * step, 9 * 10);
+}
+
+// Raster graphics: ESC . c v h m nL nH, then m rows of n dots, each row in
+// whole bytes, plain (c 0) or run-length coded (c 1).
+void EscpReader::RasterGraphics()
+{
+    int p[6];
+    for (int &v : p)
+        if ((v = Byte()) < 0)
+            return;
+    const int compression = p[0];
+    const int32_t rowStep = From3600(p[1]);
+    const int32_t step = From3600(p[2]);
+    const int rows = p[3];
+    const int columns = p[4] + 256 * p[5];
+    if (compression > 1)
+        return; // its data follows in commands of its own that are not ESC/P
+    const std::size_t stride = std::size_t(columns + 7) / 8;
+    const std::size_t size = stride * std::size_t(rows);
+    DotImage image;
+    image.width = columns;
+    image.height = rows;
+    image.bits.assign(size, 0);
+    const std::size_t got = UnpackRaster(
+        compression, [this] { return Byte(); }, image.bits.data(), size);
+    if (got < size || step == 0 || rowStep == 0 || columns == 0 || rows == 0)
+        return;
+    AddDots(std::move(image), columns * step, rows * rowStep);
+}
+
+// ESC ( x nL nH and the n parameter bytes. Units, page length and vertical
+// moves are kept; the rest is skipped by its length.
+void EscpReader::Extended(int command, std::size_t length)
+{
+    uint8_t p[5] = {};
+    const std::size_t kept = std::min(length, sizeof p);
+    for (std::size_t i = 0; i < kept; ++i) {
+        const int b = Byte();
+        if (b < 0)
+            return;
+        p[i] = uint8_t(b);
+    }
+    Need(length - kept);
+    pos_ += std::min(length - kept, buffer_.size() - pos_);
+    const auto word = [&p](int at) { return int(p[at]) + 256 * int(p[at + 1]); };
+    switch (command) {
+    case 'U':
+        // One unit for both directions in 1/3600 inch, or a base with
+        // vertical and horizontal units in its parts.
+        if (length == 1 && p[0] > 0) {
+            unitV_ = {p[0], 5};
+            unitH_ = {p[0], 5};
+        } else if (length == 5 && word(3) > 0 && p[1] > 0 && p[2] > 0) {
+            unitV_ = {kInch * p[1], word(3)};
+            unitH_ = {kInch * p[2], word(3)};
+        }
+        break;
+    case 'C': // page length in units
+        if (length == 2 || length == 4) {
+            const int32_t to = Vertical(word(0), 2);
+            if (to > 0 && to <= kMaxFormLength) {
+                formLength_ = to;
+                bottomMargin_ = 0;
+            }
+        }
+        break;
+    case 'V': // absolute vertical position from the top of the form, forward only
+        if (length == 2 || length == 4) {
+            const int32_t to = Vertical(word(0), 2);
+            if (to > y_ && to < formLength_) {
+                Feed(to - y_, false);
+                lineDone_ = true;
+            }
+        }
+        break;
+    case 'v': // relative vertical move, forward only
+        if (length == 2 || length == 4) {
+            const int32_t by = Vertical(int16_t(uint16_t(word(0))), 2);
+            if (by > 0) {
+                Feed(by, false);
+                lineDone_ = true;
+            }
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+namespace {
+
+// A move of n steps of unit, or of defaultUnit while none is set; a huge
+// unit stays far inside the 32-bit range (no form is that long).
+int32_t Steps(int32_t n, int32_t num, int32_t den, int32_t defaultUnit)
+{
+    const int64_t units = den == 0 ? int64_t(n) * defaultUnit : int64_t(n) * num / den;
+    constexpr int64_t kFar = int64_t(1) << 30;
+    return int32_t(std::clamp(units, -kFar, kFar));
+}
+
+} // namespace
+
+int32_t EscpReader::Horizontal(int32_t n, int32_t defaultUnit) const
+{
+    return Steps(n, unitH_.num, unitH_.den, defaultUnit);
+}
+
+int32_t EscpReader::Vertical(int32_t n, int32_t defaultUnit) const
+{
+    return Steps(n, unitV_.num, unitV_.den, defaultUnit);
 }
 
 // Text

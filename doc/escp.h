@@ -94,6 +94,13 @@ private:
     void Control(int c);
     void Escape(int c);
     void Graphics(int mode);
+    void NineDotGraphics(int mode);
+    void RasterGraphics();
+    void AddDots(DotImage image, int32_t width, int32_t height);
+    void Extended(int command, std::size_t length);
+    // n steps of the unit ESC ( U set, or of defaultUnit (1/720 inch) before it.
+    int32_t Horizontal(int32_t n, int32_t defaultUnit) const;
+    int32_t Vertical(int32_t n, int32_t defaultUnit) const;
     void Character(uint8_t c);
     void Print(uint8_t cp852, const Style &style);
 
@@ -133,6 +140,13 @@ private:
     bool upperControls_ = true;         // ESC 7: 128..159 are controls under the italic table
     int country_ = 0;
     int graphicsModes_[4] = {0, 1, 2, 3}; // ESC K, L, Y, Z
+    // A unit set by ESC ( U: num / den of 1/720 inch; den 0 while none is set.
+    struct Unit {
+        int32_t num = 0;
+        int32_t den = 0;
+    };
+    Unit unitH_;
+    Unit unitV_;
 
     std::vector<Item> items_;
     bool sheetStarted_ = false;

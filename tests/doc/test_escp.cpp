@@ -320,6 +320,26 @@ const Fixture kPosition[] = {
      "\x1b"
      "D\x03\x06\x00\tA\tB\tC"s,
      {"sheet", "T 216 0 A 12", "T 432 0 BC 12"}}, // no stop after the last
+    {"ESC ( U sets the unit of ESC $ and ESC \\",
+     "\x1b(U\x01\x00\x0a"
+     "A\x1b$\x0a\x00"
+     "B\x1b\\\x0a\x00"
+     "C"s,
+     {"sheet", "T 0 0 A 12", "T 20 0 B 12", "T 112 0 C 12"}},
+    {"ESC ( U with a base and units across and down",
+     "\x1b(U\x05\x00\x04\x0a\x14\xa0\x05\x1b$\x06\x00"
+     "A\x1b(v\x02\x00\x18\x00"
+     "B"s,
+     {"sheet", "T 60 0 A 12", "T 132 120 B 12"}},
+    {"ESC ( v moves down by 1/360 inch, not back up",
+     "A\x1b(v\x02\x00\x3c\x00"
+     "B\x1b(v\x02\x00\xf0\xff"
+     "C"s,
+     {"sheet", "T 0 0 A 12", "T 72 120 BC 12"}},
+    {"ESC ( V goes to a position from the top of the form",
+     "\x1b(V\x02\x00\xb4\x00"
+     "A"s,
+     {"sheet", "T 0 360 A 12"}},
     {"vertical tab stops",
      "\x1b"
      "B\x03\x05\x00\x0b"
@@ -377,6 +397,32 @@ const Fixture kGraphics[] = {
     {"ESC ? reassigns ESC K",
      "\x1b?K\x27\x1bK\x01\x00\x80\x00\x00"s,
      {"sheet", "D 0 0 4 96 1x24 800000000000000000000000000000000000000000000000"}},
+    {"ESC ^ 0: nine dots at 60 dpi, 1/72 inch apart",
+     "\x1b^\x00\x02\x00\xff\x80\x01\x00"
+     "A"s,
+     {"sheet", "D 0 0 24 90 2x9 80808080808080c080", "T 24 0 A 12"}},
+    {"ESC ^ 1: 120 dpi",
+     "\x1b^\x01\x01\x00\x00\x80"s,
+     {"sheet", "D 0 0 6 90 1x9 000000000000000080"}},
+    {"ESC . 0: raster rows at 360 dpi",
+     "\x1b.\x00\x0a\x0a\x02\x09\x00\xff\x80\x00\x80"
+     "A"s,
+     {"sheet", "D 0 0 18 4 9x2 ff800080", "T 18 0 A 12"}},
+    {"ESC . 1: repeated and literal runs at 180 dpi",
+     "\x1b.\x01\x14\x14\x02\x10\x00\xff\xaa\x01\x12\x34"
+     "A"s,
+     {"sheet", "D 0 0 64 8 16x2 aaaa1234", "T 64 0 A 12"}},
+    {"ESC . 1: a run across rows",
+     "\x1b.\x01\x0a\x0a\x02\x10\x00\xfd\x0f"s,
+     {"sheet", "D 0 0 32 4 16x2 0f0f0f0f"}},
+    {"ESC . 2: its data is not ESC/P, the command alone is skipped",
+     "\x1b.\x02\x0a\x0a\x01\x08\x00"
+     "A"s,
+     {"sheet", "T 0 0 A 12"}},
+    {"ESC . at a density the positions cannot hold skips its data",
+     "\x1b.\x00\x07\x0a\x01\x08\x00\xff"
+     "A"s,
+     {"sheet", "T 0 0 A 12"}},
 };
 
 // Everything else is skipped with its parameters.
@@ -395,6 +441,10 @@ const Fixture kIgnored[] = {
      "A"s,
      {"sheet", "T 0 0 A 12"}},
     {"unknown command drops its letter", "\x1b~A"s, {"sheet", "T 0 0 A 12"}},
+    {"other extended commands by their length",
+     "\x1b(G\x01\x00\x01\x1b(c\x04\x00\x41\x42\x43\x44\x1b(i\x01\x00\x00"
+     "A"s,
+     {"sheet", "T 0 0 A 12"}},
     {"user-defined characters",
      "\x1b&\x00\x41\x41\x00\x02\x00\x01\x02\x03\x04\x05\x06"
      "A"s,
@@ -605,6 +655,11 @@ TEST(EscpMalformedTest, HugeGraphicLengthsTakeOnlyWhatIsThere)
         {"ESC K", "\x1bK\xff\xff\x80\x80"s, "D 0 0 24 96 2x8 c000000000000000"},
         {"ESC * 40, a column and a half", "\x1b*\x28\xff\xff\x80\x00\x00\x80\x00"s,
          "D 0 0 2 96 1x24 800000000000000000000000000000000000000000000000"},
+        {"ESC ^, a column and a half", "\x1b^\x00\xff\xff\xff\x80\x01"s,
+         "D 0 0 12 90 1x9 808080808080808080"},
+        {"ESC . 0, rows cut short", "A\x1b.\x00\x0a\x0a\xff\xff\xff\x80"s, "T 0 0 A 12"},
+        {"ESC . 1, a run cut short", "A\x1b.\x01\x0a\x0a\x18\xff\xff\x7f\x01"s, "T 0 0 A 12"},
+        {"ESC ( with a huge length", "A\x1b(X\xff\xff\x01"s, "T 0 0 A 12"},
     };
     for (const Case &c : cases) {
         EscpDoc d;
