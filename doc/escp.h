@@ -27,6 +27,9 @@ inline constexpr std::size_t kEscpDetectBytes = 4096;
 
 // True when head holds ESC followed by a command the reader knows.
 bool LooksLikeEscp(std::string_view head);
+// The NUL bytes of head that a printer would take as text: not those among
+// ESC/P commands' parameters and bit-image data, where they are white dots.
+std::size_t EscpTextNuls(std::string_view head);
 // Whether doc's open file is read as ESC/P under doc.escp. Looks at the first
 // kEscpDetectBytes without moving the file position.
 bool ReadsAsEscp(TxtDoc &doc);

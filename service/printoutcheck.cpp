@@ -1,5 +1,7 @@
 #include "service/printoutcheck.h"
 
+#include "doc/escp.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -54,8 +56,13 @@ bool LooksLikeText(const char *data, std::size_t size)
     const std::size_t header = std::min<std::size_t>(size, 64);
     if (header >= 2 && data[0] == 'M' && data[1] == 'Z' && std::memchr(data, 0, header))
         return false;
-    const auto nuls = std::count(data, data + size, '\0');
-    return std::size_t(nuls) * 10 <= size;
+    // Bit images are mostly NUL bytes where a logo or a bar code is white:
+    // in an ESC/P file only the NULs outside its commands count.
+    const std::string_view head(data, size);
+    const std::size_t nuls = LooksLikeEscp(head)
+                                 ? EscpTextNuls(head)
+                                 : std::size_t(std::count(head.begin(), head.end(), '\0'));
+    return nuls * 10 <= size;
 }
 
 bool FileLooksLikeText(const std::string &path)

@@ -8,7 +8,8 @@
 #include <vector>
 
 // Whether the first bytes of a file can be a printout: not an executable or an
-// archive, and at most 10% NUL bytes in its first 4 KB.
+// archive, and at most 10% NUL bytes in its first 4 KB (in an ESC/P file, NULs
+// outside its commands' parameters and bit-image data).
 bool LooksLikeText(const char *data, std::size_t size);
 // The same for a file; true when it cannot be read (the print job reports that).
 bool FileLooksLikeText(const std::string &path);

@@ -47,6 +47,17 @@ TEST(PrintoutCheckTest, ExecutablesArchivesAndBinaryDataAreNoText)
         {"ar, as .deb", "!<arch>\ndebian-binary", false},
         {"tar", tar, false},
         {"11% NUL", std::string(89, 'a') + std::string(11, '\0'), false},
+        // White dots of bit images are NUL bytes: in an ESC/P file only NULs
+        // outside its commands count.
+        {"ESC/P bit image, mostly white",
+         "\x1b@\x1b*\x27\x64\x00"s + std::string(300, '\0') + "\r\n", true},
+        {"ESC/P raster graphics, mostly white",
+         "\x1b@\x1b.\x00\x0a\x0a\x18\x80\x00"s + std::string(384, '\0') + "\r\n", true},
+        {"ESC/P run-length raster",
+         "\x1b@\x1b.\x01\x0a\x0a\x18\x80\x00\x81\x00\x81\x00\x81\x00\r\n"s, true},
+        {"ESC/P start, then NUL text", "\x1b@"s + std::string(300, '\0'), false},
+        {"ESC/P image shorter than its NULs", "\x1b@\x1bK\x02\x00"s + std::string(300, '\0'),
+         false},
         // Only the first 4 KB count.
         {"NUL bytes past 4 KB", std::string(4096, 'a') + std::string(4096, '\0'), true},
     };
