@@ -2,6 +2,7 @@
 
 #include "servicefakes.h"
 
+#include "doc/escp.h"
 #include "platform/files.h"
 #include "platform/platformerror.h"
 #include "service/printjob.h"
@@ -16,6 +17,7 @@
 #include <functional>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
@@ -201,6 +203,48 @@ TEST_F(PrintJobTest, PrintsOnlyWhatFollowsBytesPrintedBefore)
         EXPECT_EQ(part.sum, QCryptographicHash::hash("old\nnew\n", QCryptographicHash::Sha256))
             << c.what;
     }
+}
+
+// An ESC/P file is read through its own reader: what it read still counts
+// towards the checksum, and a tail printed after an earlier job is read in the
+// language of the file's beginning.
+TEST_F(PrintJobTest, EscpFileKeepsTheChecksumAndItsLanguageForItsTail)
+{
+    Setting(Key::Escp).number = kEscpDetect;
+    const std::string path = dir / "job.prn";
+    const std::string first = "\x1b@old\r\n";
+    const std::string whole = first
+                              + "\x1b"
+                                "Enew\r\n";
+    WriteOldFile(path, whole);
+    auto sum = [](const std::string &bytes) {
+        return QCryptographicHash::hash(QByteArray::fromStdString(bytes),
+                                        QCryptographicHash::Sha256);
+    };
+    PrintedPart part;
+    ASSERT_EQ(Print(path, kFormat, &part), kPrinted);
+    EXPECT_EQ(printer.Sheets(), (std::vector<std::vector<std::string>>{{"old", "new"}}));
+    EXPECT_EQ(part.end, off_t(whole.size()));
+    EXPECT_EQ(part.sum, sum(whole));
+
+    FakePrinter again;
+    part = PrintedPart();
+    part.end = off_t(first.size());
+    part.sum = sum(first);
+    ASSERT_EQ(PrintFile(host, again, path, kFormat, &part), kPrinted);
+    EXPECT_EQ(again.Sheets(), std::vector<std::vector<std::string>>{{"new"}});
+    EXPECT_EQ(part.start, off_t(first.size()));
+    EXPECT_EQ(part.end, off_t(whole.size()));
+
+    // Cut while its first line is drawn: tried again, not sent as complete.
+    FakePrinter cutting;
+    bool cut = false;
+    cutting.canvas.beforeDraw = [&] {
+        if (!std::exchange(cut, true))
+            std::filesystem::resize_file(path, 3);
+    };
+    EXPECT_EQ(PrintFile(host, cutting, path, kFormat), kChangedWhilePrinting);
+    EXPECT_EQ(cutting.Count("EndDoc"), 0);
 }
 
 // What happens to the file while its first line is drawn.
