@@ -1,5 +1,5 @@
-// The same report in the own control characters and in ESC/P, printed on a
-// 1200 dpi PDF canvas in font mode and in graphic mode: 198 lines on three
+// The same report in the own control characters and in ESC/P, printed by the
+// PDF writer the print jobs use at 1200 dpi in font mode and in graphic mode: 198 lines on three
 // sheets of 80 columns with PICA, condensed, ELITE and bold pieces. The ESC/P
 // reader should keep within 20% of the own codes' time in each mode.
 //
@@ -10,7 +10,7 @@
 #include "doc/escp.h"
 #include "doc/printdoc.h"
 
-#include "platform/pdfcanvasdevice.h"
+#include "platform/pdfwriter.h"
 
 #include "countingdevice.h"
 
@@ -122,7 +122,7 @@ void Report(benchmark::State &state, int stretch, bool escp)
     for (auto _ : state) {
         CountingDevice out;
         out.open(QIODevice::WriteOnly);
-        PdfCanvasDevice pdf(&out, kDpi);
+        PdfWriter pdf(&out, kDpi);
         if (!pdf.Begin()) {
             state.SkipWithError("the PDF document could not be started");
             return;
