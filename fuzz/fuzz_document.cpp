@@ -21,10 +21,12 @@
 
 #include "recordingcanvas.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <fcntl.h>
 #include <string>
+#include <string_view>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
@@ -223,6 +225,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
 
     if (PrintEscp(options, file.Path(), data + 1, size - 1, true)
         != PrintEscp(options, file.Path(), data + 1, size - 1, false))
+        __builtin_trap();
+    // The binary-file check walks ESC/P commands in what may be any bytes:
+    // it stays inside them and never finds more NULs than there are.
+    const std::string_view head(reinterpret_cast<const char *>(data), size);
+    if (EscpTextNuls(head) > std::size_t(std::count(head.begin(), head.end(), '\0')))
         __builtin_trap();
     return 0;
 }
