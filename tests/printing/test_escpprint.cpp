@@ -79,6 +79,36 @@ QByteArray BarCodeFile(const QByteArray &modules)
     return file;
 }
 
+// The same bar code as raster graphics: 180 dpi, three dots a module, four
+// bands of 24 rows each run-length coded a row at a time.
+QByteArray RasterBarCodeFile(const QByteArray &modules)
+{
+    const QByteArray columns = QByteArray(10, '0') + modules + QByteArray(10, '0');
+    const int dots = 3 * int(columns.size());
+    QByteArray row((dots + 7) / 8, '\0');
+    for (int i = 0; i < dots; ++i)
+        if (columns[i / 3] == '1')
+            row[i / 8] = char(row[i / 8] | (0x80 >> (i % 8)));
+    QByteArray packed; // literal runs of at most 128 bytes
+    for (qsizetype at = 0; at < row.size(); at += 128) {
+        const QByteArray part = row.mid(at, 128);
+        packed += char(part.size() - 1);
+        packed += part;
+    }
+    QByteArray file = "\x1b@Kod:\r\n";
+    for (int band = 0; band < 4; ++band) {
+        file += QByteArray("\x1b.\x01\x14\x14\x18", 6);
+        file += char(dots % 256);
+        file += char(dots / 256);
+        for (int r = 0; r < 24; ++r)
+            file += packed;
+        file += "\r\x1bJ";
+        file += char(24);
+    }
+    file += "\r\nKoniec\r\n\x0c";
+    return file;
+}
+
 class EscpPrintTest : public ::testing::Test {
 protected:
     QString Path(const QString &name) const { return dir_.filePath(name); }
@@ -138,19 +168,26 @@ TEST_F(EscpPrintTest, ABarCodePrintedAt300DpiScans)
         GTEST_SKIP() << "zbarimg (zbar-tools) or pdftoppm is missing";
     char check = 0;
     const QByteArray modules = Ean13Modules("590123412345", &check);
-    WriteFile(u"CODE.PRN"_s, BarCodeFile(modules));
-    for (const char *stretch : {"0", "1"}) {
-        SCOPED_TRACE(stretch[0] == '0' ? "font mode" : "graphic mode");
-        PrintPdf(u"Stretch=%1\n"_s.arg(QLatin1StringView(stretch)), u"CODE.PRN"_s, u"code.pdf"_s);
-        const CommandResult raster =
-            RunProgram(pdftoppm, {u"-r"_s, u"300"_s, u"-gray"_s, u"-png"_s, u"-singlefile"_s,
-                                  Path(u"code.pdf"_s), Path(u"code"_s)});
-        ASSERT_EQ(raster.exitCode, 0) << raster.err.toStdString();
-        const CommandResult scan =
-            RunProgram(zbarimg, {u"--quiet"_s, u"--raw"_s, Path(u"code.png"_s)});
-        EXPECT_EQ(scan.exitCode, 0) << scan.err.toStdString();
-        EXPECT_EQ(scan.out.trimmed(), u"590123412345"_s + QChar::fromLatin1(check));
-    }
+    const struct {
+        const char *name;
+        QByteArray file;
+    } forms[] = {{"bit image", BarCodeFile(modules)}, {"raster", RasterBarCodeFile(modules)}};
+    for (const auto &form : forms)
+        for (const char *stretch : {"0", "1"}) {
+            SCOPED_TRACE(form.name);
+            SCOPED_TRACE(stretch[0] == '0' ? "font mode" : "graphic mode");
+            WriteFile(u"CODE.PRN"_s, form.file);
+            PrintPdf(u"Stretch=%1\n"_s.arg(QLatin1StringView(stretch)), u"CODE.PRN"_s,
+                     u"code.pdf"_s);
+            const CommandResult raster =
+                RunProgram(pdftoppm, {u"-r"_s, u"300"_s, u"-gray"_s, u"-png"_s, u"-singlefile"_s,
+                                      Path(u"code.pdf"_s), Path(u"code"_s)});
+            ASSERT_EQ(raster.exitCode, 0) << raster.err.toStdString();
+            const CommandResult scan =
+                RunProgram(zbarimg, {u"--quiet"_s, u"--raw"_s, Path(u"code.png"_s)});
+            EXPECT_EQ(scan.exitCode, 0) << scan.err.toStdString();
+            EXPECT_EQ(scan.out.trimmed(), u"590123412345"_s + QChar::fromLatin1(check));
+        }
 }
 
 TEST_F(EscpPrintTest, OwnCodeFilesWithoutEscapePrintTheSameWithDetection)
