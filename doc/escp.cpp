@@ -219,6 +219,7 @@ std::size_t CommandLength(std::string_view head, std::size_t at, int *modes)
             return before;
         return before + 2 + std::size_t(word(at + before)) * std::size_t(m.rows / 8);
     };
+    static constexpr char kLetters[] = "KLYZ";
     const int c = byte(at);
     switch (c) {
     case '*':
@@ -227,11 +228,11 @@ std::size_t CommandLength(std::string_view head, std::size_t at, int *modes)
     case 'L':
     case 'Y':
     case 'Z':
-        return bitImage(modes[std::strchr("KLYZ", c) - "KLYZ"], 1);
+        return bitImage(modes[std::strchr(kLetters, c) - kLetters], 1);
     case '?': {
-        const char *letter = byte(at + 1) > 0 ? std::strchr("KLYZ", byte(at + 1)) : nullptr;
+        const char *letter = byte(at + 1) > 0 ? std::strchr(kLetters, byte(at + 1)) : nullptr;
         if (letter && byte(at + 2) >= 0)
-            modes[letter - "KLYZ"] = byte(at + 2);
+            modes[letter - kLetters] = byte(at + 2);
         return 3;
     }
     case '^':

@@ -55,6 +55,8 @@ TEST(PrintoutCheckTest, ExecutablesArchivesAndBinaryDataAreNoText)
          "\x1b@\x1b.\x00\x0a\x0a\x18\x80\x00"s + std::string(384, '\0') + "\r\n", true},
         {"ESC/P run-length raster",
          "\x1b@\x1b.\x01\x0a\x0a\x18\x80\x00\x81\x00\x81\x00\x81\x00\r\n"s, true},
+        {"ESC K made 24-dot by ESC ?, mostly white",
+         "\x1b?K\x27\x1bK\x64\x00"s + std::string(300, '\0') + "\r\n", true},
         {"ESC/P start, then NUL text", "\x1b@"s + std::string(300, '\0'), false},
         {"ESC/P image shorter than its NULs", "\x1b@\x1bK\x02\x00"s + std::string(300, '\0'),
          false},
