@@ -129,8 +129,21 @@ class Desktop:
         self.env["CUPS_SERVER"] = out.stdout.strip().splitlines()[-1]
 
     def start_xvfb(self):
+        # A server that reported its display may still lose it to another one
+        # started at the same moment (tests of other checkouts on the same
+        # machine): it counts only once a client is served there.
+        for attempt in range(3):
+            self.xvfb = self.launch_xvfb()
+            if self.display_answers():
+                return
+            self.xvfb.kill()
+            self.xvfb.wait()
+            log(f"Xvfb on {self.env['DISPLAY']} did not answer; starting another")
+        raise Failure("no Xvfb display answered")
+
+    def launch_xvfb(self):
         read_end, write_end = os.pipe()
-        self.xvfb = subprocess.Popen(
+        xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
             pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
@@ -145,6 +158,16 @@ class Desktop:
             number += chunk
         os.close(read_end)
         self.env["DISPLAY"] = ":" + number.decode().strip()
+        return xvfb
+
+    def display_answers(self):
+        end = time.monotonic() + 5
+        while time.monotonic() < end and self.xvfb.poll() is None:
+            if subprocess.run(["xwininfo", "-root"], env=self.env, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL, timeout=10).returncode == 0:
+                return True
+            time.sleep(0.1)
+        return False
 
     def start_accessibility(self):
         """A session bus and the accessibility bus on it: the test reads the
