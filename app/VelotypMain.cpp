@@ -25,7 +25,7 @@
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QSystemTrayIcon>
-#include <QTableWidget>
+#include <QTableView>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
@@ -116,7 +116,7 @@ TfrmMain::~TfrmMain()
         icoTray->hide();
 }
 
-QTableWidget &TfrmMain::CreateControls()
+QTableView &TfrmMain::CreateControls()
 {
     setObjectName(u"frmMain"_s);
     setWindowTitle(u"Velotyp pre Windows"_s);
@@ -141,7 +141,7 @@ QTableWidget &TfrmMain::CreateControls()
     grpFiles = new QGroupBox(u"Súbory"_s, this);
     grpFiles->setObjectName(u"grpFiles"_s);
     grpFiles->setGeometry(8, 48, 441, 145);
-    tblFiles = new QTableWidget(0, 2, grpFiles);
+    tblFiles = new QTableView(grpFiles);
     tblFiles->setObjectName(u"tblFiles"_s);
     tblFiles->setGeometry(8, 16, 425, 121);
     tblFiles->verticalHeader()->hide();

@@ -25,7 +25,7 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QSystemTrayIcon;
-class QTableWidget;
+class QTableView;
 class QTimer;
 class QToolButton;
 class TfrmHistory;
@@ -114,7 +114,7 @@ public:
     PrinterComboBox *cbxPrnList = nullptr;
     QPushButton *btnSetupPrn = nullptr;
     QGroupBox *grpFiles = nullptr;
-    QTableWidget *tblFiles = nullptr;
+    QTableView *tblFiles = nullptr;
     QLabel *lblAbout = nullptr;
     QPushButton *btnSetup = nullptr;
     QPushButton *btnPause = nullptr;
@@ -141,7 +141,7 @@ protected:
 
 private:
     // Builds every control and returns the file table, for the queue grid.
-    QTableWidget &CreateControls();
+    QTableView &CreateControls();
     void FillPrinterList();
     void RestoreFromTray();
     void QuitWhenIdle();

@@ -1,56 +1,183 @@
 #include "app/queuetable.h"
 
+#include <QAbstractTableModel>
 #include <QByteArray>
 #include <QFile>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QStyle>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVariant>
 
-QueueTable::QueueTable(QTableWidget &table) : table_(table) {}
+#include <array>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
-int QueueTable::RowCount() const { return table_.rowCount() + 1; }
+// The rows of the queue table. A row keeps the file system's bytes of the name,
+// split into its folder (held once for all the files of that folder) and the
+// rest, and the size as the tick wrote it; the shown name is decoded only when
+// the view paints it.
+class QueueModel : public QAbstractTableModel {
+public:
+    using QAbstractTableModel::QAbstractTableModel;
 
-void QueueTable::SetRowCount(int rows) { table_.setRowCount(rows > 1 ? rows - 1 : 0); }
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    }
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : 2;
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount())
+            return {};
+        const Row &row = rows_[std::size_t(index.row())];
+        if (index.column() == 1)
+            return QString::fromUtf8(row.size);
+        return QFile::decodeName(Bytes(index.row()));
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 2
+            && !header_[std::size_t(section)].isNull())
+            return header_[std::size_t(section)];
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags;
+    }
+
+    const QString &Header(int section) const { return header_[std::size_t(section)]; }
+    void SetHeader(int section, const QString &text)
+    {
+        header_[std::size_t(section)] = text;
+        Q_EMIT headerDataChanged(Qt::Horizontal, section, section);
+    }
+
+    void Resize(int rows)
+    {
+        const int now = rowCount();
+        if (rows > now) {
+            beginInsertRows({}, now, rows - 1);
+            rows_.resize(std::size_t(rows));
+            endInsertRows();
+        } else if (rows < now) {
+            beginRemoveRows({}, rows, now - 1);
+            rows_.resize(std::size_t(rows));
+            rows_.shrink_to_fit();
+            endRemoveRows();
+        }
+    }
+
+    void Remove(int row)
+    {
+        beginRemoveRows({}, row, row);
+        rows_.erase(rows_.begin() + row);
+        endRemoveRows();
+    }
+
+    QByteArray Bytes(int row) const
+    {
+        const Row &r = rows_[std::size_t(row)];
+        const std::string &folder = folders_[r.folder];
+        QByteArray bytes;
+        bytes.reserve(static_cast<qsizetype>(folder.size() + r.rest.size()));
+        bytes.append(folder.data(), static_cast<qsizetype>(folder.size()));
+        bytes.append(r.rest.data(), static_cast<qsizetype>(r.rest.size()));
+        return bytes;
+    }
+    std::string Name(int row) const
+    {
+        const Row &r = rows_[std::size_t(row)];
+        return folders_[r.folder] + r.rest;
+    }
+    QString Size(int row) const { return QString::fromUtf8(rows_[std::size_t(row)].size); }
+
+    void Set(int row, const std::string &name, const QString &size)
+    {
+        const std::size_t slash = name.rfind('/');
+        const std::size_t split = slash == std::string::npos ? 0 : slash + 1;
+        Row &r = rows_[std::size_t(row)];
+        r.folder = FolderId(name.substr(0, split));
+        r.rest = name.substr(split);
+        r.size = size.toStdString();
+        Q_EMIT dataChanged(index(row, 0), index(row, 1));
+    }
+
+private:
+    struct Row {
+        std::uint32_t folder = 0;
+        // Short enough, as most file names are, to live inside the record.
+        std::string rest;
+        std::string size;
+    };
+
+    std::uint32_t FolderId(const std::string &folder)
+    {
+        if (folders_[last_] == folder)
+            return last_;
+        const auto [it, added] =
+            folderIds_.try_emplace(folder, static_cast<std::uint32_t>(folders_.size()));
+        if (added)
+            folders_.push_back(folder);
+        last_ = it->second;
+        return last_;
+    }
+
+    std::vector<Row> rows_;
+    // Folder 0 is the empty one, that of a name without a slash.
+    std::vector<std::string> folders_{std::string()};
+    std::unordered_map<std::string, std::uint32_t> folderIds_{{std::string(), 0}};
+    std::uint32_t last_ = 0;
+    std::array<QString, 2> header_;
+};
+
+QueueTable::QueueTable(QTableView &table) : table_(table), model_(new QueueModel(&table))
+{
+    table_.setModel(model_);
+}
+
+int QueueTable::RowCount() const { return model_->rowCount() + 1; }
+
+void QueueTable::SetRowCount(int rows) { model_->Resize(rows > 1 ? rows - 1 : 0); }
 
 std::string QueueTable::Name(int row) const
 {
-    const QTableWidgetItem *item =
-        row == 0 ? table_.horizontalHeaderItem(0) : table_.item(row - 1, 0);
-    if (!item)
+    if (row == 0)
+        return QFile::encodeName(model_->Header(0)).toStdString();
+    if (row < 1 || row >= RowCount())
         return {};
-    const QVariant bytes = item->data(Qt::UserRole);
-    if (row == 0 || !bytes.isValid())
-        return QFile::encodeName(item->text()).toStdString();
-    return bytes.toByteArray().toStdString();
+    return model_->Name(row - 1);
 }
 
 QString QueueTable::Size(int row) const
 {
-    const QTableWidgetItem *item =
-        row == 0 ? table_.horizontalHeaderItem(1) : table_.item(row - 1, 1);
-    return item ? item->text() : QString();
+    if (row == 0)
+        return model_->Header(1);
+    if (row < 1 || row >= RowCount())
+        return {};
+    return model_->Size(row - 1);
 }
 
 void QueueTable::SetRow(int row, const std::string &name, const QString &size)
 {
-    const QByteArray bytes(name.data(), static_cast<qsizetype>(name.size()));
     if (row == 0) {
-        table_.setHorizontalHeaderItem(0, new QTableWidgetItem(QFile::decodeName(bytes)));
-        table_.setHorizontalHeaderItem(1, new QTableWidgetItem(size));
+        const QByteArray bytes(name.data(), static_cast<qsizetype>(name.size()));
+        model_->SetHeader(0, QFile::decodeName(bytes));
+        model_->SetHeader(1, size);
         return;
     }
     if (row < 1 || row >= RowCount())
         return;
-    const QString shown = QFile::decodeName(bytes);
-    auto *nameItem = new QTableWidgetItem(shown);
-    // The file system's bytes, kept only where the shown name does not give
-    // them back: a queue of many files holds each name once.
-    if (QFile::encodeName(shown) != bytes)
-        nameItem->setData(Qt::UserRole, bytes);
-    table_.setItem(row - 1, 0, nameItem);
-    table_.setItem(row - 1, 1, new QTableWidgetItem(size));
+    model_->Set(row - 1, name, size);
 }
 
 void QueueTable::DeleteRow(int row)
@@ -60,7 +187,7 @@ void QueueTable::DeleteRow(int row)
     // The selection stays on the row number, as when the rows below moved up
     // into it: Ctrl+Del again deletes the next file.
     const int selected = SelectedRow();
-    table_.removeRow(row - 1);
+    model_->Remove(row - 1);
     SetSelectedRow(selected);
 }
 
@@ -88,7 +215,7 @@ int QueueTable::ClientWidth() const
     // Computed rather than read from the viewport, which a hidden window has
     // not laid out yet.
     const QRect contents = table_.contentsRect();
-    const int rowsHeight = table_.rowCount() * kRowHeight;
+    const int rowsHeight = model_->rowCount() * kRowHeight;
     const int room = contents.height() - table_.horizontalHeader()->height();
     int width = contents.width();
     if (rowsHeight > room)

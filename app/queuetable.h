@@ -5,14 +5,17 @@
 
 #include "service/queuegrid.h"
 
-class QTableWidget;
+class QTableView;
+class QueueModel;
 
 class QueueTable : public QueueGrid {
 public:
     // Rows of the table, in pixels.
     static constexpr int kRowHeight = 16;
 
-    explicit QueueTable(QTableWidget &table);
+    // Gives the table its model: one compact record per queued file, so that a
+    // folder of many thousands of files costs little more than their names.
+    explicit QueueTable(QTableView &table);
 
     int RowCount() const override;
     void SetRowCount(int rows) override;
@@ -29,6 +32,7 @@ public:
     void SetColumnWidth(int column, int width) override;
 
 private:
-    QTableWidget &table_;
+    QTableView &table_;
+    QueueModel *model_;
     int fixedRows_ = 0;
 };

@@ -26,7 +26,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSystemTrayIcon>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -335,12 +335,12 @@ TEST_F(MainWindowTest, NoPrinterAtAllLeavesTheSetupButtonDisabled)
 TEST_F(MainWindowTest, QueueGridHeaderWidthsAndRows)
 {
     TfrmMain &w = Create();
-    QTableWidget *grid = w.tblFiles;
+    QTableView *grid = w.tblFiles;
     EXPECT_EQ(w.Queue().RowCount(), 1);
     EXPECT_EQ(w.Queue().Name(0), "Súbor");
     EXPECT_EQ(w.Queue().Size(0), u"kB"_s);
-    EXPECT_EQ(grid->horizontalHeaderItem(0)->text(), u"Súbor"_s);
-    EXPECT_EQ(grid->horizontalHeaderItem(1)->text(), u"kB"_s);
+    EXPECT_EQ(grid->model()->headerData(0, Qt::Horizontal).toString(), u"Súbor"_s);
+    EXPECT_EQ(grid->model()->headerData(1, Qt::Horizontal).toString(), u"kB"_s);
     const int sizeWidth = grid->fontMetrics().horizontalAdvance(u"100000"_s);
     EXPECT_EQ(grid->columnWidth(1), sizeWidth);
     EXPECT_EQ(grid->columnWidth(0), 425 - sizeWidth);
@@ -354,7 +354,7 @@ TEST_F(MainWindowTest, QueueGridHeaderWidthsAndRows)
     w.Queue().SetRow(2, Path("b.prn"), u"0"_s);
     EXPECT_EQ(w.Queue().Name(1), latin2);
     EXPECT_EQ(w.Queue().Size(1), u"7"_s);
-    EXPECT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(grid->model()->rowCount(), 2);
     EXPECT_EQ(grid->rowHeight(0), 16);
 
     EXPECT_EQ(w.Queue().SelectedRow(), -1);
@@ -414,7 +414,7 @@ TEST_F(MainWindowTest, ContextMenuOpensOnDataRowsOnly)
     w.Queue().SetRowCount(3);
     w.Queue().SetRow(1, Path("a.prn"), u"1"_s);
     w.Queue().SetRow(2, Path("b.prn"), u"2"_s);
-    QTableWidget *grid = w.tblFiles;
+    QTableView *grid = w.tblFiles;
     const QPoint onSecond = grid->visualRect(grid->model()->index(1, 0)).center();
     const QPoint belowLast = {onSecond.x(), grid->viewport()->height() - 2};
 
