@@ -154,32 +154,6 @@ struct FoldedBytes {
     char32_t operator[](std::size_t i) const { return FoldAscii(s[i]); }
 };
 
-// Sorts by name without regard to ASCII letter case, then by the bytes. Each
-// name is folded once rather than at every comparison: a folder of 100,000
-// files sorts in a fraction of the time.
-void SortIgnoringCase(std::vector<FoundName> *found)
-{
-    std::vector<std::string> folded;
-    folded.reserve(found->size());
-    for (const FoundName &f : *found) {
-        std::string key = f.name;
-        for (char &c : key)
-            c = char(FoldAscii(c));
-        folded.push_back(std::move(key));
-    }
-    std::vector<std::size_t> order(found->size());
-    std::iota(order.begin(), order.end(), std::size_t(0));
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        const int c = folded[a].compare(folded[b]);
-        return c != 0 ? c < 0 : (*found)[a].name < (*found)[b].name;
-    });
-    std::vector<FoundName> sorted;
-    sorted.reserve(found->size());
-    for (std::size_t i : order)
-        sorted.push_back(std::move((*found)[i]));
-    found->swap(sorted);
-}
-
 } // namespace
 
 FileMask::FileMask(std::string_view mask) : asciiMask_(IsAscii(mask))
@@ -220,6 +194,48 @@ bool FileMask::Matches(std::string_view name) const
     return Run(unicode_, FoldUnicode(name));
 }
 
+// Each name is folded once rather than at every comparison, and the sort runs
+// in pieces of a few thousand names merged pairwise, with between run after
+// each: a folder of 100,000 files sorts in a fraction of the time, and never
+// in one piece long enough to keep the window from answering.
+void SortIgnoringCase(std::vector<FoundName> *found, const std::function<void()> &between)
+{
+    constexpr std::size_t kPiece = 4096;
+    std::vector<std::string> folded;
+    folded.reserve(found->size());
+    for (const FoundName &f : *found) {
+        std::string key = f.name;
+        for (char &c : key)
+            c = char(FoldAscii(c));
+        folded.push_back(std::move(key));
+    }
+    const auto before = [&](std::size_t a, std::size_t b) {
+        const int c = folded[a].compare(folded[b]);
+        return c != 0 ? c < 0 : (*found)[a].name < (*found)[b].name;
+    };
+    const std::size_t n = found->size();
+    std::vector<std::size_t> order(n);
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    const auto at = [&](std::size_t i) { return order.begin() + std::ptrdiff_t(std::min(i, n)); };
+    for (std::size_t start = 0; start < n; start += kPiece) {
+        std::sort(at(start), at(start + kPiece), before);
+        if (between)
+            between();
+    }
+    for (std::size_t width = kPiece; width < n; width *= 2) {
+        for (std::size_t start = 0; start + width < n; start += 2 * width) {
+            std::inplace_merge(at(start), at(start + width), at(start + 2 * width), before);
+            if (between)
+                between();
+        }
+    }
+    std::vector<FoundName> sorted;
+    sorted.reserve(n);
+    for (std::size_t i : order)
+        sorted.push_back(std::move((*found)[i]));
+    found->swap(sorted);
+}
+
 bool ScanFolder(const std::string &folder, const FileMask &mask, std::vector<FoundName> *found,
                 const std::function<void()> &between)
 {
@@ -240,6 +256,6 @@ bool ScanFolder(const std::string &folder, const FileMask &mask, std::vector<Fou
             found->push_back({std::string(name), type});
     }
     closedir(dir);
-    SortIgnoringCase(found);
+    SortIgnoringCase(found, between);
     return true;
 }

@@ -56,3 +56,8 @@ struct FoundName {
 // between, when given, runs every few thousand names of a large folder.
 bool ScanFolder(const std::string &folder, const FileMask &mask, std::vector<FoundName> *found,
                 const std::function<void()> &between = {});
+
+// Puts names in the order ScanFolder gives them: by name without regard to
+// ASCII letter case, then by the bytes. between, when given, runs every few
+// thousand names.
+void SortIgnoringCase(std::vector<FoundName> *found, const std::function<void()> &between = {});

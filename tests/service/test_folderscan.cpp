@@ -6,12 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <dirent.h>
 #include <filesystem>
+#include <random>
+#include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -130,6 +136,38 @@ TEST(ScanFolder, MissingFolderIsReported)
     std::vector<FoundName> found{{"stale", DT_REG}};
     EXPECT_FALSE(ScanFolder(dir / "gone/", FileMask("*"), &found));
     EXPECT_TRUE(found.empty());
+}
+
+TEST(SortIgnoringCase, LargeFolderSortsInPiecesToTheSameOrder)
+{
+    // Names whose case alternates, with some twins differing in case alone,
+    // in a shuffled order: enough of them for the sort to run in pieces.
+    std::vector<std::string> expected;
+    for (int i = 0; i < 20000; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%s%05d.prn", i % 2 ? "list" : "LIST", i);
+        if (i % 1000 == 0) {
+            std::string upper = name;
+            std::transform(upper.begin(), upper.end(), upper.begin(),
+                           [](unsigned char c) { return char(std::toupper(c)); });
+            std::string lower = name;
+            std::transform(lower.begin(), lower.end(), lower.begin(),
+                           [](unsigned char c) { return char(std::tolower(c)); });
+            expected.push_back(upper);
+            expected.push_back(lower);
+        } else {
+            expected.push_back(name);
+        }
+    }
+    std::vector<FoundName> found;
+    for (const std::string &name : expected)
+        found.push_back({name, DT_REG});
+    std::shuffle(found.begin(), found.end(), std::mt19937(13));
+
+    int turns = 0;
+    SortIgnoringCase(&found, [&] { ++turns; });
+    EXPECT_EQ(Names(found), expected);
+    EXPECT_GT(turns, 1) << "the sort never handed back control";
 }
 
 } // namespace
