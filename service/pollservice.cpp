@@ -190,7 +190,7 @@ void PollService::ScanPattern(const std::string &pattern)
         return;
     for (const FoundName &file : found) {
         const std::string full = parts.folder + file.name;
-        if (queued_.find(full) == queued_.end()) {
+        if (!queued_.Contains(full)) {
             // stat follows a link: only regular files, or links to them, are print files.
             struct stat st;
             bool take = stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !PassedOver(full);
@@ -200,7 +200,7 @@ void PollService::ScanPattern(const std::string &pattern)
             }
             if (take) {
                 rows.push_back({full, st.st_size});
-                queued_.insert(full);
+                queued_.Insert(full);
             }
         }
         endOfSlice();
@@ -212,7 +212,7 @@ void PollService::ScanPattern(const std::string &pattern)
 void PollService::AppendRow(const std::string &name, long long bytes)
 {
     AppendRows({{name, bytes}});
-    queued_.insert(name);
+    queued_.Insert(name);
 }
 
 void PollService::AppendRows(const std::vector<NewRow> &rows)
@@ -232,7 +232,7 @@ void PollService::AppendRows(const std::vector<NewRow> &rows)
 void PollService::RemoveRow(int row)
 {
     const int rows = grid_.RowCount();
-    queued_.erase(grid_.Name(row));
+    queued_.Erase(grid_.Name(row));
     grid_.DeleteRow(row);
     if (rows - 1 <= 1)
         grid_.SetFixedRows(0);
@@ -514,7 +514,7 @@ void PollService::LookAfterClaims()
             claims_.Check([this](const std::string &full) { return MatchesAPattern(full); });
         for (const std::string &name : back) {
             struct stat st;
-            if (queued_.find(name) == queued_.end() && stat(name.c_str(), &st) == 0) {
+            if (!queued_.Contains(name) && stat(name.c_str(), &st) == 0) {
                 AppendRow(name, st.st_size);
                 cameBack_.insert(name);
             }
@@ -583,11 +583,11 @@ bool PollService::ContextPopupAt(int row)
 void PollService::SyncIndex()
 {
     const int rows = grid_.RowCount();
-    if (queued_.size() == static_cast<std::size_t>(rows > 1 ? rows - 1 : 0))
+    if (queued_.Size() == static_cast<std::size_t>(rows > 1 ? rows - 1 : 0))
         return;
-    queued_.clear();
+    queued_.Clear();
     for (int r = 1; r < rows; ++r)
-        queued_.insert(grid_.Name(r));
+        queued_.Insert(grid_.Name(r));
 }
 
 int PollService::RowOf(const std::string &name) const

@@ -12,6 +12,7 @@
 #include "service/historypurge.h"
 #include "service/printedfiles.h"
 #include "service/printoutcheck.h"
+#include "service/queuednames.h"
 #include "service/retrybackoff.h"
 
 #include <QString>
@@ -97,7 +98,7 @@ private:
     Clock clock_;
     // The names in rows 1 and on, kept in step with every row added or removed,
     // so that finding whether a file is queued costs no search of the rows.
-    std::unordered_set<std::string> queued_;
+    QueuedNames queued_;
     // The file the running job prints; it cannot be deleted from the queue.
     std::string printing_;
     ClaimWatch claims_;
