@@ -1,14 +1,15 @@
 #!/bin/sh
 # Memory and time of velotyp-print on files without a line feed: 10 MB and
-# 1 GB of words, and a 2 GB sparse file (a page of text, then a hole the file
-# system reads as NUL bytes, then a line of text), in font mode and in graphic
+# 1 GB of words, 1 GB of words each followed by a carriage return (one line
+# overprinted without end), and a 2 GB sparse file (a page of text, then a hole
+# the file system reads as NUL bytes, then a line of text), in font mode and in graphic
 # mode, each printed to a PDF. Prints for each: wall seconds, peak resident
 # size (/usr/bin/time's maximum resident set size), pages and PDF bytes.
 # Target: under 100 MB whatever the file.
 #
 #   bench/long_lines.sh [BUILD_DIR]     (default: build beside this folder)
 #
-# The files go to TMPDIR (about 1 GB of it while the 1 GB file is measured).
+# The files go to TMPDIR (about 2 GB of it while the 1 GB files are measured).
 
 set -eu
 
@@ -44,12 +45,13 @@ make_line() {
 
 make_line $((10 * 1024 * 1024)) "$work/10mb.prn"
 make_line $((1024 * 1024 * 1024)) "$work/1gb.prn"
+tr ' ' '\r' <"$work/1gb.prn" >"$work/1gb-returns.prn"
 awk 'BEGIN { for (i = 0; i < 60; i++) printf "%079d\n", i }' >"$work/2gb-sparse.prn"
 truncate -s 2G "$work/2gb-sparse.prn"
 printf 'koniec\n' >>"$work/2gb-sparse.prn"
 
 printf '%-16s %-8s %9s %9s %6s %12s\n' file mode seconds "peak MB" pages "PDF bytes"
-for file in 10mb 1gb 2gb-sparse; do
+for file in 10mb 1gb 1gb-returns 2gb-sparse; do
     for mode in font graphic; do
         stretch=0
         [ "$mode" = graphic ] && stretch=1

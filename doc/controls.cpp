@@ -72,6 +72,8 @@ bool TxtDoc::HandleControl(uint8_t c)
         return true;
     }
     case kCarriageReturn:
+        if (x > 0 && overstrikes <= kMaxOverstrikes)
+            ++overstrikes;
         x = 0;
         return true;
     case kShiftOut:
@@ -135,6 +137,7 @@ bool TxtDoc::NextLine(int reset)
     const int32_t lpi = kLinesPerInch[spacingIndex & 3];
     const int32_t step = canvas->PixelsPerInch() / lpi;
     x = 0;
+    overstrikes = 0;
     if (reset)
         y = 0;
     else
@@ -146,6 +149,7 @@ int TxtDoc::BeginDraw(Canvas *target)
 {
     canvas = target;
     x = 0;
+    overstrikes = 0;
     y = 0;
     modeFlags = 0;
     return SelectFont();

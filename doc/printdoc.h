@@ -85,6 +85,12 @@ public:
     uint8_t modeFlags = 0;
     FontSlot *drawSlot = nullptr;
     int32_t x = 0; // pen position from the left margin
+    // Times a CR brought the pen back on the current line. Past
+    // kMaxOverstrikes the line draws nothing more: a printer overprints a few
+    // times for bold or underline, and a file that returns without end would
+    // otherwise grow the page in memory with every pass.
+    int32_t overstrikes = 0;
+    static constexpr int32_t kMaxOverstrikes = 32;
     int32_t y = 0; // top of the current line from the top margin
 
     // Copies faces, sizes and options from the settings table; frees the fonts.
@@ -111,6 +117,9 @@ public:
     // Whether the pen stands at or past the right edge (pageWidth), where
     // nothing can print: text from there on is neither measured nor drawn.
     bool PastRightEdge() const;
+    // Whether text at the pen cannot add to the sheet: past the right edge,
+    // or on a line overprinted more than kMaxOverstrikes times.
+    bool OutOfSight() const;
 };
 
 // True when c is one of the control characters that change the document state.

@@ -37,6 +37,8 @@ int32_t Offset(int32_t origin, int64_t delta)
 
 bool TxtDoc::PastRightEdge() const { return pageWidth > 0 && Offset(leftPx, x) >= pageWidth; }
 
+bool TxtDoc::OutOfSight() const { return PastRightEdge() || overstrikes > kMaxOverstrikes; }
+
 bool TxtDoc::RenderLine()
 {
     const double condensWidth = condens17 ? kCondens17Width : kStretchFactors[Slot::CONDENS].width;
@@ -52,7 +54,7 @@ bool TxtDoc::RenderLine()
         // is neither measured nor drawn, and the pen stays where it is, so a
         // line without end costs neither time per run nor memory per byte.
         // Only the control characters in it still count.
-        const bool hidden = PastRightEdge();
+        const bool hidden = OutOfSight();
         const std::size_t limit = hidden                    ? end
                                   : (modeFlags & kSizeBits) ? kSizedRunLength
                                                             : kRunLength;

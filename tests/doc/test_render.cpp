@@ -350,6 +350,30 @@ TEST(RenderTest, ControlsPastTheRightEdgeStillCount)
     }
 }
 
+// A line that keeps returning to the left edge: the first passes overprint as
+// a printer does (bold, underline), then the line draws nothing more, so a file
+// of endless returns cannot grow the page without bound. Bytes after a CR that
+// came with the pen already at the edge do not count as another pass.
+TEST(RenderTest, OverprintingStopsAfterItsPasses)
+{
+    for (int stretch : {0, 1}) {
+        SCOPED_TRACE(stretch);
+        Doc d(stretch);
+        d.Begin();
+        d.doc.NextLine(0);
+        std::string line = "\r\r";
+        for (int i = 0; i < 40; ++i)
+            line += "ab\r";
+        d.Render(line.substr(0, line.size() / 2)); // the line arrives in pieces
+        d.Render(line.substr(line.size() / 2));
+        EXPECT_EQ(Runs(d.canvas).size(), std::size_t(TxtDoc::kMaxOverstrikes + 1));
+        d.doc.NextLine(0);
+        d.Render("ab\rcd");
+        EXPECT_EQ(Runs(d.canvas).size(), std::size_t(TxtDoc::kMaxOverstrikes + 3))
+            << "the next line overprints again";
+    }
+}
+
 TEST(RenderTest, BitmapsCarryTheStyleOfTheDrawFont)
 {
     Doc d(1);
