@@ -25,6 +25,10 @@ constexpr std::size_t kMaxVerticalTabs = 16;
 // Blank sheets in a row, at most: a damaged file that feeds over thousands of
 // tiny forms must not empty the paper tray.
 constexpr int kMaxBlankSheets = 100;
+// Pieces one line may hold. A line of 136 columns changing style at every
+// letter and overprinted a few times stays far below; a file that returns to
+// the left margin without end would otherwise keep the line growing in memory.
+constexpr std::size_t kMaxLineItems = 4096;
 // The longest form ESC C 0 allows: 22 inches.
 constexpr int32_t kMaxFormLength = 22 * kInch;
 
@@ -909,6 +913,10 @@ void EscpReader::Graphics(int mode)
 
 void EscpReader::AddDots(DotImage image, int32_t width, int32_t height)
 {
+    if (items_.size() >= kMaxLineItems) {
+        x_ += width;
+        return;
+    }
     Item item;
     item.dots = true;
     item.x = x_;
@@ -1103,6 +1111,10 @@ void EscpReader::Print(uint8_t cp852, const Style &style)
     Item *last = items_.empty() ? nullptr : &items_.back();
     if (!last || last->dots || !(last->style == style) || last->cell != cell
         || last->x + last->width != x_) {
+        if (items_.size() >= kMaxLineItems) {
+            x_ += cell;
+            return;
+        }
         Item item;
         item.x = x_;
         item.style = style;

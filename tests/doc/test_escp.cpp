@@ -667,6 +667,25 @@ TEST(EscpMalformedTest, HugeGraphicLengthsTakeOnlyWhatIsThere)
     }
 }
 
+// Returns to the margin without a line feed overprint, but a line stops taking
+// pieces once it holds thousands of them, text and images alike; the next line
+// draws again.
+TEST(EscpMalformedTest, EndlessOverprintingStopsGrowingTheLine)
+{
+    for (const std::string &piece : {"A\r"s, "\x1bK\x01\x00\xff\r"s}) {
+        std::string bytes;
+        for (int i = 0; i < 10000; ++i)
+            bytes += piece;
+        bytes += "\nZ";
+        EscpDoc d;
+        const std::vector<std::string> log = d.Print(bytes);
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.size(), 1 + 4096 + 1u) << "sheet, the pieces kept, the next line";
+        EXPECT_EQ(log.back().substr(0, 2), "T "s);
+        EXPECT_NE(log.back().find(" Z "), std::string::npos) << log.back();
+    }
+}
+
 TEST(EscpMalformedTest, EscapeAtTheEndAndEmptyInputDrawNothingMore)
 {
     EscpDoc d;
