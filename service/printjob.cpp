@@ -56,6 +56,21 @@ void StepTrayImage(ServiceHost &host)
 
 // Cancels the printer document. A failure to cancel changes nothing for the
 // caller: the job has failed already and its file is kept.
+// Holds the job between two lines while printing is paused. False when the
+// program is closing, whether paused or not.
+bool WaitWhilePaused(ServiceHost &host)
+{
+    if (host.Closing())
+        return false;
+    while (host.IsPaused()) {
+        host.Sleep(10);
+        host.ProcessMessages();
+        if (host.Closing())
+            return false;
+    }
+    return true;
+}
+
 void AbortQuietly(Printer &printer)
 {
     try {
@@ -87,14 +102,8 @@ int PrintLines(ServiceHost &host, Printer &printer, TxtDoc &doc, const QString &
             // A read that failed after the open leaves errorCode set: the file
             // was not printed whole.
             return doc.errorCode == 0 ? kPrinted : kPrintFailed;
-        if (host.Closing())
+        if (!WaitWhilePaused(host))
             return kAborted;
-        while (host.IsPaused()) {
-            host.Sleep(10);
-            host.ProcessMessages();
-            if (host.Closing())
-                return kAborted;
-        }
         // A report whose page length matches the sheet sends its form feed
         // right after the line that filled the sheet: the break is made
         // already, and the form feed must not make the sheet it is on blank.
@@ -180,14 +189,8 @@ int PrintEscpLines(ServiceHost &host, Printer &printer, TxtDoc &doc,
         host.SetStatusCaption(FormatPageCaption(pageCaptionFormat, pages));
     };
     for (;;) {
-        if (host.Closing())
+        if (!WaitWhilePaused(host))
             return kAborted;
-        while (host.IsPaused()) {
-            host.Sleep(10);
-            host.ProcessMessages();
-            if (host.Closing())
-                return kAborted;
-        }
         if (!reader.Next())
             return doc.errorCode == 0 ? kPrinted : kPrintFailed;
         host.ProcessMessages();
