@@ -254,9 +254,14 @@ void PollService::FindOwnFiles()
     own_.AddFolder(QFile::encodeName(PdfFolder()).toStdString());
 }
 
+bool PollService::NeverPrinted(const std::string &name) const
+{
+    return !LinkMayBeFollowed(name) || own_.IsOwnFile(name);
+}
+
 bool PollService::PassedOver(const std::string &name)
 {
-    if (!LinkMayBeFollowed(name) || own_.IsOwnFile(name))
+    if (NeverPrinted(name))
         return true;
     const auto rejected = notPrintouts_.find(name);
     if (rejected == notPrintouts_.end())
@@ -287,7 +292,7 @@ void PollService::PrintFirstReady()
 {
     for (int row = 1; row < grid_.RowCount(); ++row) {
         const std::string name = grid_.Name(row);
-        if (!LinkMayBeFollowed(name) || own_.IsOwnFile(name)) {
+        if (NeverPrinted(name)) {
             RemoveRow(row--);
             continue;
         }

@@ -68,6 +68,9 @@ private:
     void PrintHead(int row);
     void PrintFirstReady();
     void FindOwnFiles();
+    // Never a printout, whatever it holds: one of the program's own files, or a
+    // link to a file of another owner.
+    bool NeverPrinted(const std::string &name) const;
     bool PassedOver(const std::string &name);
     void RejectNotPrintout(int row);
     // What happens to a file that leaves the queue after its job, printed or
