@@ -10,8 +10,6 @@
 #include <QRect>
 #include <QSize>
 
-class QImage;
-class QPainter;
 struct ResolvedFont;
 
 #include <cstdint>
@@ -113,11 +111,8 @@ public:
     virtual void SetPixelsPerInch(int dpi) = 0;
     virtual Canvas &GetCanvas() = 0;
 
-    // Paints the bitmap as it is now, scaled into rect, on a painter: how a
-    // canvas over a QPainter stretches a bitmap, whichever canvas made it.
-    virtual void Paint(QPainter &painter, const QRect &rect) const = 0;
-    // Hands what the bitmap holds to sink, scaled into rect: how a canvas that
-    // writes its own output (the PDF writer) stretches a bitmap.
+    // Hands what the bitmap holds to sink, scaled into rect: how a canvas
+    // stretches a bitmap, whichever canvas made it.
     virtual void Replay(BitmapSink &sink, const QRect &rect) const = 0;
     // A copy of the bitmap as it is now, for a canvas that paints what was
     // drawn on it later: drawing on this bitmap afterwards does not reach it.
@@ -141,8 +136,7 @@ public:
     // cell, width its measured width.
     virtual void Text(const ResolvedFont &font, int x, int y, std::string_view cp852, int width,
                       bool underline) = 0;
-    // A raster image stretched into target (white is no ink).
-    virtual void Image(const QRect &target, const QImage &image) = 0;
-    // A 1-bit image drawn into target as Canvas::DrawDots draws it.
+    // A 1-bit image drawn into target as Canvas::DrawDots draws it; a raster
+    // bitmap arrives as its dark pixels.
     virtual void Dots(const QRect &target, const DotImage &image) = 0;
 };

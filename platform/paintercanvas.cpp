@@ -41,6 +41,66 @@ QImage InkOnly(const QImage &image)
     return ink;
 }
 
+// Replayed drawing painted through a QPainter.
+class PainterSink : public BitmapSink {
+public:
+    explicit PainterSink(QPainter &painter) : painter_(painter) {}
+
+    void Enter(const QRect &target, const QSize &size) override
+    {
+        painter_.save();
+        painter_.setClipRect(target, Qt::IntersectClip);
+        painter_.translate(target.topLeft());
+        painter_.scale(qreal(target.width()) / size.width(),
+                       qreal(target.height()) / size.height());
+    }
+    void Leave() override { painter_.restore(); }
+    void PushClip(const QRect &rect) override
+    {
+        painter_.save();
+        painter_.setClipRect(rect, Qt::IntersectClip);
+    }
+    void PopClip() override { painter_.restore(); }
+    void Text(const ResolvedFont &font, int x, int y, std::string_view cp852, int width,
+              bool underline) override
+    {
+        PaintText(painter_, font, x, y, cp852);
+        if (underline)
+            PaintUnderline(painter_, font, x, y, width);
+    }
+    void Dots(const QRect &target, const DotImage &image) override
+    {
+        PaintDots(painter_, target, image);
+    }
+
+private:
+    QPainter &painter_;
+};
+
+// The dark pixels of an image as dots: below the middle grey, as a threshold
+// conversion to one bit per pixel decides.
+DotImage DarkDots(const QImage &image)
+{
+    const QImage mono = image.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+    // The colour table says which bit value is dark.
+    const bool oneIsDark = qGray(mono.color(1)) < qGray(mono.color(0));
+    DotImage dots;
+    dots.width = mono.width();
+    dots.height = mono.height();
+    const int stride = dots.Stride();
+    dots.bits.resize(std::size_t(stride) * std::size_t(dots.height));
+    // Bits past the last dot of a row stay clear.
+    const auto lastByte = static_cast<uint8_t>(0xff << ((8 - dots.width % 8) % 8));
+    for (int y = 0; y < dots.height; ++y) {
+        const uchar *from = mono.constScanLine(y);
+        uint8_t *to = dots.bits.data() + std::size_t(y) * std::size_t(stride);
+        for (int i = 0; i < stride; ++i)
+            to[i] = oneIsDark ? from[i] : static_cast<uint8_t>(~from[i]);
+        to[stride - 1] &= lastByte;
+    }
+    return dots;
+}
+
 } // namespace
 
 // PainterCanvas
@@ -84,7 +144,13 @@ void PainterCanvas::StretchDraw(const QRect &rect, const Bitmap &bitmap)
         return;
     if (activate_ && !activate_())
         return;
-    bitmap.Paint(painter_, rect);
+    // A raster bitmap paints its pixels; every other kind replays its drawing.
+    if (const auto *image = dynamic_cast<const ImageBitmap *>(&bitmap)) {
+        image->Paint(painter_, rect);
+        return;
+    }
+    PainterSink sink(painter_);
+    bitmap.Replay(sink, rect);
 }
 
 void PainterCanvas::DrawDots(const QRect &rect, const DotImage &image)
@@ -185,7 +251,7 @@ void ImageBitmap::Replay(BitmapSink &sink, const QRect &rect) const
 {
     if (rect.isEmpty() || image_.isNull())
         return;
-    sink.Image(rect, Image());
+    sink.Dots(rect, DarkDots(Image()));
 }
 
 std::shared_ptr<const Bitmap> ImageBitmap::Snapshot() const

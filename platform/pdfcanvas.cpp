@@ -6,7 +6,6 @@
 
 #include <QFont>
 #include <QGlyphRun>
-#include <QImage>
 #include <QRawFont>
 #include <QTextLayout>
 
@@ -262,30 +261,6 @@ struct PdfCanvas::Page {
 
     std::string scratch; // a run's text array, built apart: appending to it is cheaper
 
-    // A raster image as a stencil of its dark pixels, one bit each, inline in
-    // the content: ink only, like text.
-    void Image(const PdfTransform &t, const QRect &target, const QImage &image)
-    {
-        if (target.isEmpty() || image.isNull())
-            return;
-        QImage mono = image.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
-        // The colour table says which bit value is dark.
-        const bool oneIsDark = qGray(mono.color(1)) < qGray(mono.color(0));
-        content += "q ";
-        UnitSquareOnto(t, target);
-        content += "BI/W ";
-        AppendNumber(content, mono.width());
-        content += "/H ";
-        AppendNumber(content, mono.height());
-        // A stencil paints where a sample decodes to 0.
-        content += oneIsDark ? "/IM true/D[1 0]ID " : "/IM true/D[0 1]ID ";
-        const int bytes = (mono.width() + 7) / 8;
-        for (int row = 0; row < mono.height(); ++row)
-            content.append(reinterpret_cast<const char *>(mono.constScanLine(row)), bytes);
-        content += "\nEI Q\n";
-        Forget();
-    }
-
     // A 1-bit image as a stencil of its set bits, scaled onto target without
     // interpolation, so each dot covers exactly its share of target and a
     // bar code keeps its bar widths at any resolution the sheet is printed at.
@@ -445,10 +420,6 @@ public:
               bool underline) override
     {
         page_.Text(stack_.back(), font, table_.Of(font), fonts_, x, y, cp852, width, underline);
-    }
-    void Image(const QRect &target, const QImage &image) override
-    {
-        page_.Image(stack_.back(), target, image);
     }
     void Dots(const QRect &target, const DotImage &image) override
     {

@@ -1,10 +1,6 @@
 #include "platform/recordedbitmap.h"
 
-#include "platform/dots.h"
 #include "platform/glyphs.h"
-
-#include <QImage>
-#include <QPainter>
 
 #include <algorithm>
 #include <string>
@@ -12,7 +8,7 @@
 
 namespace {
 
-// What was drawn on a recorded bitmap, to be replayed onto any painter.
+// What was drawn on a recorded bitmap, to be replayed onto any canvas.
 struct Recording {
     struct Op {
         enum Kind { Text, Stretch, Dots } kind = Text;
@@ -56,46 +52,6 @@ void ReplayOps(BitmapSink &sink, const Recording &recording, const QRect &bounds
             sink.PopClip();
     }
 }
-
-// Replayed drawing painted through a QPainter.
-class PainterSink : public BitmapSink {
-public:
-    explicit PainterSink(QPainter &painter) : painter_(painter) {}
-
-    void Enter(const QRect &target, const QSize &size) override
-    {
-        painter_.save();
-        painter_.setClipRect(target, Qt::IntersectClip);
-        painter_.translate(target.topLeft());
-        painter_.scale(qreal(target.width()) / size.width(),
-                       qreal(target.height()) / size.height());
-    }
-    void Leave() override { painter_.restore(); }
-    void PushClip(const QRect &rect) override
-    {
-        painter_.save();
-        painter_.setClipRect(rect, Qt::IntersectClip);
-    }
-    void PopClip() override { painter_.restore(); }
-    void Text(const ResolvedFont &font, int x, int y, std::string_view cp852, int width,
-              bool underline) override
-    {
-        PaintText(painter_, font, x, y, cp852);
-        if (underline)
-            PaintUnderline(painter_, font, x, y, width);
-    }
-    void Image(const QRect &target, const QImage &image) override
-    {
-        painter_.drawImage(target, image);
-    }
-    void Dots(const QRect &target, const DotImage &image) override
-    {
-        PaintDots(painter_, target, image);
-    }
-
-private:
-    QPainter &painter_;
-};
 
 // The canvas of a recorded bitmap: measures like a canvas at the bitmap's
 // resolution and records what is drawn.
@@ -183,12 +139,6 @@ public:
     int Height() const override { return size_.height(); }
     void SetPixelsPerInch(int dpi) override { canvas_.SetResolution(dpi); }
     Canvas &GetCanvas() override { return canvas_; }
-
-    void Paint(QPainter &painter, const QRect &rect) const override
-    {
-        PainterSink sink(painter);
-        Replay(sink, rect);
-    }
 
     void Replay(BitmapSink &sink, const QRect &rect) const override
     {

@@ -17,6 +17,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -454,6 +456,43 @@ TEST(ImageBitmapTest, PreviewImageGrowsAndKeepsItsDrawing)
     preview.SetSize(0, 0);
     canvas.TextOut(0, 0, "x");
     EXPECT_TRUE(preview.Image().isNull());
+}
+
+// Keeps the 1-bit images a bitmap's replay hands out.
+struct DotsSink : BitmapSink {
+    std::vector<std::pair<QRect, DotImage>> dots;
+    void Enter(const QRect &, const QSize &) override {}
+    void Leave() override {}
+    void PushClip(const QRect &) override {}
+    void PopClip() override {}
+    void Text(const ResolvedFont &, int, int, std::string_view, int, bool) override {}
+    void Dots(const QRect &target, const DotImage &image) override
+    {
+        dots.emplace_back(target, image);
+    }
+};
+
+// A raster bitmap replays as its black pixels, one set bit each, rows padded
+// with clear bits: what a canvas that writes its own output stencils.
+TEST(ImageBitmapTest, ReplaysItsBlackPixelsAsDots)
+{
+    DotImage pattern;
+    pattern.width = 10;
+    pattern.height = 3;
+    // Rows: a checker, all black, one dot at each end.
+    pattern.bits = {0xaa, 0x80, 0xff, 0xc0, 0x80, 0x40};
+    ImageBitmap bitmap(96);
+    bitmap.SetSize(pattern.width, pattern.height);
+    bitmap.GetCanvas().DrawDots(QRect(0, 0, pattern.width, pattern.height), pattern);
+
+    DotsSink sink;
+    const QRect target(5, 6, 40, 9);
+    bitmap.Replay(sink, target);
+    ASSERT_EQ(sink.dots.size(), 1u);
+    EXPECT_EQ(sink.dots[0].first, target);
+    EXPECT_EQ(sink.dots[0].second.width, pattern.width);
+    EXPECT_EQ(sink.dots[0].second.height, pattern.height);
+    EXPECT_EQ(sink.dots[0].second.bits, pattern.bits);
 }
 
 // A page of a PDF rendered at dpi, in grey; null when pdftoppm failed.

@@ -71,8 +71,7 @@ public:
     int Height() const override { return height_; }
     void SetPixelsPerInch(int dpi) override { canvas_.SetResolution(dpi, dpi); }
     Canvas &GetCanvas() override { return canvas_; }
-    // Has no pixels: tests read what was drawn on it instead.
-    void Paint(QPainter &, const QRect &) const override {}
+    // Replays nothing: tests read what was drawn on it instead.
     void Replay(BitmapSink &, const QRect &) const override {}
     std::shared_ptr<const Bitmap> Snapshot() const override
     {
