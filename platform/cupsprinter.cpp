@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPageSize>
 #include <QRect>
 #include <QSizeF>
 #include <QTemporaryDir>
@@ -31,23 +30,19 @@ constexpr qsizetype kJobNameBytes = 255;
 // too, so its PDF shows what such a printer would print.
 constexpr qreal kUsualMarginMillimetres = 25.4 / 6;
 
-QPageLayout BuiltinLayout()
-{
-    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(),
-                       QPageLayout::Millimeter);
-}
+// A4 upright, without margins.
+PageLayout BuiltinLayout() { return PageLayout(); }
 
 // The layout whose paint rectangle is the printable area: the canvas starts at
 // its corner, so margins of 0 in the settings never put text where a printer
 // cannot print it.
-QPageLayout WithPrintableArea(QPageLayout layout)
+PageLayout WithPrintableArea(PageLayout layout)
 {
-    if (!layout.margins(QPageLayout::Millimeter).isNull())
+    if (!layout.margins.isNull())
         return layout;
-    layout.setUnits(QPageLayout::Millimeter);
     const qreal m = kUsualMarginMillimetres;
     // Paper too small for them keeps none.
-    layout.setMargins(QMarginsF(m, m, m, m));
+    layout.SetMarginsInMillimetres(QMarginsF(m, m, m, m));
     return layout;
 }
 
@@ -113,16 +108,12 @@ CupsPrinter::Geometry QueueGeometry(const QString &name)
     if (Cups().getDestMediaDefault(CUPS_HTTP_DEFAULT, dest.get(), info, 0, &size) && size.width > 0
         && size.length > 0) {
         // CUPS gives sizes and margins in hundredths of millimetres.
-        const QPageSize page(QSizeF(size.width / 100.0, size.length / 100.0), QPageSize::Millimeter,
-                             QString(), QPageSize::FuzzyMatch);
-        const QMarginsF margins(size.left / 100.0, size.top / 100.0, size.right / 100.0,
-                                size.bottom / 100.0);
-        QPageLayout layout(page, QPageLayout::Portrait, QMarginsF(), QPageLayout::Millimeter);
-        if (layout.setMargins(margins))
-            geometry.layout = layout;
-        else
-            geometry.layout =
-                QPageLayout(page, QPageLayout::Portrait, QMarginsF(), QPageLayout::Millimeter);
+        PageLayout layout;
+        layout.paper = PaperPoints(QSizeF(size.width / 100.0, size.length / 100.0));
+        // Margins larger than the paper leave none.
+        layout.SetMarginsInMillimetres(QMarginsF(size.left / 100.0, size.top / 100.0,
+                                                 size.right / 100.0, size.bottom / 100.0));
+        geometry.layout = layout;
     }
     if (ipp_attribute_t *resolution =
             Cups().findDestDefault(CUPS_HTTP_DEFAULT, dest.get(), info, "printer-resolution")) {
@@ -501,7 +492,7 @@ int CupsPrinter::PageHeight()
     if (job_)
         return job_->device->PageHeight();
     const Geometry geometry = CurrentGeometry();
-    return geometry.layout.paintRectPixels(geometry.dpi).height();
+    return geometry.layout.PrintableAreaPixels(geometry.dpi).height();
 }
 
 int CupsPrinter::PageWidth()
@@ -509,5 +500,5 @@ int CupsPrinter::PageWidth()
     if (job_)
         return job_->device->PageWidth();
     const Geometry geometry = CurrentGeometry();
-    return geometry.layout.paintRectPixels(geometry.dpi).width();
+    return geometry.layout.PrintableAreaPixels(geometry.dpi).width();
 }

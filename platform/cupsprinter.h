@@ -12,9 +12,9 @@
 // makes its jobs fail.
 
 #include "platform/cupsoptions.h"
+#include "platform/pagelayout.h"
 #include "platform/printer.h"
 
-#include <QPageLayout>
 #include <QString>
 #include <QStringList>
 
@@ -116,7 +116,7 @@ public:
     // layout's margins bound the printable area.
     struct Geometry {
         int dpi = 600;
-        QPageLayout layout;
+        PageLayout layout;
     };
     Geometry CurrentGeometry();
 
@@ -133,7 +133,7 @@ private:
         QString printer; // queue the options belong to ("" for "PDF")
         bool builtin = false;
         bool hasLayout = false;
-        QPageLayout layout;
+        PageLayout layout;
         CupsOptions options;
     };
     class Job;

@@ -5,6 +5,7 @@
 #include "platform/cupsprinter.h"
 
 #include "platform/cupsoptions.h"
+#include "platform/dialogpagelayout.h"
 #include "platform/platformerror.h"
 #include "platform/quoted.h"
 
@@ -23,11 +24,11 @@ QPrinter &CupsPrinter::SetupPrinter()
         printer->setPrinterName(queue);
     } else {
         printer->setOutputFormat(QPrinter::PdfFormat);
-        printer->setPageLayout(CurrentGeometry().layout);
+        printer->setPageLayout(ToQPageLayout(CurrentGeometry().layout));
     }
     if (SetupAppliesToCurrent()) {
         if (setup_->hasLayout)
-            printer->setPageLayout(setup_->layout);
+            printer->setPageLayout(ToQPageLayout(setup_->layout));
         ShowOptionsInDialog(*printer, setup_->options);
     }
     setupPrinter_ = std::move(printer);
@@ -44,8 +45,8 @@ void CupsPrinter::ApplySetup(const QPrinter &chosen)
         const QPageLayout layout = chosen.pageLayout();
         setup->builtin = true;
         setup->hasLayout = true;
-        setup->layout = QPageLayout(layout.pageSize(), layout.orientation(), QMarginsF(),
-                                    QPageLayout::Millimeter);
+        setup->layout = FromQPageLayout(layout);
+        setup->layout.margins = QMarginsF();
         choice_ = Choice::Builtin;
         chosenQueue_.clear();
     } else {
@@ -62,7 +63,7 @@ void CupsPrinter::ApplySetup(const QPrinter &chosen)
         defaults.setPrinterName(found);
         if (PaperDiffers(chosen, defaults)) {
             setup->hasLayout = true;
-            setup->layout = chosen.pageLayout();
+            setup->layout = FromQPageLayout(chosen.pageLayout());
         }
         setup->options = OptionsFromDialog(chosen, defaults);
         choice_ = Choice::Queue;

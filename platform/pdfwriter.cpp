@@ -6,12 +6,12 @@
 
 #include <QSaveFile>
 
-PdfWriter::PdfWriter(const QString &fileName, int dpi, const QPageLayout &layout)
+PdfWriter::PdfWriter(const QString &fileName, int dpi, const PageLayout &layout)
     : file_(std::make_unique<QSaveFile>(fileName)), device_(file_.get()), dpi_(dpi), layout_(layout)
 {
 }
 
-PdfWriter::PdfWriter(QIODevice *device, int dpi, const QPageLayout &layout)
+PdfWriter::PdfWriter(QIODevice *device, int dpi, const PageLayout &layout)
     : device_(device), dpi_(dpi), layout_(layout)
 {
 }
@@ -22,10 +22,7 @@ PdfWriter::~PdfWriter()
         Abort();
 }
 
-QPageLayout PdfWriter::DefaultLayout()
-{
-    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
-}
+PageLayout PdfWriter::DefaultLayout() { return PageLayout(); }
 
 void PdfWriter::SetTitle(const QString &title) { title_ = title; }
 
@@ -56,8 +53,8 @@ bool PdfWriter::Begin()
 
     // Device pixels with y downward from the top left of the printable area,
     // as the canvas draws, onto the page's points.
-    const QRectF paper = layout_.fullRectPoints();
-    const QRectF paint = layout_.paintRect(QPageLayout::Point);
+    const QSize paper = layout_.Sheet();
+    const QRectF paint = layout_.PrintableArea();
     const double scale = 72.0 / dpi_;
     pageStart_.clear();
     AppendNumber(pageStart_, scale);
@@ -81,7 +78,7 @@ Canvas &PdfWriter::GetCanvas()
 
 bool PdfWriter::FinishPage()
 {
-    const QRectF paper = layout_.fullRectPoints();
+    const QSize paper = layout_.Sheet();
     if (document_->AddPage(canvas_->Content(), QRectF(0, 0, paper.width(), paper.height()))) {
         canvas_->StartContent(pageStart_);
         return true;
@@ -133,6 +130,6 @@ void PdfWriter::Abort()
         file_->cancelWriting();
 }
 
-int PdfWriter::PageWidth() const { return layout_.paintRectPixels(dpi_).width(); }
+int PdfWriter::PageWidth() const { return layout_.PrintableAreaPixels(dpi_).width(); }
 
-int PdfWriter::PageHeight() const { return layout_.paintRectPixels(dpi_).height(); }
+int PdfWriter::PageHeight() const { return layout_.PrintableAreaPixels(dpi_).height(); }

@@ -10,7 +10,8 @@
 //     ... draw on pdf.GetCanvas(), pdf.NewPage(), draw the next sheet ...
 //     if (!pdf.End()) { ... }
 
-#include <QPageLayout>
+#include "platform/pagelayout.h"
+
 #include <QString>
 
 #include <memory>
@@ -26,15 +27,15 @@ public:
     // fileName: the PDF to write. dpi: device pixels per inch across and down.
     // layout: page size and margins; the canvas's (0, 0) is the top left of the
     // area inside the margins.
-    PdfWriter(const QString &fileName, int dpi, const QPageLayout &layout = DefaultLayout());
+    PdfWriter(const QString &fileName, int dpi, const PageLayout &layout = DefaultLayout());
     // Writes into an open device instead (the caller owns it).
-    PdfWriter(QIODevice *device, int dpi, const QPageLayout &layout = DefaultLayout());
+    PdfWriter(QIODevice *device, int dpi, const PageLayout &layout = DefaultLayout());
     ~PdfWriter(); // a document begun and not ended is abandoned
     PdfWriter(const PdfWriter &) = delete;
     PdfWriter &operator=(const PdfWriter &) = delete;
 
     // A4 portrait without margins.
-    static QPageLayout DefaultLayout();
+    static PageLayout DefaultLayout();
 
     // Title and creator stored in the document; set before Begin().
     void SetTitle(const QString &title);
@@ -66,7 +67,7 @@ private:
     std::unique_ptr<QSaveFile> file_;
     QIODevice *device_ = nullptr;
     int dpi_;
-    QPageLayout layout_;
+    PageLayout layout_;
     QString title_;
     QString creator_;
     std::unique_ptr<PdfDocument> document_;

@@ -5,6 +5,7 @@
 
 #include "platform/canvas.h"
 #include "platform/cupsprinter.h"
+#include "platform/dialogpagelayout.h"
 #include "platform/platformerror.h"
 #include "skipexit.h"
 
@@ -178,7 +179,7 @@ TEST_F(CupsPrinterTest, TheCanvasHasThePrintersResolutionAndPaper)
     printer.SetPrinterIndex(IndexOf(printer.Printers(), u"letter"_s));
     const CupsPrinter::Geometry geometry = printer.CurrentGeometry();
     EXPECT_EQ(geometry.dpi, 600);
-    EXPECT_EQ(geometry.layout.pageSize().id(), QPageSize::Letter);
+    EXPECT_EQ(ToQPageLayout(geometry.layout).pageSize().id(), QPageSize::Letter);
     EXPECT_EQ(printer.PageHeight(), 6000);
 
     printer.BeginDoc();

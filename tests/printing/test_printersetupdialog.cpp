@@ -3,6 +3,7 @@
 // user confirms there becomes the current printer.
 
 #include "platform/cupsprinter.h"
+#include "platform/dialogpagelayout.h"
 #include "platform/printersetupdialog.h"
 #include "printingsupport.h"
 #include "printto.h"
@@ -128,7 +129,7 @@ TEST_F(PrinterSetupDialogTest, ThePdfPrintersPaperAndOrientationComeBackAsChosen
     EXPECT_EQ(seen.entry, u"PDF"_s);
     EXPECT_TRUE(propertiesEnabled);
     EXPECT_TRUE(printer.IsPdfPrinter());
-    const QPageLayout layout = printer.CurrentGeometry().layout;
+    const QPageLayout layout = ToQPageLayout(printer.CurrentGeometry().layout);
     EXPECT_EQ(layout.pageSize().id(), QPageSize::A5);
     EXPECT_EQ(layout.orientation(), QPageLayout::Landscape);
 }
