@@ -176,6 +176,10 @@ $(echo "$cpus" | awk '{ print $1, $(int((NF + 1) / 2)) }') $peak $faults"
 }
 
 names=$(awk '{ print $1 }' "$work/list")
+# Start-up alone, for the latency only: --help loads the program's libraries
+# and ends before it makes its application object, so a short job's latency
+# less this is the application object and the job.
+program velotyp-start none "exec '$velotyp' --help"
 if [ "$only" != latency ]; then
 # shellcheck disable=SC2086
 rounds "$runs" "$work/LIST1.PRN" "$work/samples" $names
@@ -241,7 +245,7 @@ fi
 
 # Latency: process start to finished PDF, short files.
 echo "Latency, $latency_runs interleaved rounds; load average $(cut -d' ' -f1-3 /proc/loadavg)"
-short="velotyp-font"
+short="velotyp-start velotyp-font"
 [ -n "$base" ] && short="$short velotyp-base"
 grep -q '^texttopdf ' "$work/list" && short="$short texttopdf"
 for file in ONE TEN; do
