@@ -1,13 +1,5 @@
 #include "platform/glyphs.h"
 
-#include "platform/cp852.h"
-
-#include <QFontMetrics>
-#include <QFontMetricsF>
-#include <QGlyphRun>
-#include <QPainter>
-#include <QVarLengthArray>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -21,6 +13,8 @@ int PixelSizeFor(int points, int dpi)
     const long long product = std::llabs(static_cast<long long>(points) * dpi);
     return static_cast<int>(std::clamp<long long>((product + 36) / 72, 1, 1 << 20));
 }
+
+} // namespace
 
 // A face whose printable ASCII glyphs all advance alike is fixed-pitch: there
 // every byte takes one whole cell of the rounded advance, as the printers the
@@ -43,59 +37,6 @@ void SetCellsOfFixedPitch(ResolvedFont &r)
     r.advance.fill(cell);
 }
 
-std::shared_ptr<const ResolvedFont> Resolve(const Font &request, int pixelSize)
-{
-    auto r = std::make_shared<ResolvedFont>();
-    QFont font(QString::fromStdString(request.name));
-    font.setPixelSize(pixelSize);
-    font.setBold(request.bold);
-    font.setItalic(request.italic);
-    // Underline is drawn under the whole cell run by the canvas itself.
-    font.setUnderline(false);
-    r->font = font;
-    r->raw = QRawFont::fromFont(font);
-
-    const QFontMetrics fm(font);
-    TextMetrics &m = r->metrics;
-    m.tmAscent = fm.ascent();
-    m.tmDescent = fm.descent();
-    m.tmHeight = m.tmAscent + m.tmDescent;
-    m.tmInternalLeading = std::max(0, m.tmHeight - pixelSize);
-    m.tmExternalLeading = std::max(0, fm.leading());
-    m.tmAveCharWidth = fm.averageCharWidth();
-    m.tmMaxCharWidth = fm.maxWidth();
-
-    const QFontMetricsF fallbackMetrics(font);
-    for (int byte = 0; byte < 256; ++byte) {
-        const QChar ch(Cp852ToUnicode(static_cast<unsigned char>(byte)));
-        quint32 glyph = 0;
-        int count = 1;
-        if (r->raw.isValid() && r->raw.glyphIndexesForChars(&ch, 1, &glyph, &count) && count == 1
-            && glyph != 0) {
-            QPointF advance;
-            r->raw.advancesForGlyphIndexes(&glyph, &advance, 1);
-            r->glyph[byte] = glyph;
-            r->advance[byte] = advance.x();
-            r->inkless[byte] = r->raw.boundingRect(glyph).isEmpty();
-        } else {
-            r->fallback[byte] = true;
-            r->anyFallback = true;
-            r->advance[byte] = fallbackMetrics.horizontalAdvance(ch);
-        }
-    }
-    SetCellsOfFixedPitch(*r);
-    if (r->raw.isValid()) {
-        r->underlinePosition = r->raw.underlinePosition();
-        r->lineThickness = std::max<qreal>(r->raw.lineThickness(), 1.0);
-    } else {
-        r->underlinePosition = fm.underlinePos();
-        r->lineThickness = std::max(fm.lineWidth(), 1);
-    }
-    return r;
-}
-
-} // namespace
-
 int ResolvedFont::Width(std::string_view cp852) const
 {
     qreal width = 0;
@@ -103,6 +44,8 @@ int ResolvedFont::Width(std::string_view cp852) const
         width += advance[static_cast<unsigned char>(c)];
     return qRound(width);
 }
+
+FontCache::FontCache(FontFormer former) : former_(std::move(former)) {}
 
 std::shared_ptr<const ResolvedFont> FontCache::Get(const Font &font, int pixelSize)
 {
@@ -112,7 +55,7 @@ std::shared_ptr<const ResolvedFont> FontCache::Get(const Font &font, int pixelSi
     }
     if (entries_.size() >= kLimit)
         entries_.erase(entries_.begin());
-    entries_.push_back({font, pixelSize, Resolve(font, pixelSize)});
+    entries_.push_back({font, pixelSize, former_(font, pixelSize)});
     return entries_.back().resolved;
 }
 
@@ -163,51 +106,4 @@ QSize CanvasFont::Extent(std::string_view cp852)
 {
     const ResolvedFont &f = Current();
     return QSize(f.Width(cp852), f.metrics.tmHeight);
-}
-
-// Painting
-
-void PaintText(QPainter &painter, const ResolvedFont &f, qreal x, qreal y, std::string_view cp852)
-{
-    if (cp852.empty())
-        return;
-    const qreal baseline = y + f.metrics.tmAscent;
-
-    QVarLengthArray<quint32, 128> glyphs;
-    QVarLengthArray<QPointF, 128> positions;
-    glyphs.reserve(qsizetype(cp852.size()));
-    positions.reserve(qsizetype(cp852.size()));
-    qreal pen = x;
-    for (char c : cp852) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (!f.fallback[byte] && !f.inkless[byte]) {
-            glyphs.append(f.glyph[byte]);
-            positions.append(QPointF(pen, baseline));
-        }
-        pen += f.advance[byte];
-    }
-    painter.setPen(Qt::black);
-    if (!glyphs.isEmpty()) {
-        QGlyphRun run;
-        run.setRawFont(f.raw);
-        run.setRawData(glyphs.constData(), positions.constData(), int(glyphs.size()));
-        painter.drawGlyphRun(QPointF(0, 0), run);
-    }
-    if (f.anyFallback) {
-        painter.setFont(f.font);
-        pen = x;
-        for (char c : cp852) {
-            const auto byte = static_cast<unsigned char>(c);
-            if (f.fallback[byte])
-                painter.drawText(QPointF(pen, baseline), QString(QChar(Cp852ToUnicode(byte))));
-            pen += f.advance[byte];
-        }
-    }
-}
-
-void PaintUnderline(QPainter &painter, const ResolvedFont &f, qreal x, qreal y, int width)
-{
-    painter.fillRect(QRectF(x, y + f.metrics.tmAscent + f.underlinePosition - f.lineThickness / 2,
-                            width, f.lineThickness),
-                     Qt::black);
 }

@@ -1,33 +1,45 @@
 #pragma once
 
-// Fonts as a Qt canvas forms them: the glyph table of a Font at one pixel
-// size, the cache of those a canvas and its bitmaps share, the current font of
-// such a canvas, and text painted from a glyph table.
+// Fonts as a canvas forms them: the glyph table of a Font at one pixel size,
+// the cache of those a canvas and its bitmaps share, and the current font of
+// such a canvas. Who forms them is the canvas's choice: the PDF canvas through
+// fontconfig and FreeType (ftfonts.h), a canvas over a QPainter through Qt
+// (qtfonts.h). Both give the same cells for the same face.
 
 #include "platform/canvas.h"
 
-#include <QFont>
-#include <QRawFont>
 #include <QtGlobal>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
 
-class QPainter;
+class FontFace;
+
+// A glyph of another face, drawn in the cell of a byte the font's own face
+// has no glyph for.
+struct FallbackGlyph {
+    std::shared_ptr<const FontFace> face; // null: no face has it, the cell stays empty
+    quint32 glyph = 0;
+};
 
 // A Font formed at one em height in pixels: the glyph and advance of every
-// code page 852 byte, and the metrics. Bytes the face has no glyph for are
-// drawn as text through QFont, which falls back to another face.
+// code page 852 byte, and the metrics.
 struct ResolvedFont {
-    QFont font;
-    QRawFont raw;
+    virtual ~ResolvedFont() = default;
+
+    Font request;
+    int pixelSize = 0;
+    // The face the glyphs are of, where the font was formed through fontconfig.
+    std::shared_ptr<const FontFace> face;
     TextMetrics metrics; // without the device's resolution
     std::array<quint32, 256> glyph{};
     std::array<qreal, 256> advance{};
-    std::array<bool, 256> fallback{};
-    std::array<bool, 256> inkless{}; // a space: nothing to draw
+    std::array<bool, 256> fallback{};            // the face has no glyph: drawn from another
+    std::array<FallbackGlyph, 256> substitute{}; // where fallback, when formed through fontconfig
+    std::array<bool, 256> inkless{};             // a space: nothing to draw
     bool anyFallback = false;
     // Every byte advances by one whole cell, metrics.tmAveCharWidth: the glyph
     // of byte i of a run stands at start + i x cell.
@@ -38,10 +50,20 @@ struct ResolvedFont {
     int Width(std::string_view cp852) const;
 };
 
+// Forms a Font at an em height in pixels.
+using FontFormer = std::function<std::shared_ptr<const ResolvedFont>(const Font &, int pixelSize)>;
+
+// A face whose printable ASCII glyphs all advance alike is fixed-pitch: there
+// every byte takes one whole cell of the rounded advance. Every former calls
+// this last.
+void SetCellsOfFixedPitch(ResolvedFont &font);
+
 // Forming a font asks fontconfig and reads the face, so each distinct font is
 // formed once per canvas and shared with the canvas's bitmaps.
 class FontCache {
 public:
+    explicit FontCache(FontFormer former);
+
     std::shared_ptr<const ResolvedFont> Get(const Font &font, int pixelSize);
 
 private:
@@ -51,6 +73,7 @@ private:
         int pixelSize;
         std::shared_ptr<const ResolvedFont> resolved;
     };
+    FontFormer former_;
     std::vector<Entry> entries_;
 };
 
@@ -84,10 +107,3 @@ private:
     int pixelSize_ = 0; // font_'s em height at the resolution it was assigned at
     std::shared_ptr<const ResolvedFont> resolved_; // made on first use
 };
-
-// Draws the glyphs' ink in black and nothing else, so that what was printed
-// before stays visible between and under them, as on paper; (x, y) is the top
-// left of the first cell.
-void PaintText(QPainter &painter, const ResolvedFont &font, qreal x, qreal y,
-               std::string_view cp852);
-void PaintUnderline(QPainter &painter, const ResolvedFont &font, qreal x, qreal y, int width);

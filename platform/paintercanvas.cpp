@@ -2,6 +2,7 @@
 
 #include "platform/dots.h"
 #include "platform/platformerror.h"
+#include "platform/qtfonts.h"
 #include "platform/recordedbitmap.h"
 
 #include <QPaintEngine>
@@ -106,7 +107,7 @@ DotImage DarkDots(const QImage &image)
 // PainterCanvas
 
 PainterCanvas::PainterCanvas(QPainter &painter, int dpiX, int dpiY)
-    : PainterCanvas(painter, dpiX, dpiY, std::make_shared<FontCache>(), {})
+    : PainterCanvas(painter, dpiX, dpiY, std::make_shared<FontCache>(FormWithQt), {})
 {
 }
 
@@ -172,7 +173,7 @@ std::unique_ptr<Bitmap> PainterCanvas::CreateBitmap()
 
 // ImageBitmap
 
-ImageBitmap::ImageBitmap(int dpi) : ImageBitmap(dpi, std::make_shared<FontCache>()) {}
+ImageBitmap::ImageBitmap(int dpi) : ImageBitmap(dpi, std::make_shared<FontCache>(FormWithQt)) {}
 
 ImageBitmap::ImageBitmap(int dpi, std::shared_ptr<FontCache> fonts)
     : painter_(std::make_unique<QPainter>())

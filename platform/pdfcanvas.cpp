@@ -1,13 +1,9 @@
 #include "platform/pdfcanvas.h"
 
-#include "platform/cp852.h"
+#include "platform/ftfonts.h"
 #include "platform/pdfdocument.h"
 #include "platform/recordedbitmap.h"
 
-#include <QFont>
-#include <QGlyphRun>
-#include <QRawFont>
-#include <QTextLayout>
 
 #include <algorithm>
 #include <array>
@@ -41,17 +37,19 @@ struct PdfFallback {
     double dx = 0; // from the cell's left edge
 };
 
-// How the document writes a font Qt has formed (a ResolvedFont): its face,
-// the widths a reader advances by, and where the face lacks a glyph.
+// How the document writes a formed font (a ResolvedFont): its face, the
+// widths a reader advances by, and where the face lacks a glyph.
 struct PdfFont {
-    QFont font; // what Qt formed: fonts formed alike are written alike
+    // The font as asked for: formed alike, it is written alike.
+    Font request;
+    int pixelSize = 0;
     int face = -1;
     double size = 0; // em in pixels
     // Added to every glyph's advance (character spacing): where all glyphs of
     // the face advance alike, the reader's pen then keeps to Qt's without shifts.
     double spacing = 0;
     // A face without bold is struck twice, the second time this far to the
-    // left (the face's line thickness), as Qt does in its PDF output.
+    // left (the face's line thickness), as Qt's own PDF output does.
     double syntheticBold = 0;
     bool syntheticItalic = false;
     std::array<double, 256> pdfAdvance{}; // as the document's widths advance, in pixels
@@ -60,56 +58,36 @@ struct PdfFont {
 
 namespace {
 
-// The glyph Qt's own text layout draws for a character the face lacks.
-PdfFallback FallbackFor(const QFont &font, char16_t ch, PdfDocument &document)
-{
-    PdfFallback result;
-    QTextLayout layout(QString(QChar(ch)), font);
-    layout.setCacheEnabled(false);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    layout.endLayout();
-    if (!line.isValid())
-        return result;
-    for (const QGlyphRun &run : layout.glyphRuns()) {
-        const QList<quint32> glyphs = run.glyphIndexes();
-        const QList<QPointF> positions = run.positions();
-        if (glyphs.isEmpty() || !run.rawFont().isValid() || glyphs.first() == 0)
-            continue;
-        result.face = document.Fonts().FaceOf(run.rawFont(), document);
-        result.glyph = glyphs.first();
-        result.size = run.rawFont().pixelSize();
-        result.dx = positions.isEmpty() ? 0 : positions.first().x();
-        break;
-    }
-    return result;
-}
-
 std::unique_ptr<PdfFont> Describe(const ResolvedFont &f, PdfDocument &document)
 {
     auto r = std::make_unique<PdfFont>();
-    r->font = f.font;
-    if (f.raw.isValid()) {
-        r->face = document.Fonts().FaceOf(f.raw, document);
-        r->size = f.raw.pixelSize();
+    r->request = f.request;
+    r->pixelSize = f.pixelSize;
+    r->size = f.pixelSize;
+    if (f.face) {
+        r->face = document.Fonts().FaceOf(f.face, document);
         // A face without the weight or slant asked for is drawn emboldened or
         // slanted, as Qt does.
-        const QByteArray head = f.raw.fontTable("head");
-        const QByteArray os2 = f.raw.fontTable("OS/2");
+        const QByteArray head = f.face->Table("head");
+        const QByteArray os2 = f.face->Table("OS/2");
         const quint16 macStyle = TableU16(head, 44);
         const quint16 weightClass = TableU16(os2, 4);
         const quint16 selection = TableU16(os2, 62);
-        if (f.font.bold() && !(macStyle & 1) && weightClass < 600)
-            r->syntheticBold = f.raw.lineThickness();
-        r->syntheticItalic = f.font.italic() && !(macStyle & 2) && !(selection & 0x201);
+        if (f.request.bold && !(macStyle & 1) && weightClass < 600)
+            r->syntheticBold = f.lineThickness;
+        r->syntheticItalic = f.request.italic && !(macStyle & 2) && !(selection & 0x201);
     }
     for (int byte = 0; byte < 256; ++byte) {
-        if (f.fallback[byte])
-            r->substitute[byte] =
-                FallbackFor(f.font, Cp852ToUnicode(static_cast<unsigned char>(byte)), document);
-        else if (r->face >= 0)
+        const FallbackGlyph &other = f.substitute[std::size_t(byte)];
+        if (f.fallback[byte] && other.face) {
+            PdfFallback &s = r->substitute[std::size_t(byte)];
+            s.face = document.Fonts().FaceOf(other.face, document);
+            s.glyph = other.glyph;
+            s.size = f.pixelSize;
+        } else if (!f.fallback[byte] && r->face >= 0) {
             r->pdfAdvance[byte] =
                 document.Fonts().Advance(r->face, f.glyph[byte]) * r->size / 1000.0;
+        }
     }
     double qtAdvance = -1;
     double pdfAdvance = 0;
@@ -141,10 +119,13 @@ public:
 
     const PdfFont &Of(const ResolvedFont &font)
     {
-        if (last_ && last_->font == font.font)
+        const auto same = [&font](const PdfFont &f) {
+            return f.pixelSize == font.pixelSize && f.request == font.request;
+        };
+        if (last_ && same(*last_))
             return *last_;
         for (const auto &f : fonts_) {
-            if (f->font == font.font) {
+            if (same(*f)) {
                 last_ = f.get();
                 return *f;
             }
@@ -436,7 +417,7 @@ private:
 // PdfCanvas
 
 PdfCanvas::PdfCanvas(PdfDocument &document, int dpiX, int dpiY)
-    : font_(std::make_shared<FontCache>(), dpiX, dpiY),
+    : font_(std::make_shared<FontCache>(FormWithFontconfig), dpiX, dpiY),
       table_(std::make_unique<PdfFontTable>(document)), fontSet_(&document.Fonts()),
       page_(std::make_unique<Page>())
 {

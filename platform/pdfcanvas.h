@@ -4,8 +4,8 @@
 // page 852 bytes in fonts of the document, each run with a text matrix in the
 // sheet's device pixels. Bitmaps the canvas creates record what is drawn on
 // them, and stretched they are replayed through a scaled text matrix, so
-// graphic mode's narrowed and widened runs stay text. Qt chooses and measures
-// the fonts; nothing is painted through Qt's own PDF engine.
+// graphic mode's narrowed and widened runs stay text. The fonts are formed
+// through fontconfig and FreeType; nothing is painted through Qt.
 
 #include "platform/canvas.h"
 #include "platform/glyphs.h"
@@ -50,7 +50,7 @@ private:
     struct Page;
     class Sink;
 
-    CanvasFont font_; // Qt forms and measures the fonts, as on every canvas
+    CanvasFont font_; // formed through fontconfig (ftfonts.h)
     std::unique_ptr<PdfFontTable> table_;
     PdfFontSet *fontSet_;
     std::unique_ptr<Page> page_;

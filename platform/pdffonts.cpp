@@ -1,6 +1,7 @@
 #include "platform/pdffonts.h"
 
 #include "platform/cp852.h"
+#include "platform/ftfonts.h"
 #include "platform/pdfdocument.h"
 
 #include <QtEndian>
@@ -40,20 +41,20 @@ void PutU32(QByteArray &out, quint32 v)
 constexpr const char *kTrueTypeTables[] = {"glyf", "head", "hhea", "hmtx", "loca", "maxp", "post"};
 constexpr const char *kCffTables[] = {"CFF ", "head", "hhea", "hmtx", "maxp", "post"};
 
-// A font file put together again from the tables Qt hands out.
-QByteArray FontFile(const QRawFont &raw, bool *cff)
+// A font file put together again from the tables of the face.
+QByteArray FontFile(const FontFace &face, bool *cff)
 {
     // Each table is copied out of the face once: the outlines are most of a
     // face's bytes, and a 1-page job's time is mostly spent before and after
     // its page.
     std::vector<std::pair<QByteArray, QByteArray>> tables;
     auto add = [&](const char *tag) {
-        QByteArray data = raw.fontTable(tag);
+        QByteArray data = face.Table(tag);
         if (!data.isEmpty())
             tables.emplace_back(QByteArray(tag), std::move(data));
     };
-    QByteArray glyf = raw.fontTable("glyf");
-    *cff = glyf.isEmpty() && !raw.fontTable("CFF ").isEmpty();
+    QByteArray glyf = face.Table("glyf");
+    *cff = glyf.isEmpty() && !face.Table("CFF ").isEmpty();
     if (*cff) {
         for (const char *tag : kCffTables)
             add(tag);
@@ -169,17 +170,18 @@ Subset MakeSubset(const QByteArray &file, const std::vector<quint32> &glyphs)
 }
 
 // A PostScript name from the family and style: letters and digits only.
-QByteArray BaseName(const QRawFont &raw, int index)
+QByteArray BaseName(const FontFace &face, int index)
 {
     // Six capitals mark an embedded subset.
     QByteArray tag(6, 'A');
     for (int i = 5, n = index; i >= 0; --i, n /= 26)
         tag[i] = char('A' + n % 26);
     QByteArray name;
-    const QString full = raw.familyName() + u'-' + raw.styleName();
-    for (QChar c : full) {
-        if ((c.unicode() < 128 && c.isLetterOrNumber()) || c == u'-')
-            name += char(c.unicode());
+    const std::string full = face.Family() + '-' + face.Style();
+    for (char c : full) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || c == '-')
+            name += c;
     }
     if (name.isEmpty() || name == "-")
         name = "Font";
@@ -222,25 +224,19 @@ PdfFontSet::~PdfFontSet() = default;
 
 QByteArray PdfFontSet::ResourceName(int face) { return "/F" + QByteArray::number(face); }
 
-int PdfFontSet::FaceOf(const QRawFont &raw, PdfDocument &document)
+int PdfFontSet::FaceOf(const std::shared_ptr<const FontFace> &fontFace, PdfDocument &document)
 {
-    // The same file at another size is the same face; the head table carries
-    // the file's checksum and dates.
-    QByteArray key = raw.familyName().toUtf8() + '\0' + raw.styleName().toUtf8() + '\0'
-                     + QByteArray::number(raw.weight()) + '\0' + QByteArray::number(raw.style())
-                     + '\0' + raw.fontTable("head");
     for (std::size_t i = 0; i < faces_.size(); ++i) {
-        if (faces_[i].key == key)
+        if (faces_[i].face == fontFace)
             return int(i);
     }
     Face face;
-    face.raw = raw;
-    face.key = std::move(key);
+    face.face = fontFace;
     face.object = document.Reserve();
     face.glyph.fill(-1);
-    const QByteArray head = raw.fontTable("head");
-    const QByteArray hhea = raw.fontTable("hhea");
-    const QByteArray hmtx = raw.fontTable("hmtx");
+    const QByteArray head = fontFace->Table("head");
+    const QByteArray hhea = fontFace->Table("hhea");
+    const QByteArray hmtx = fontFace->Table("hmtx");
     face.unitsPerEm = std::max<int>(16, U16(head, 18));
     const int metrics = U16(hhea, 34);
     for (int i = 0; i < metrics && (i * 4 + 2) <= hmtx.size(); ++i)
@@ -283,9 +279,9 @@ bool PdfFontSet::WriteFace(PdfDocument &document, int index, Face &face)
             glyphs.push_back(quint32(g));
     }
     bool cff = false;
-    const QByteArray whole = FontFile(face.raw, &cff);
+    const QByteArray whole = FontFile(*face.face, &cff);
     const Subset subset = MakeSubset(whole, glyphs);
-    const QByteArray baseName = BaseName(face.raw, index);
+    const QByteArray baseName = BaseName(*face.face, index);
     const QByteArray cmapName = "Velotyp-F" + QByteArray::number(index);
 
     const int file = subset.file.isEmpty() ? 0 : document.Reserve();
@@ -306,13 +302,13 @@ bool PdfFontSet::WriteFace(PdfDocument &document, int index, Face &face)
             return false;
     }
 
-    const QByteArray head = face.raw.fontTable("head");
-    const QByteArray hhea = face.raw.fontTable("hhea");
-    const QByteArray post = face.raw.fontTable("post");
+    const QByteArray head = face.face->Table("head");
+    const QByteArray hhea = face.face->Table("hhea");
+    const QByteArray post = face.face->Table("post");
     const double scale = 1000.0 / face.unitsPerEm;
     QByteArray desc = "<</Type/FontDescriptor/FontName/" + baseName + "/Flags ";
     const bool fixed = post.size() >= 16 && (U16(post, 12) | U16(post, 14)) != 0;
-    const bool italic = face.raw.style() != QFont::StyleNormal;
+    const bool italic = face.face->Italic();
     AppendNumber(desc, 4 | (fixed ? 1 : 0) | (italic ? 64 : 0));
     desc += "/FontBBox[";
     for (int at : {36, 38, 40, 42}) {
@@ -329,7 +325,7 @@ bool PdfFontSet::WriteFace(PdfDocument &document, int index, Face &face)
     desc += "/CapHeight ";
     AppendNumber(desc, S16(hhea, 4) * scale);
     desc += "/StemV ";
-    AppendNumber(desc, face.raw.weight() >= QFont::DemiBold ? 120 : 80);
+    AppendNumber(desc, face.face->WeightClass() >= 600 ? 120 : 80);
     if (file) {
         desc += cff ? "/FontFile3 " : "/FontFile2 ";
         AppendNumber(desc, file);

@@ -8,12 +8,13 @@
 // text can be searched and copied.
 
 #include <QByteArray>
-#include <QRawFont>
-#include <QString>
+
+#include <memory>
 
 #include <array>
 #include <vector>
 
+class FontFace;
 class PdfDocument;
 
 class PdfFontSet {
@@ -23,9 +24,9 @@ public:
     PdfFontSet(const PdfFontSet &) = delete;
     PdfFontSet &operator=(const PdfFontSet &) = delete;
 
-    // The face raw was formed from, as a font of this document; the same face
-    // at any size is one font. Its resource name is ResourceName(index).
-    int FaceOf(const QRawFont &raw, PdfDocument &document);
+    // face as a font of this document; the same face at any size is one
+    // font. Its resource name is ResourceName(index).
+    int FaceOf(const std::shared_ptr<const FontFace> &face, PdfDocument &document);
     static QByteArray ResourceName(int face);
 
     // Code byte code of face draws glyph and stands for the character the
@@ -44,8 +45,7 @@ public:
 
 private:
     struct Face {
-        QRawFont raw;
-        QByteArray key;
+        std::shared_ptr<const FontFace> face;
         int object = 0; // the composite font's object number
         std::array<qint32, 256> glyph;
         std::vector<quint16> advances; // per glyph, in font units

@@ -1,6 +1,7 @@
 #include "platform/recordedbitmap.h"
 
 #include "platform/glyphs.h"
+#include "platform/qtfonts.h"
 
 #include <algorithm>
 #include <string>

@@ -25,7 +25,7 @@ packages=(
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev poppler-utils python3 time procps
     # the PDF writer: the face subsetter and zlib; PDF checkers for the tests
-    libharfbuzz-dev zlib1g-dev qpdf mupdf-tools ghostscript
+    libharfbuzz-dev libfontconfig-dev libfreetype-dev zlib1g-dev qpdf mupdf-tools ghostscript
     # the ESC/P bar code test reads its printout back
     zbar-tools
     # desktop tests: a virtual X server, a window manager with a tray, X tools
