@@ -17,16 +17,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-// Fonts are still formed through Qt's font database, which wants a
-// QGuiApplication (and a platform plugin). Once they come from fontconfig
-// and FreeType alone, set this to 0: the program then needs QtCore only.
-#ifndef VELOTYP_CLI_GUI
-#define VELOTYP_CLI_GUI 1
-#endif
-#if VELOTYP_CLI_GUI
-#include <QGuiApplication>
-#endif
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -293,11 +283,6 @@ int PrintOne(ConsoleHost &host, CupsPrinter &printer, const std::string &file)
 
 int main(int argc, char **argv)
 {
-#if VELOTYP_CLI_GUI
-    // No window is ever shown, so no display is needed.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-#endif
     ChooseRuntimeFolder();
 
     Options options;
@@ -315,11 +300,9 @@ int main(int argc, char **argv)
     // The arguments are ours alone: a file name must not be taken for an
     // option of Qt's.
     int qtArgc = 1;
-#if VELOTYP_CLI_GUI
-    QGuiApplication app(qtArgc, argv);
-#else
+    // QtCore alone: the fonts come from fontconfig and FreeType, so a job
+    // starts without the GUI libraries and needs no display.
     QCoreApplication app(qtArgc, argv);
-#endif
     ConsoleHost::CatchSignals();
 
     if (options.ini.empty()) {

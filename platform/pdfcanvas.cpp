@@ -4,7 +4,6 @@
 #include "platform/pdfdocument.h"
 #include "platform/recordedbitmap.h"
 
-
 #include <algorithm>
 #include <array>
 #include <cmath>

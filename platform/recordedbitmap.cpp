@@ -1,7 +1,6 @@
 #include "platform/recordedbitmap.h"
 
 #include "platform/glyphs.h"
-#include "platform/qtfonts.h"
 
 #include <algorithm>
 #include <string>

@@ -9,9 +9,9 @@
 #include "platform/platformerror.h"
 #include "skipexit.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QPageSize>
 #include <QPrintEngine>
 #include <QPrinter>
@@ -390,7 +390,7 @@ int main(int argc, char **argv)
     // which the private temporary folder is not.
     TestServer::Attach();
     PrivateTempDir();
-    QGuiApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     const int result = WithSkips(RUN_ALL_TESTS());
     TestServer::Detach();

@@ -10,9 +10,9 @@
 #include "settings/settings.h"
 #include "skipexit.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -232,7 +232,7 @@ TEST_F(PdfPrinterTest, AnOutputFileIsReplacedOnlyByACompleteJob)
 
 int main(int argc, char **argv)
 {
-    QGuiApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return WithSkips(RUN_ALL_TESTS());
 }

@@ -5,10 +5,12 @@
 #include "printingsupport.h"
 #include "skipexit.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
+#include <QPoint>
+#include <QPointF>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -537,7 +539,7 @@ TEST_F(VelotypPrintTest, HelpShowsTheUsage)
 
 int main(int argc, char **argv)
 {
-    QGuiApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     TestServer::Attach();
     ::testing::InitGoogleTest(&argc, argv);
     const int result = WithSkips(RUN_ALL_TESTS());
