@@ -247,6 +247,8 @@ FontFace::~FontFace()
 
 const std::string &FontFace::File() const { return data_->file; }
 
+int FontFace::Index() const { return data_->index; }
+
 std::string FontFace::Family() const
 {
     return data_->face->family_name ? data_->face->family_name : "";

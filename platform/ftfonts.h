@@ -25,6 +25,7 @@ public:
     FontFace &operator=(const FontFace &) = delete;
 
     const std::string &File() const;
+    int Index() const; // of the face within its file
     std::string Family() const;
     std::string Style() const;
     // The face's own form, whatever was asked for.

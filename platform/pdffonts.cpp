@@ -41,30 +41,62 @@ void PutU32(QByteArray &out, quint32 v)
 constexpr const char *kTrueTypeTables[] = {"glyf", "head", "hhea", "hmtx", "loca", "maxp", "post"};
 constexpr const char *kCffTables[] = {"CFF ", "head", "hhea", "hmtx", "maxp", "post"};
 
+// The face's file as HarfBuzz maps it into memory, so that its tables are
+// read in place: the outlines are most of a face's bytes, and a 1-page job's
+// time is mostly spent before and after its page.
+class MappedFace {
+public:
+    explicit MappedFace(const FontFace &face) : face_(face)
+    {
+        if (hb_blob_t *blob = hb_blob_create_from_file_or_fail(face.File().c_str())) {
+            hb_ = hb_face_create(blob, unsigned(face.Index()));
+            hb_blob_destroy(blob);
+        }
+    }
+    ~MappedFace()
+    {
+        if (hb_)
+            hb_face_destroy(hb_);
+    }
+    MappedFace(const MappedFace &) = delete;
+    MappedFace &operator=(const MappedFace &) = delete;
+
+    // The table tagged so, valid while this lives; empty where there is none.
+    QByteArray Table(const char *tag) const
+    {
+        if (!hb_)
+            return face_.Table(tag);
+        hb_blob_t *blob = hb_face_reference_table(hb_, HB_TAG(tag[0], tag[1], tag[2], tag[3]));
+        unsigned length = 0;
+        const char *data = hb_blob_get_data(blob, &length);
+        // The table's bytes belong to the mapped file, which the face holds.
+        QByteArray table = QByteArray::fromRawData(data, qsizetype(length));
+        hb_blob_destroy(blob);
+        return table;
+    }
+
+private:
+    const FontFace &face_;
+    hb_face_t *hb_ = nullptr;
+};
+
 // A font file put together again from the tables of the face.
-QByteArray FontFile(const FontFace &face, bool *cff)
+QByteArray FontFile(const FontFace &fontFace, bool *cff)
 {
-    // Each table is copied out of the face once: the outlines are most of a
-    // face's bytes, and a 1-page job's time is mostly spent before and after
-    // its page.
+    const MappedFace face(fontFace);
     std::vector<std::pair<QByteArray, QByteArray>> tables;
     auto add = [&](const char *tag) {
         QByteArray data = face.Table(tag);
         if (!data.isEmpty())
             tables.emplace_back(QByteArray(tag), std::move(data));
     };
-    QByteArray glyf = face.Table("glyf");
-    *cff = glyf.isEmpty() && !face.Table("CFF ").isEmpty();
+    *cff = face.Table("glyf").isEmpty() && !face.Table("CFF ").isEmpty();
     if (*cff) {
         for (const char *tag : kCffTables)
             add(tag);
     } else {
-        for (const char *tag : kTrueTypeTables) {
-            if (std::strcmp(tag, "glyf") != 0)
-                add(tag);
-            else if (!glyf.isEmpty())
-                tables.emplace_back(QByteArray(tag), std::move(glyf));
-        }
+        for (const char *tag : kTrueTypeTables)
+            add(tag);
     }
     if (tables.empty())
         return {};
