@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <dirent.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,26 +22,34 @@ bool Dead(qint64 pid)
     return pid > 0 && pid != ::getpid() && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
 }
 
-bool OwnedByMe(const QString &path)
-{
-    struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && st.st_uid == ::getuid();
-}
-
-int RemoveDeadOnes(const QString &folder, const QRegularExpression &name, bool folders)
+// Removes the entries of folder that begin with prefix and whose whole name
+// matches name, with the process id as its first capture, where that process
+// is gone. The folder is read directly and other entries are passed over by
+// their name alone: a job starts quickly even beside thousands of files.
+int RemoveDeadOnes(const QString &folder, std::string_view prefix, const QRegularExpression &name,
+                   bool folders)
 {
     if (folder.isEmpty())
         return 0;
-    const QDir dir(folder);
-    const QDir::Filters filter =
-        (folders ? QDir::Dirs : QDir::Files) | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System;
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return 0;
+    QStringList candidates;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (std::string_view(entry->d_name).starts_with(prefix))
+            candidates.append(QFile::decodeName(entry->d_name));
+    }
+    ::closedir(dir);
+    const QDir base(folder);
     int removed = 0;
-    for (const QString &entry : dir.entryList(filter)) {
+    for (const QString &entry : std::as_const(candidates)) {
         const QRegularExpressionMatch match = name.match(entry);
         if (!match.hasMatch() || !Dead(match.captured(1).toLongLong()))
             continue;
-        const QString path = dir.filePath(entry);
-        if (!OwnedByMe(path))
+        const QString path = base.filePath(entry);
+        struct stat st;
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || st.st_uid != ::getuid()
+            || S_ISDIR(st.st_mode) != folders)
             continue;
         const bool gone = folders ? QDir(path).removeRecursively() : QFile::remove(path);
         removed += gone ? 1 : 0;
@@ -58,5 +68,6 @@ int RemoveLeftovers(const QString &tempFolder, const QString &pdfFolder)
 {
     static const QRegularExpression spool(u"^velotyp-job-(\\d+)-[A-Za-z0-9]{6}$"_s);
     static const QRegularExpression part(u"^\\.velotyp-(\\d+)-\\d+\\.part$"_s);
-    return RemoveDeadOnes(tempFolder, spool, true) + RemoveDeadOnes(pdfFolder, part, false);
+    return RemoveDeadOnes(tempFolder, "velotyp-job-", spool, true)
+           + RemoveDeadOnes(pdfFolder, ".velotyp-", part, false);
 }
