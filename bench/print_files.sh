@@ -250,10 +250,10 @@ short="velotyp-start velotyp-font"
 grep -q '^texttopdf ' "$work/list" && short="$short texttopdf"
 for file in ONE TEN; do
     # shellcheck disable=SC2086
-    rounds "$latency_runs" "$work/$file.PRN" "$work/latency" $short
-    summary "$work/latency" | awk -v f=$file '
-        { printf "%-4s %-16s wall ms best %6.0f median %6.0f   CPU ms best %6.0f median %6.0f   page faults %6d\n",
-              f == "ONE" ? "1p" : "10p", $1, $2 * 1000, $3 * 1000, $4 * 1000, $5 * 1000, $7
+    python3 "$here/latency.py" "$latency_runs" "$work/$file.PRN" "$work" "$work/programs" $short |
+    awk -v f=$file '
+        { printf "%-4s %-16s wall ms best %6.1f median %6.1f   CPU ms best %6.1f median %6.1f   page faults %6d\n",
+              f == "ONE" ? "1p" : "10p", $1, $2, $3, $4, $5, $6
           med[$1] = $3; cpu[$1] = $5 > 0 ? $5 : 0.001 }
         END { if ("texttopdf" in med)
                   printf "%-4s velotyp / texttopdf median latency %.2fx wall, %.2fx CPU  %s\n",
