@@ -153,8 +153,8 @@ const LoadCase kLoadCases[] = {
 class LoadedLibraries : public VelotypPrintTest, public ::testing::WithParamInterface<LoadCase> {};
 
 // A job to a PDF file loads neither libcups (with Kerberos, TLS and Avahi)
-// nor the printer dialog's libraries; a queue's job loads libcups when it
-// asks the server, and still not the dialog's. Each of them costs start time.
+// nor the GUI or printer dialog's libraries; a queue's job loads libcups when
+// it asks the server, and still no GUI library. Each of them costs start time.
 TEST_P(LoadedLibraries, OnlyWhatTheJobNeeds)
 {
     const LoadCase &c = GetParam();
@@ -177,8 +177,9 @@ TEST_P(LoadedLibraries, OnlyWhatTheJobNeeds)
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         opened += file.readAll();
     }
-    ASSERT_TRUE(opened.contains("libQt6Gui.so")) << "the loader's trace was not written";
+    ASSERT_TRUE(opened.contains("libQt6Core.so")) << "the loader's trace was not written";
     EXPECT_EQ(opened.contains("file=libcups.so"), c.loadsCups);
+    EXPECT_FALSE(opened.contains("libQt6Gui.so"));
     EXPECT_FALSE(opened.contains("libQt6PrintSupport.so"));
     EXPECT_FALSE(opened.contains("libQt6Widgets.so"));
 }
