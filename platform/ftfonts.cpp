@@ -5,6 +5,7 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_ADVANCES_H
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
@@ -110,31 +111,109 @@ FT_UInt GlyphIndex(FT_Face face, char16_t ch)
     return glyph;
 }
 
-// Loads glyph (the face set to its size) and gives its advance in pixels.
-qreal Advance(FT_Face face, FT_UInt glyph, bool design, bool *inkless = nullptr)
+// The advance of glyph in pixels, the face set to its size: the design width
+// scaled, or hinted to a whole pixel.
+qreal Advance(FT_Face face, FT_UInt glyph, bool design)
 {
-    const FT_Int32 flags = FT_LOAD_DEFAULT | FT_LOAD_IGNORE_GLOBAL_ADVANCE_WIDTH
-                           | (design ? FT_LOAD_NO_HINTING : FT_LOAD_TARGET_NORMAL);
-    if (FT_Load_Glyph(face, glyph, flags) != 0) {
-        if (inkless)
-            *inkless = true;
+    if (design) {
+        // Read from the metrics table without loading the outline; the same
+        // scaling as the loaded glyph's linear advance, in 16.16.
+        FT_Fixed advance = 0;
+        if (FT_Get_Advance(face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_IGNORE_GLOBAL_ADVANCE_WIDTH,
+                           &advance)
+            != 0)
+            return 0;
+        return qreal(advance >> 10) / 64; // 26.6, as Qt keeps it
+    }
+    if (FT_Load_Glyph(face, glyph,
+                      FT_LOAD_DEFAULT | FT_LOAD_IGNORE_GLOBAL_ADVANCE_WIDTH | FT_LOAD_TARGET_NORMAL)
+        != 0)
         return 0;
-    }
-    const FT_GlyphSlot slot = face->glyph;
-    if (inkless) {
-        *inkless = slot->format == FT_GLYPH_FORMAT_OUTLINE
-                       ? slot->outline.n_contours == 0
-                       : slot->bitmap.width == 0 || slot->bitmap.rows == 0;
-    }
-    if (design)
-        return qreal(slot->linearHoriAdvance >> 10) / 64; // 16.16 to 26.6, as Qt keeps it
-    return qreal(((slot->advance.x + 32) & -64) >> 6);
+    return qreal(((face->glyph->advance.x + 32) & -64) >> 6);
 }
 
 // Fixed-point arithmetic on 26.6 values, exactly as Qt's engine does it, so
 // that every rounding falls the same way.
 long FixedFromReal(double r) { return long(r * 64); }
 int RoundedFixed(long v) { return int(((v + 32) & -64) >> 6); }
+
+// A table of the face's file, copied out; empty where there is none.
+QByteArray LoadTable(FT_Face face, const char *tag)
+{
+    const FT_ULong name = FT_MAKE_TAG(tag[0], tag[1], tag[2], tag[3]);
+    FT_ULong length = 0;
+    if (FT_Load_Sfnt_Table(face, name, 0, nullptr, &length) != 0 || length == 0)
+        return {};
+    QByteArray table(qsizetype(length), Qt::Uninitialized);
+    if (FT_Load_Sfnt_Table(face, name, 0, reinterpret_cast<FT_Byte *>(table.data()), &length) != 0)
+        return {};
+    return table;
+}
+
+// Which glyphs have no outline, and so no ink. In a TrueType face the index to
+// the outline table and the outline's first field (its number of contours)
+// tell it without loading the glyph; other faces load the glyph to see.
+class EmptyGlyphs {
+public:
+    explicit EmptyGlyphs(FT_Face face) : face_(face)
+    {
+        const QByteArray head = LoadTable(face, "head");
+        loca_ = LoadTable(face, "loca");
+        constexpr qsizetype kIndexToLocFormat = 50;
+        if (head.size() < kIndexToLocFormat + 2 || loca_.isEmpty() || !HasGlyf(face)) {
+            loca_.clear();
+            return;
+        }
+        longOffsets_ = head[kIndexToLocFormat + 1] != 0;
+        shortScale_ = longOffsets_ ? 1 : 2;
+    }
+
+    bool operator()(FT_UInt glyph) const
+    {
+        const qsizetype width = longOffsets_ ? 4 : 2;
+        const qsizetype at = qsizetype(glyph) * width;
+        if (!loca_.isEmpty() && at + 2 * width <= loca_.size()) {
+            const quint32 start = Offset(at, width);
+            if (start == Offset(at + width, width))
+                return true;
+            FT_Byte contours[2];
+            FT_ULong length = sizeof contours;
+            if (FT_Load_Sfnt_Table(face_, FT_MAKE_TAG('g', 'l', 'y', 'f'), start, contours, &length)
+                != 0)
+                return true;
+            // A composite glyph (a negative count) is as empty as its parts.
+            if ((contours[0] & 0x80) == 0)
+                return contours[0] == 0 && contours[1] == 0;
+        }
+        if (FT_Load_Glyph(face_, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0)
+            return true;
+        const FT_GlyphSlot slot = face_->glyph;
+        return slot->format == FT_GLYPH_FORMAT_OUTLINE
+                   ? slot->outline.n_contours == 0
+                   : slot->bitmap.width == 0 || slot->bitmap.rows == 0;
+    }
+
+private:
+    static bool HasGlyf(FT_Face face)
+    {
+        FT_ULong length = 0;
+        return FT_Load_Sfnt_Table(face, FT_MAKE_TAG('g', 'l', 'y', 'f'), 0, nullptr, &length) == 0
+               && length > 0;
+    }
+    // The short form keeps offsets halved.
+    quint32 Offset(qsizetype at, qsizetype width) const
+    {
+        quint32 v = 0;
+        for (qsizetype i = 0; i < width; ++i)
+            v = (v << 8) | quint8(loca_[at + i]);
+        return v * shortScale_;
+    }
+
+    FT_Face face_;
+    QByteArray loca_;
+    bool longOffsets_ = false;
+    quint32 shortScale_ = 2;
+};
 
 bool HasTable(FT_Face face, const char *tag)
 {
@@ -273,15 +352,7 @@ int FontFace::WeightClass() const
 QByteArray FontFace::Table(const char *tag) const
 {
     std::lock_guard lock(TheLibrary().mutex);
-    const FT_ULong name = FT_MAKE_TAG(tag[0], tag[1], tag[2], tag[3]);
-    FT_ULong length = 0;
-    if (FT_Load_Sfnt_Table(data_->face, name, 0, nullptr, &length) != 0 || length == 0)
-        return {};
-    QByteArray table(qsizetype(length), Qt::Uninitialized);
-    if (FT_Load_Sfnt_Table(data_->face, name, 0, reinterpret_cast<FT_Byte *>(table.data()), &length)
-        != 0)
-        return {};
-    return table;
+    return LoadTable(data_->face, tag);
 }
 
 std::shared_ptr<const ResolvedFont> FormWithFontconfig(const Font &request, int pixelSize)
@@ -316,13 +387,13 @@ std::shared_ptr<const ResolvedFont> FormWithFontconfig(const Font &request, int 
     m.tmExternalLeading = std::max(0, leading);
     m.tmMaxCharWidth = int(std::lround(face->size->metrics.max_advance / 64.0));
 
+    const EmptyGlyphs empty(face);
     for (int byte = 0; byte < 256; ++byte) {
         const FT_UInt glyph = GlyphIndex(face, Cp852ToUnicode(static_cast<unsigned char>(byte)));
         if (glyph) {
-            bool inkless = false;
             r->glyph[std::size_t(byte)] = glyph;
-            r->advance[std::size_t(byte)] = Advance(face, glyph, design, &inkless);
-            r->inkless[std::size_t(byte)] = inkless;
+            r->advance[std::size_t(byte)] = Advance(face, glyph, design);
+            r->inkless[std::size_t(byte)] = empty(glyph);
         } else {
             r->fallback[std::size_t(byte)] = true;
             r->anyFallback = true;
