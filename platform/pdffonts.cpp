@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <span>
 
 namespace {
 
@@ -75,23 +76,25 @@ public:
         return table;
     }
 
+    hb_face_t *HarfBuzz() const { return hb_; }
+    // Whether the outlines are CFF (else TrueType).
+    bool Cff() const { return Table("glyf").isEmpty() && !Table("CFF ").isEmpty(); }
+
 private:
     const FontFace &face_;
     hb_face_t *hb_ = nullptr;
 };
 
 // A font file put together again from the tables of the face.
-QByteArray FontFile(const FontFace &fontFace, bool *cff)
+QByteArray FontFile(const MappedFace &face, bool cff)
 {
-    const MappedFace face(fontFace);
     std::vector<std::pair<QByteArray, QByteArray>> tables;
     auto add = [&](const char *tag) {
         QByteArray data = face.Table(tag);
         if (!data.isEmpty())
             tables.emplace_back(QByteArray(tag), std::move(data));
     };
-    *cff = face.Table("glyf").isEmpty() && !face.Table("CFF ").isEmpty();
-    if (*cff) {
+    if (cff) {
         for (const char *tag : kCffTables)
             add(tag);
     } else {
@@ -114,7 +117,7 @@ QByteArray FontFile(const FontFace &fontFace, bool *cff)
         total += (table.second.size() + 3) & ~qsizetype(3);
     QByteArray out;
     out.reserve(total);
-    PutU32(out, *cff ? 0x4F54544Fu : 0x00010000u);
+    PutU32(out, cff ? 0x4F54544Fu : 0x00010000u);
     PutU16(out, count);
     PutU16(out, power * 16u);
     PutU16(out, log2);
@@ -158,22 +161,32 @@ struct Subset {
     }
 };
 
-Subset MakeSubset(const QByteArray &file, const std::vector<quint32> &glyphs)
+Subset MakeSubset(const MappedFace &mapped, bool cff, const std::vector<quint32> &glyphs)
 {
     Subset subset;
-    subset.file = file;
-    hb_blob_t *blob = hb_blob_create(file.constData(), unsigned(file.size()),
-                                     HB_MEMORY_MODE_READONLY, nullptr, nullptr);
-    hb_face_t *face = hb_face_create(blob, 0);
-    hb_blob_destroy(blob);
-    hb_subset_input_t *input = hb_subset_input_create_or_fail();
+    hb_face_t *face = mapped.HarfBuzz();
+    hb_subset_input_t *input = face ? hb_subset_input_create_or_fail() : nullptr;
     if (!input) {
-        hb_face_destroy(face);
+        subset.file = FontFile(mapped, cff);
         return subset;
     }
     // Renderers draw a page at many sizes; instructions for screen pixels only
     // make one of them (Ghostscript) differ from the rest, and take space.
     hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_NO_HINTING);
+    // Only the tables a renderer needs are kept: the face is subset in place,
+    // from the mapped file, without a copy of its tables put together first.
+    hb_set_t *drop = hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG);
+    hb_set_clear(drop);
+    hb_tag_t tags[64];
+    for (unsigned start = 0, count = 64; count == 64; start += 64) {
+        count = 64;
+        hb_face_get_table_tags(face, start, &count, tags);
+        for (unsigned i = 0; i < count; ++i)
+            hb_set_add(drop, tags[i]);
+    }
+    for (const char *tag : cff ? std::span<const char *const>(kCffTables)
+                               : std::span<const char *const>(kTrueTypeTables))
+        hb_set_del(drop, HB_TAG(tag[0], tag[1], tag[2], tag[3]));
     hb_set_t *set = hb_subset_input_glyph_set(input);
     hb_set_add(set, 0);
     for (quint32 g : glyphs)
@@ -197,7 +210,9 @@ Subset MakeSubset(const QByteArray &file, const std::vector<quint32> &glyphs)
         hb_subset_plan_destroy(plan);
     }
     hb_subset_input_destroy(input);
-    hb_face_destroy(face);
+    // On failure the whole face is embedded, and glyphs keep their numbers.
+    if (subset.file.isEmpty())
+        subset.file = FontFile(mapped, cff);
     return subset;
 }
 
@@ -310,9 +325,9 @@ bool PdfFontSet::WriteFace(PdfDocument &document, int index, Face &face)
         if (g >= 0 && std::find(glyphs.begin(), glyphs.end(), quint32(g)) == glyphs.end())
             glyphs.push_back(quint32(g));
     }
-    bool cff = false;
-    const QByteArray whole = FontFile(*face.face, &cff);
-    const Subset subset = MakeSubset(whole, glyphs);
+    const MappedFace mapped(*face.face);
+    const bool cff = mapped.Cff();
+    const Subset subset = MakeSubset(mapped, cff, glyphs);
     const QByteArray baseName = BaseName(*face.face, index);
     const QByteArray cmapName = "Velotyp-F" + QByteArray::number(index);
 
