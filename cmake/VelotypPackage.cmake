@@ -81,9 +81,11 @@ printouts. It runs minimised in the notification area, or without a window
 as a systemd user service; velotyp-print prints from the command line.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # "Courier New" of the default settings is Liberation Mono; Qt's own dialogs
-# speak Slovak only with its translations; libcups is opened at run time, so
-# the libraries the executables link do not name it.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, libcups2, qt6-translations-l10n")
+# speak Slovak only with its translations; libcups and HarfBuzz's subsetter
+# (for CFF faces) are opened at run time, so the libraries the executables
+# link do not name them.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+  "fonts-liberation, libcups2, libharfbuzz-subset0, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cups")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

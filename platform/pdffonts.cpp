@@ -2,11 +2,11 @@
 
 #include "platform/cp852.h"
 #include "platform/ftfonts.h"
+#include "platform/harfbuzzlibrary.h"
 #include "platform/pdfdocument.h"
+#include "platform/sfnt.h"
 
 #include <QtEndian>
-
-#include <hb-subset.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -25,194 +25,92 @@ quint16 U16(const QByteArray &table, qsizetype at)
 
 qint16 S16(const QByteArray &table, qsizetype at) { return qint16(U16(table, at)); }
 
-void PutU16(QByteArray &out, quint32 v)
-{
-    out += char((v >> 8) & 0xFF);
-    out += char(v & 0xFF);
-}
-
-void PutU32(QByteArray &out, quint32 v)
-{
-    PutU16(out, v >> 16);
-    PutU16(out, v & 0xFFFF);
-}
-
 // The tables a PDF renderer draws an embedded face with; layout tables,
 // names and the character map are not needed with our own encoding.
 constexpr const char *kTrueTypeTables[] = {"glyf", "head", "hhea", "hmtx", "loca", "maxp", "post"};
 constexpr const char *kCffTables[] = {"CFF ", "head", "hhea", "hmtx", "maxp", "post"};
 
-// The face's file as HarfBuzz maps it into memory, so that its tables are
-// read in place: the outlines are most of a face's bytes, and a 1-page job's
-// time is mostly spent before and after its page.
-class MappedFace {
-public:
-    explicit MappedFace(const FontFace &face) : face_(face)
-    {
-        if (hb_blob_t *blob = hb_blob_create_from_file_or_fail(face.File().c_str())) {
-            hb_ = hb_face_create(blob, unsigned(face.Index()));
-            hb_blob_destroy(blob);
-        }
-    }
-    ~MappedFace()
-    {
-        if (hb_)
-            hb_face_destroy(hb_);
-    }
-    MappedFace(const MappedFace &) = delete;
-    MappedFace &operator=(const MappedFace &) = delete;
-
-    // The table tagged so, valid while this lives; empty where there is none.
-    QByteArray Table(const char *tag) const
-    {
-        if (!hb_)
-            return face_.Table(tag);
-        hb_blob_t *blob = hb_face_reference_table(hb_, HB_TAG(tag[0], tag[1], tag[2], tag[3]));
-        unsigned length = 0;
-        const char *data = hb_blob_get_data(blob, &length);
-        // The table's bytes belong to the mapped file, which the face holds.
-        QByteArray table = QByteArray::fromRawData(data, qsizetype(length));
-        hb_blob_destroy(blob);
-        return table;
-    }
-
-    hb_face_t *HarfBuzz() const { return hb_; }
-    // Whether the outlines are CFF (else TrueType).
-    bool Cff() const { return Table("glyf").isEmpty() && !Table("CFF ").isEmpty(); }
-
-private:
-    const FontFace &face_;
-    hb_face_t *hb_ = nullptr;
-};
-
 // A font file put together again from the tables of the face.
-QByteArray FontFile(const MappedFace &face, bool cff)
+QByteArray FontFile(const SfntFile &face, bool cff)
 {
     std::vector<std::pair<QByteArray, QByteArray>> tables;
-    auto add = [&](const char *tag) {
-        QByteArray data = face.Table(tag);
+    for (const char *tag : cff ? std::span<const char *const>(kCffTables)
+                               : std::span<const char *const>(kTrueTypeTables)) {
+        const QByteArray data = face.Table(tag);
         if (!data.isEmpty())
-            tables.emplace_back(QByteArray(tag), std::move(data));
-    };
-    if (cff) {
-        for (const char *tag : kCffTables)
-            add(tag);
-    } else {
-        for (const char *tag : kTrueTypeTables)
-            add(tag);
+            tables.emplace_back(QByteArray(tag), data);
     }
-    if (tables.empty())
-        return {};
-    std::sort(tables.begin(), tables.end());
-
-    const auto count = quint16(tables.size());
-    quint16 power = 1, log2 = 0;
-    while (power * 2 <= count) {
-        power *= 2;
-        ++log2;
-    }
-    quint32 offset = 12 + 16 * quint32(count);
-    qsizetype total = offset;
-    for (const auto &table : tables)
-        total += (table.second.size() + 3) & ~qsizetype(3);
-    QByteArray out;
-    out.reserve(total);
-    PutU32(out, cff ? 0x4F54544Fu : 0x00010000u);
-    PutU16(out, count);
-    PutU16(out, power * 16u);
-    PutU16(out, log2);
-    PutU16(out, count * 16u - power * 16u);
-    for (const auto &[tag, data] : tables) {
-        // The sum of the table's big-endian words, the last one padded with zeros.
-        quint32 sum = 0;
-        const qsizetype whole = data.size() & ~qsizetype(3);
-        for (qsizetype i = 0; i < whole; i += 4)
-            sum += qFromBigEndian<quint32>(data.constData() + i);
-        quint32 last = 0;
-        for (qsizetype i = whole; i < whole + 4; ++i)
-            last = (last << 8) | (i < data.size() ? quint8(data[i]) : 0u);
-        if (whole < data.size())
-            sum += last;
-        out += tag;
-        PutU32(out, sum);
-        PutU32(out, offset);
-        PutU32(out, quint32(data.size()));
-        offset += (quint32(data.size()) + 3) & ~3u;
-    }
-    for (const auto &[tag, data] : tables) {
-        out += data;
-        out.append((4 - data.size() % 4) % 4, '\0');
-    }
-    return out;
+    return AssembleSfnt(std::move(tables), cff);
 }
 
-// A subset font file holding glyph 0 and the glyphs given, and where each old
-// glyph went. On failure the whole file is embedded and glyphs keep their
-// numbers.
-struct Subset {
-    QByteArray file;
-    std::vector<std::pair<quint32, quint32>> newGlyph; // old, new
-    quint32 Map(quint32 old) const
-    {
-        for (const auto &[from, to] : newGlyph)
-            if (from == old)
-                return to;
-        return old;
-    }
-};
-
-Subset MakeSubset(const MappedFace &mapped, bool cff, const std::vector<quint32> &glyphs)
+// A CFF face cut down by HarfBuzz's subsetter, which keeps only the tables a
+// renderer needs. False where the subsetter is missing or fails.
+bool SubsetCff(const SfntFile &file, int index, const std::vector<quint32> &glyphs,
+               FontSubset *subset)
 {
-    Subset subset;
-    hb_face_t *face = mapped.HarfBuzz();
-    hb_subset_input_t *input = face ? hb_subset_input_create_or_fail() : nullptr;
+    const HarfBuzzLibrary *hb = HarfBuzz();
+    if (!hb)
+        return false;
+    const QByteArray whole = file.Whole();
+    hb_blob_t *blob = hb->blobCreate(whole.constData(), unsigned(whole.size()),
+                                     HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+    hb_face_t *face = hb->faceCreate(blob, unsigned(index));
+    hb->blobDestroy(blob);
+    hb_subset_input_t *input = hb->inputCreate();
     if (!input) {
-        subset.file = FontFile(mapped, cff);
-        return subset;
+        hb->faceDestroy(face);
+        return false;
     }
-    // Renderers draw a page at many sizes; instructions for screen pixels only
-    // make one of them (Ghostscript) differ from the rest, and take space.
-    hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_NO_HINTING);
-    // Only the tables a renderer needs are kept: the face is subset in place,
-    // from the mapped file, without a copy of its tables put together first.
-    hb_set_t *drop = hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG);
-    hb_set_clear(drop);
-    hb_tag_t tags[64];
-    for (unsigned start = 0, count = 64; count == 64; start += 64) {
-        count = 64;
-        hb_face_get_table_tags(face, start, &count, tags);
-        for (unsigned i = 0; i < count; ++i)
-            hb_set_add(drop, tags[i]);
-    }
-    for (const char *tag : cff ? std::span<const char *const>(kCffTables)
-                               : std::span<const char *const>(kTrueTypeTables))
-        hb_set_del(drop, HB_TAG(tag[0], tag[1], tag[2], tag[3]));
-    hb_set_t *set = hb_subset_input_glyph_set(input);
-    hb_set_add(set, 0);
+    hb->inputSetFlags(input, HB_SUBSET_FLAGS_NO_HINTING);
+    hb_set_t *drop = hb->inputSet(input, HB_SUBSET_SETS_DROP_TABLE_TAG);
+    hb->setClear(drop);
+    for (const std::string &tag : file.Tags())
+        hb->setAdd(drop, HB_TAG(tag[0], tag[1], tag[2], tag[3]));
+    for (const char *tag : kCffTables)
+        hb->setDel(drop, HB_TAG(tag[0], tag[1], tag[2], tag[3]));
+    hb_set_t *set = hb->inputGlyphSet(input);
+    hb->setAdd(set, 0);
     for (quint32 g : glyphs)
-        hb_set_add(set, g);
-    hb_subset_plan_t *plan = hb_subset_plan_create_or_fail(face, input);
-    if (plan) {
-        hb_face_t *result = hb_subset_plan_execute_or_fail(plan);
-        if (result) {
-            hb_blob_t *out = hb_face_reference_blob(result);
+        hb->setAdd(set, g);
+    bool done = false;
+    if (hb_subset_plan_t *plan = hb->planCreate(face, input)) {
+        if (hb_face_t *result = hb->planExecute(plan)) {
+            hb_blob_t *out = hb->faceReferenceBlob(result);
             unsigned length = 0;
-            const char *data = hb_blob_get_data(out, &length);
+            const char *data = hb->blobGetData(out, &length);
             if (data && length > 0) {
-                subset.file = QByteArray(data, qsizetype(length));
-                const hb_map_t *map = hb_subset_plan_old_to_new_glyph_mapping(plan);
+                subset->file = QByteArray(data, qsizetype(length));
+                const hb_map_t *map = hb->planGlyphMapping(plan);
+                subset->newGlyph.clear();
                 for (quint32 g : glyphs)
-                    subset.newGlyph.emplace_back(g, hb_map_get(map, g));
+                    subset->newGlyph.emplace_back(g, hb->mapGet(map, g));
+                done = true;
             }
-            hb_blob_destroy(out);
-            hb_face_destroy(result);
+            hb->blobDestroy(out);
+            hb->faceDestroy(result);
         }
-        hb_subset_plan_destroy(plan);
+        hb->planDestroy(plan);
     }
-    hb_subset_input_destroy(input);
-    // On failure the whole face is embedded, and glyphs keep their numbers.
-    if (subset.file.isEmpty())
-        subset.file = FontFile(mapped, cff);
+    hb->inputDestroy(input);
+    hb->faceDestroy(face);
+    return done;
+}
+
+// The face cut down to glyph 0 and the glyphs given. Where that fails, the
+// whole face is embedded and glyphs keep their numbers.
+FontSubset MakeSubset(const SfntFile &file, int index, bool cff, const std::vector<quint32> &glyphs)
+{
+    FontSubset subset;
+    const bool cut =
+        cff ? SubsetCff(file, index, glyphs, &subset)
+            : SubsetTrueType({file.Table("head"), file.Table("hhea"), file.Table("hmtx"),
+                              file.Table("loca"), file.Table("glyf"), file.Table("maxp"),
+                              file.Table("post")},
+                             glyphs, &subset);
+    if (!cut) {
+        subset.file = FontFile(file, cff);
+        subset.newGlyph.clear();
+    }
     return subset;
 }
 
@@ -325,9 +223,9 @@ bool PdfFontSet::WriteFace(PdfDocument &document, int index, Face &face)
         if (g >= 0 && std::find(glyphs.begin(), glyphs.end(), quint32(g)) == glyphs.end())
             glyphs.push_back(quint32(g));
     }
-    const MappedFace mapped(*face.face);
-    const bool cff = mapped.Cff();
-    const Subset subset = MakeSubset(mapped, cff, glyphs);
+    const SfntFile fontFile(face.face->File(), face.face->Index());
+    const bool cff = fontFile.Table("glyf").isEmpty() && !fontFile.Table("CFF ").isEmpty();
+    const FontSubset subset = MakeSubset(fontFile, face.face->Index(), cff, glyphs);
     const QByteArray baseName = BaseName(*face.face, index);
     const QByteArray cmapName = "Velotyp-F" + QByteArray::number(index);
 

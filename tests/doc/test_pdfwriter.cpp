@@ -227,6 +227,40 @@ TEST_F(PdfWriterTest, TextComesBackInEveryCodePageAndMode)
     }
 }
 
+// TrueType faces are cut down by the writer itself, CFF ones by HarfBuzz's
+// subsetter; either way the text comes back and the file holds a subset.
+TEST_F(PdfWriterTest, FacesOfBothOutlineKindsAreEmbeddedCutDown)
+{
+    if (!Have("pdffonts"))
+        GTEST_SKIP() << "pdffonts is not installed";
+    const struct {
+        const char *face;
+        const char *type; // as pdffonts names it
+    } faces[] = {{"Liberation Mono", "CID TrueType"}, {"Nimbus Mono PS", "CID Type 0C"}};
+    for (const auto &f : faces) {
+        SCOPED_TRACE(f.face);
+        Job job;
+        job.face = f.face;
+        for (const QString &line : kSlovakCzech + kBoxes)
+            job.lines.push_back(Encode(line, 852));
+        const QString pdf = Path(QStringLiteral("face-%1.pdf").arg(QString::fromLatin1(f.face)));
+        PdfWriter writer(pdf, 300);
+        ASSERT_EQ(Draw(writer, job), QString());
+        EXPECT_EQ(Lines(pdf), kSlovakCzech + kBoxes);
+        const Output fonts = RunTool(QStringLiteral("pdffonts"), {pdf});
+        ASSERT_EQ(fonts.exitCode, 0);
+        const QByteArray row = fonts.out.split('\n').value(2);
+        if (!row.contains(QByteArray(f.face).replace(' ', "")))
+            GTEST_SKIP() << f.face << " is not installed: " << row.constData();
+        EXPECT_TRUE(row.contains(f.type)) << row.constData();
+        // Embedded, cut down (a six-letter tag before the name), with a map back
+        // to Unicode.
+        EXPECT_TRUE(row.startsWith("AAAAAA+")) << row.constData();
+        EXPECT_TRUE(row.contains(" yes yes yes ")) << row.constData();
+        EXPECT_LT(QFileInfo(pdf).size(), 30000);
+    }
+}
+
 // Styles, box drawing, a stretched run of each width and a BIG run, drawn
 // through Qt's engine and through the writer. Qt's engine paints each cell
 // white first; blank lines between the rows keep that from showing.

@@ -153,8 +153,9 @@ const LoadCase kLoadCases[] = {
 class LoadedLibraries : public VelotypPrintTest, public ::testing::WithParamInterface<LoadCase> {};
 
 // A job to a PDF file loads neither libcups (with Kerberos, TLS and Avahi)
-// nor the GUI or printer dialog's libraries; a queue's job loads libcups when
-// it asks the server, and still no GUI library. Each of them costs start time.
+// nor the GUI or printer dialog's libraries nor HarfBuzz's subsetter; a queue's
+// job loads libcups when it asks the server, and still no GUI library. Each of
+// them costs start time.
 TEST_P(LoadedLibraries, OnlyWhatTheJobNeeds)
 {
     const LoadCase &c = GetParam();
@@ -180,6 +181,8 @@ TEST_P(LoadedLibraries, OnlyWhatTheJobNeeds)
     ASSERT_TRUE(opened.contains("libQt6Core.so")) << "the loader's trace was not written";
     EXPECT_EQ(opened.contains("file=libcups.so"), c.loadsCups);
     EXPECT_FALSE(opened.contains("libQt6Gui.so"));
+    // The default face is TrueType, which the writer cuts down itself.
+    EXPECT_FALSE(opened.contains("libharfbuzz-subset.so"));
     EXPECT_FALSE(opened.contains("libQt6PrintSupport.so"));
     EXPECT_FALSE(opened.contains("libQt6Widgets.so"));
 }
