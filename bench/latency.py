@@ -11,6 +11,11 @@ system, from the kernel's accounting of the child) and the median minor page
 faults. /usr/bin/time counts in hundredths of a second, too coarse for jobs
 of a few dozen milliseconds. Every program pays the same for the shell that
 starts it.
+
+Every run is bound to one CPU (LATENCY_CPU, else the last this process may
+use): on a virtual machine one virtual CPU can be much slower than another
+for minutes at a time, and a program that happened to land on it more often
+would look slower for nothing of its own.
 """
 
 import os
@@ -35,6 +40,9 @@ def run_once(script, source, output):
 def main():
     rounds, source, outdir, programs = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
     names = sys.argv[5:]
+    cpu = int(os.environ.get("LATENCY_CPU", max(os.sched_getaffinity(0))))
+    # The children inherit the binding.
+    os.sched_setaffinity(0, {cpu})
     samples = {name: [] for name in names}
     for r in range(rounds):
         for k in range(len(names)):

@@ -244,7 +244,7 @@ echo
 fi
 
 # Latency: process start to finished PDF, short files.
-echo "Latency, $latency_runs interleaved rounds; load average $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "Latency, $latency_runs interleaved rounds on one CPU (bench/latency.py); load average $(cut -d' ' -f1-3 /proc/loadavg)"
 short="velotyp-start velotyp-font"
 [ -n "$base" ] && short="$short velotyp-base"
 grep -q '^texttopdf ' "$work/list" && short="$short texttopdf"

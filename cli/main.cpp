@@ -8,7 +8,6 @@
 #include "platform/cupsprinter.h"
 #include "platform/leftovers.h"
 #include "platform/platformerror.h"
-#include "platform/runtimefolder.h"
 #include "service/printjob.h"
 #include "settings/settings.h"
 
@@ -283,8 +282,8 @@ int PrintOne(ConsoleHost &host, CupsPrinter &printer, const std::string &file)
 
 int main(int argc, char **argv)
 {
-    ChooseRuntimeFolder();
-
+    // No runtime folder is chosen: without a platform plugin nothing here asks
+    // Qt for one, so under cron or su the program starts as quietly.
     Options options;
     QString error;
     if (!ParseArguments(argc, argv, &options, &error)) {
