@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -62,11 +63,13 @@ bool PdfOutputFile::Open(const QString &folder, bool createFolder, QString *erro
         }
     }
 
-    std::random_device seed;
-    std::mt19937 random(seed());
+    // The name need only be unlikely to be taken (O_EXCL sees to the rest):
+    // the clock seeds it, cheaper than the system's random source.
+    std::mt19937 random(quint32(std::chrono::steady_clock::now().time_since_epoch().count())
+                        ^ quint32(::getpid()));
+    const QString prefix = folder_ + u"/.velotyp-"_s + QString::number(::getpid()) + u'-';
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString path = QDir(folder_).filePath(
-            u".velotyp-%1-%2.part"_s.arg(::getpid()).arg(random() % 1000000000u));
+        const QString path = prefix + QString::number(random() % 1000000000u) + u".part"_s;
         // The file gets the permissions the umask gives new files, as any file
         // the user's programs write.
         const int fd = ::open(QFile::encodeName(path).constData(),
