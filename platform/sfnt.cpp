@@ -161,8 +161,8 @@ SfntFile::SfntFile(const std::string &path, int index)
         const std::size_t offset = U32(record + 8);
         const std::size_t length = U32(record + 12);
         if (offset <= size_ && length <= size_ - offset)
-            tables_.push_back({std::string(reinterpret_cast<const char *>(record), 4), offset,
-                               length});
+            tables_.push_back(
+                {std::string(reinterpret_cast<const char *>(record), 4), offset, length});
     }
 }
 
@@ -240,7 +240,8 @@ QByteArray AssembleSfnt(std::vector<std::pair<QByteArray, QByteArray>> tables, b
         out.append((4 - data.size() % 4) % 4, '\0');
     }
     if (head >= 0)
-        SetU32(out, head + kCheckSumAdjustment, 0xB1B0AFBAu - Checksum(out.constData(), out.size()));
+        SetU32(out, head + kCheckSumAdjustment,
+               0xB1B0AFBAu - Checksum(out.constData(), out.size()));
     return out;
 }
 
@@ -255,8 +256,7 @@ quint32 FontSubset::Map(quint32 old) const
     return old;
 }
 
-bool SubsetTrueType(const TrueTypeTables &t, const std::vector<quint32> &glyphs,
-                    FontSubset *subset)
+bool SubsetTrueType(const TrueTypeTables &t, const std::vector<quint32> &glyphs, FontSubset *subset)
 {
     const quint32 numGlyphs = U16(t.maxp, kNumGlyphs);
     const quint32 numberOfHMetrics = U16(t.hhea, kNumberOfHMetrics);
@@ -362,10 +362,9 @@ bool SubsetTrueType(const TrueTypeTables &t, const std::vector<quint32> &glyphs,
         glyf.append(glyf.size() % 2, '\0');
 
         const quint32 metric = std::min(g, numberOfHMetrics - 1);
-        const qsizetype lsb = g < numberOfHMetrics
-                                  ? 4 * qsizetype(g) + 2
-                                  : 4 * qsizetype(numberOfHMetrics)
-                                        + 2 * qsizetype(g - numberOfHMetrics);
+        const qsizetype lsb = g < numberOfHMetrics ? 4 * qsizetype(g) + 2
+                                                   : 4 * qsizetype(numberOfHMetrics)
+                                                         + 2 * qsizetype(g - numberOfHMetrics);
         metrics.emplace_back(U16(t.hmtx, 4 * qsizetype(metric)), S16(t.hmtx, lsb));
     }
     offsets.push_back(quint32(glyf.size()));

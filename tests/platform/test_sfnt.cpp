@@ -80,7 +80,8 @@ TEST_F(SfntTest, ACutFaceDrawsEveryGlyphAskedForAsTheWholeFace)
                                 file.Table("post")},
                                glyphs, &subset));
     FT_Face cut = nullptr;
-    ASSERT_EQ(FT_New_Memory_Face(library_, reinterpret_cast<const FT_Byte *>(subset.file.constData()),
+    ASSERT_EQ(FT_New_Memory_Face(library_,
+                                 reinterpret_cast<const FT_Byte *>(subset.file.constData()),
                                  FT_Long(subset.file.size()), 0, &cut),
               0);
     EXPECT_LT(cut->num_glyphs, whole_->num_glyphs / 10);
@@ -118,8 +119,8 @@ TEST(Sfnt, TablesThatDoNotHoldTogetherAreRefused)
     }
     // The same tables with a whole index are cut (to empty outlines).
     FontSubset subset;
-    EXPECT_TRUE(SubsetTrueType({head, hhea, hmtx, QByteArray(16, '\0'), glyf, maxp, {}}, {1, 2},
-                               &subset));
+    EXPECT_TRUE(
+        SubsetTrueType({head, hhea, hmtx, QByteArray(16, '\0'), glyf, maxp, {}}, {1, 2}, &subset));
 }
 
 } // namespace
