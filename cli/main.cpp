@@ -278,6 +278,47 @@ int PrintOne(ConsoleHost &host, CupsPrinter &printer, const std::string &file)
     }
 }
 
+// Prints every file of options on the printer they choose; the exit status.
+int PrintAll(const Options &options)
+{
+    CupsPrinter printer(PdfFolder);
+    try {
+        if (!SelectPrinter(printer, options))
+            return kExitOther;
+    } catch (const PlatformError &e) {
+        Complain(QString::fromUtf8(e.what()));
+        return kExitOther;
+    }
+
+    ConsoleHost host;
+    int status = kPrinted;
+    for (const std::string &file : options.files) {
+        int fileStatus;
+        if (ConsoleHost::Interrupted()) {
+            Complain(u"%1: tlač prerušená"_s.arg(Decoded(file)));
+            fileStatus = kExitOther;
+        } else {
+            fileStatus = PrintOne(host, printer, file);
+        }
+        if (status == kPrinted)
+            status = fileStatus;
+    }
+    return status;
+}
+
+// Ends the program here, once everything it wrote is closed and on disk. The
+// libraries' own clean-up at exit (Qt's, ICU's, fontconfig's) frees nothing
+// the system does not, and would take a short job another millisecond. Under
+// the sanitizers the program goes on to end normally, so that the leak check
+// runs.
+void EndNow([[maybe_unused]] int status)
+{
+#if !defined(__SANITIZE_ADDRESS__)
+    std::fflush(nullptr);
+    std::_Exit(status);
+#endif
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -343,27 +384,7 @@ int main(int argc, char **argv)
         return kExitOther;
     }
 
-    CupsPrinter printer(PdfFolder);
-    try {
-        if (!SelectPrinter(printer, options))
-            return kExitOther;
-    } catch (const PlatformError &e) {
-        Complain(QString::fromUtf8(e.what()));
-        return kExitOther;
-    }
-
-    ConsoleHost host;
-    int status = kPrinted;
-    for (const std::string &file : options.files) {
-        int fileStatus;
-        if (ConsoleHost::Interrupted()) {
-            Complain(u"%1: tlač prerušená"_s.arg(Decoded(file)));
-            fileStatus = kExitOther;
-        } else {
-            fileStatus = PrintOne(host, printer, file);
-        }
-        if (status == kPrinted)
-            status = fileStatus;
-    }
+    const int status = PrintAll(options);
+    EndNow(status);
     return status;
 }
