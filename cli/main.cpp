@@ -341,7 +341,10 @@ int main(int argc, char **argv)
     // option of Qt's.
     int qtArgc = 1;
     // QtCore alone: the fonts come from fontconfig and FreeType, so a job
-    // starts without the GUI libraries and needs no display.
+    // starts without the GUI libraries and needs no display. Qt's own event
+    // dispatcher does all a job asks of one and starts faster than GLib's.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(qtArgc, argv);
     ConsoleHost::CatchSignals();
 
