@@ -8,15 +8,16 @@
 #include "platform/cupsprinter.h"
 #include "platform/leftovers.h"
 #include "platform/platformerror.h"
+#include "platform/programfolder.h"
 #include "service/printjob.h"
 #include "settings/settings.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -337,22 +338,18 @@ int main(int argc, char **argv)
         return EXIT_SUCCESS;
     }
 
-    // The arguments are ours alone: a file name must not be taken for an
-    // option of Qt's.
-    int qtArgc = 1;
-    // QtCore alone: the fonts come from fontconfig and FreeType, so a job
-    // starts without the GUI libraries and needs no display. Qt's own event
-    // dispatcher does all a job asks of one and starts faster than GLib's.
-    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
-        qputenv("QT_NO_GLIB", "1");
-    QCoreApplication app(qtArgc, argv);
+    // No application object: a job asks Qt for strings, files and folders
+    // only, which need none, and making one (with its event dispatcher) costs
+    // a short job a millisecond. The C library's locale is the user's, as
+    // the application object would have set it, so that the system's error
+    // texts come in the user's language.
+    std::setlocale(LC_ALL, "");
     ConsoleHost::CatchSignals();
 
     if (options.ini.empty()) {
         // The main program's INI file, wherever it keeps it.
-        ChooseIniPath(QFile::encodeName(
-                          QDir(QCoreApplication::applicationDirPath()).filePath(u"velotyp.ini"_s))
-                          .toStdString());
+        ChooseIniPath(
+            QFile::encodeName(QDir(ProgramFolder()).filePath(u"velotyp.ini"_s)).toStdString());
     } else {
         int problem;
         const QString why = FileProblem(options.ini, &problem);

@@ -5,9 +5,9 @@
 #include "platform/pdfoutputfile.h"
 #include "platform/pdfwriter.h"
 #include "platform/platformerror.h"
+#include "platform/programfolder.h"
 #include "platform/quoted.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -321,7 +321,7 @@ QString CupsPrinter::PdfFolderForJob() const
 {
     if (pdfFolder_)
         return pdfFolder_();
-    return QDir(QCoreApplication::applicationDirPath()).filePath(u"pdf"_s);
+    return QDir(ProgramFolder()).filePath(u"pdf"_s);
 }
 
 bool CupsPrinter::SetupAppliesToCurrent()

@@ -1,10 +1,10 @@
 #include "settings/settings.h"
 
 #include "platform/messages.h"
+#include "platform/programfolder.h"
 #include "settings/inifile.h"
 #include "settings/patternguard.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -325,9 +325,7 @@ QString IniFolder()
     const std::string &ini = Settings().iniPath;
     if (!ini.empty())
         return QFileInfo(QFile::decodeName(QByteArray::fromStdString(ini))).absolutePath();
-    if (QCoreApplication::instance())
-        return QCoreApplication::applicationDirPath();
-    return QDir::currentPath();
+    return ProgramFolder();
 }
 
 } // namespace

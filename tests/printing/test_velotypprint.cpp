@@ -214,6 +214,25 @@ TEST_F(VelotypPrintTest, WithoutAUsableLibcupsAQueueFailsAndAPdfIsWritten)
     EXPECT_TRUE(NewJobs().isEmpty());
 }
 
+// Without --ini the program reads the INI file beside itself (a copy that is
+// not installed), and its PDF folder is where that file says.
+TEST_F(VelotypPrintTest, WithoutIniItReadsTheIniBesideItself)
+{
+    const QString bin = Path(u"bin"_s);
+    ASSERT_TRUE(QDir().mkpath(bin));
+    ASSERT_TRUE(QFile::copy(Program(), bin + u"/velotyp-print"_s));
+    QFile ini(bin + u"/velotyp.ini"_s);
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[System]\nStretch=0\nCodepage=852\nPdfFolder=vystup\n");
+    ini.close();
+    WriteFile(u"LIST1.PRN"_s, "jedna\n");
+    const CommandResult result =
+        RunProgram(bin + u"/velotyp-print"_s, {u"--printer"_s, u"PDF"_s, Path(u"LIST1.PRN"_s)});
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_TRUE(QFile::exists(bin + u"/vystup/LIST1.pdf"_s))
+        << QDir(bin).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(u' ').toStdString();
+}
+
 // As from cron, a service or su: no runtime folder, and yet not a word of Qt's.
 TEST_F(VelotypPrintTest, SaysNothingWithoutARuntimeFolder)
 {
