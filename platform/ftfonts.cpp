@@ -150,6 +150,15 @@ QByteArray LoadTable(FT_Face face, const char *tag)
     return table;
 }
 
+bool HasTable(FT_Face face, const char *tag)
+{
+    FT_ULong length = 0;
+    return FT_Load_Sfnt_Table(face, FT_MAKE_TAG(tag[0], tag[1], tag[2], tag[3]), 0, nullptr,
+                              &length)
+               == 0
+           && length > 0;
+}
+
 // Which glyphs have no outline, and so no ink. In a TrueType face the index to
 // the outline table and the outline's first field (its number of contours)
 // tell it without loading the glyph; other faces load the glyph to see.
@@ -160,7 +169,7 @@ public:
         const QByteArray head = LoadTable(face, "head");
         loca_ = LoadTable(face, "loca");
         constexpr qsizetype kIndexToLocFormat = 50;
-        if (head.size() < kIndexToLocFormat + 2 || loca_.isEmpty() || !HasGlyf(face)) {
+        if (head.size() < kIndexToLocFormat + 2 || loca_.isEmpty() || !HasTable(face, "glyf")) {
             loca_.clear();
             return;
         }
@@ -194,12 +203,6 @@ public:
     }
 
 private:
-    static bool HasGlyf(FT_Face face)
-    {
-        FT_ULong length = 0;
-        return FT_Load_Sfnt_Table(face, FT_MAKE_TAG('g', 'l', 'y', 'f'), 0, nullptr, &length) == 0
-               && length > 0;
-    }
     // The short form keeps offsets halved.
     quint32 Offset(qsizetype at, qsizetype width) const
     {
@@ -214,15 +217,6 @@ private:
     bool longOffsets_ = false;
     quint32 shortScale_ = 2;
 };
-
-bool HasTable(FT_Face face, const char *tag)
-{
-    FT_ULong length = 0;
-    return FT_Load_Sfnt_Table(face, FT_MAKE_TAG(tag[0], tag[1], tag[2], tag[3]), 0, nullptr,
-                              &length)
-               == 0
-           && length > 0;
-}
 
 // Ascent, descent and leading as Qt takes them: from the horizontal header,
 // overridden by the OS/2 table (its typographic values where the face asks

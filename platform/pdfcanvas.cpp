@@ -3,6 +3,7 @@
 #include "platform/ftfonts.h"
 #include "platform/pdfdocument.h"
 #include "platform/recordedbitmap.h"
+#include "platform/sfnt.h"
 
 #include <algorithm>
 #include <array>
@@ -12,13 +13,6 @@
 #include <vector>
 
 namespace {
-
-quint16 TableU16(const QByteArray &table, qsizetype at)
-{
-    if (at + 2 > table.size())
-        return 0;
-    return quint16((quint8(table[at]) << 8) | quint8(table[at + 1]));
-}
 
 // Slant of Qt's synthetic italic in its PDF output.
 constexpr double kObliqueSlant = 0.3;

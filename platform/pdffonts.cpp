@@ -16,15 +16,6 @@
 
 namespace {
 
-quint16 U16(const QByteArray &table, qsizetype at)
-{
-    if (at + 2 > table.size())
-        return 0;
-    return quint16((quint8(table[at]) << 8) | quint8(table[at + 1]));
-}
-
-qint16 S16(const QByteArray &table, qsizetype at) { return qint16(U16(table, at)); }
-
 // The tables a PDF renderer draws an embedded face with; layout tables,
 // names and the character map are not needed with our own encoding.
 constexpr const char *kTrueTypeTables[] = {"glyf", "head", "hhea", "hmtx", "loca", "maxp", "post"};
@@ -182,10 +173,10 @@ int PdfFontSet::FaceOf(const std::shared_ptr<const FontFace> &fontFace, PdfDocum
     const QByteArray head = fontFace->Table("head");
     const QByteArray hhea = fontFace->Table("hhea");
     const QByteArray hmtx = fontFace->Table("hmtx");
-    face.unitsPerEm = std::max<int>(16, U16(head, 18));
-    const int metrics = U16(hhea, 34);
+    face.unitsPerEm = std::max<int>(16, TableU16(head, 18));
+    const int metrics = TableU16(hhea, 34);
     for (int i = 0; i < metrics && (i * 4 + 2) <= hmtx.size(); ++i)
-        face.advances.push_back(U16(hmtx, i * 4));
+        face.advances.push_back(TableU16(hmtx, i * 4));
     faces_.push_back(std::move(face));
     return int(faces_.size()) - 1;
 }
@@ -252,23 +243,24 @@ bool PdfFontSet::WriteFace(PdfDocument &document, int index, Face &face)
     const QByteArray post = face.face->Table("post");
     const double scale = 1000.0 / face.unitsPerEm;
     QByteArray desc = "<</Type/FontDescriptor/FontName/" + baseName + "/Flags ";
-    const bool fixed = post.size() >= 16 && (U16(post, 12) | U16(post, 14)) != 0;
+    const bool fixed = post.size() >= 16 && (TableU16(post, 12) | TableU16(post, 14)) != 0;
     const bool italic = face.face->Italic();
     AppendNumber(desc, 4 | (fixed ? 1 : 0) | (italic ? 64 : 0));
     desc += "/FontBBox[";
     for (int at : {36, 38, 40, 42}) {
-        AppendNumber(desc, S16(head, at) * scale);
+        AppendNumber(desc, TableS16(head, at) * scale);
         desc += at == 42 ? "]" : " ";
     }
     desc += "/ItalicAngle ";
-    AppendNumber(desc,
-                 post.size() >= 8 ? qint32((U16(post, 4) << 16) | U16(post, 6)) / 65536.0 : 0.0);
+    AppendNumber(desc, post.size() >= 8
+                           ? qint32((TableU16(post, 4) << 16) | TableU16(post, 6)) / 65536.0
+                           : 0.0);
     desc += "/Ascent ";
-    AppendNumber(desc, S16(hhea, 4) * scale);
+    AppendNumber(desc, TableS16(hhea, 4) * scale);
     desc += "/Descent ";
-    AppendNumber(desc, S16(hhea, 6) * scale);
+    AppendNumber(desc, TableS16(hhea, 6) * scale);
     desc += "/CapHeight ";
-    AppendNumber(desc, S16(hhea, 4) * scale);
+    AppendNumber(desc, TableS16(hhea, 4) * scale);
     desc += "/StemV ";
     AppendNumber(desc, face.face->WeightClass() >= 600 ? 120 : 80);
     if (file) {

@@ -14,15 +14,6 @@ quint32 U32(const unsigned char *p)
     return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
 }
 
-quint16 U16(const QByteArray &b, qsizetype at)
-{
-    if (at < 0 || at + 2 > b.size())
-        return 0;
-    return quint16((quint8(b[at]) << 8) | quint8(b[at + 1]));
-}
-
-qint16 S16(const QByteArray &b, qsizetype at) { return qint16(U16(b, at)); }
-
 void PutU16(QByteArray &out, quint32 v)
 {
     out += char((v >> 8) & 0xFF);
@@ -122,6 +113,15 @@ qsizetype SimpleOutlineEnd(const QByteArray &o, qsizetype flagsAt, int points)
 }
 
 } // namespace
+
+quint16 TableU16(const QByteArray &table, qsizetype at)
+{
+    if (at < 0 || at + 2 > table.size())
+        return 0;
+    return quint16((quint8(table[at]) << 8) | quint8(table[at + 1]));
+}
+
+qint16 TableS16(const QByteArray &table, qsizetype at) { return qint16(TableU16(table, at)); }
 
 // SfntFile
 
@@ -258,9 +258,9 @@ quint32 FontSubset::Map(quint32 old) const
 
 bool SubsetTrueType(const TrueTypeTables &t, const std::vector<quint32> &glyphs, FontSubset *subset)
 {
-    const quint32 numGlyphs = U16(t.maxp, kNumGlyphs);
-    const quint32 numberOfHMetrics = U16(t.hhea, kNumberOfHMetrics);
-    const bool longLoca = S16(t.head, kIndexToLocFormat) != 0;
+    const quint32 numGlyphs = TableU16(t.maxp, kNumGlyphs);
+    const quint32 numberOfHMetrics = TableU16(t.hhea, kNumberOfHMetrics);
+    const bool longLoca = TableS16(t.head, kIndexToLocFormat) != 0;
     const qsizetype locaEntry = longLoca ? 4 : 2;
     if (numGlyphs == 0 || numberOfHMetrics == 0 || numberOfHMetrics > numGlyphs
         || t.head.size() < kIndexToLocFormat + 2
@@ -299,11 +299,11 @@ bool SubsetTrueType(const TrueTypeTables &t, const std::vector<quint32> &glyphs,
     while (!pending.empty()) {
         const QByteArray o = outline(pending.back());
         pending.pop_back();
-        if (o.size() < 10 || S16(o, 0) >= 0)
+        if (o.size() < 10 || TableS16(o, 0) >= 0)
             continue;
         for (qsizetype at = 10; at + 4 <= o.size();) {
-            const quint16 flags = U16(o, at);
-            const quint16 part = U16(o, at + 2);
+            const quint16 flags = TableU16(o, at);
+            const quint16 part = TableU16(o, at + 2);
             if (part < numGlyphs && !keep[part]) {
                 keep[part] = true;
                 pending.push_back(part);
@@ -329,13 +329,13 @@ bool SubsetTrueType(const TrueTypeTables &t, const std::vector<quint32> &glyphs,
         offsets.push_back(quint32(glyf.size()));
         // The box for a missing glyph is never drawn: glyph 0 stays empty.
         const QByteArray o = g == 0 ? QByteArray() : outline(g);
-        if (o.size() >= 10 && S16(o, 0) >= 0) {
+        if (o.size() >= 10 && TableS16(o, 0) >= 0) {
             // A simple outline without its instructions.
-            const int contours = S16(o, 0);
+            const int contours = TableS16(o, 0);
             const qsizetype lengthAt = 10 + 2 * qsizetype(contours);
-            const qsizetype rest = lengthAt + 2 + U16(o, lengthAt);
+            const qsizetype rest = lengthAt + 2 + TableU16(o, lengthAt);
             if (lengthAt + 2 <= o.size() && rest <= o.size()) {
-                const int points = contours > 0 ? U16(o, lengthAt - 2) + 1 : 0;
+                const int points = contours > 0 ? TableU16(o, lengthAt - 2) + 1 : 0;
                 glyf += o.left(lengthAt);
                 PutU16(glyf, 0);
                 glyf += o.mid(rest, SimpleOutlineEnd(o, rest, points) - rest);
@@ -348,8 +348,8 @@ bool SubsetTrueType(const TrueTypeTables &t, const std::vector<quint32> &glyphs,
             c.detach();
             qsizetype at = 10;
             while (at + 4 <= c.size()) {
-                const quint16 flags = U16(c, at);
-                const quint16 part = U16(c, at + 2);
+                const quint16 flags = TableU16(c, at);
+                const quint16 part = TableU16(c, at + 2);
                 SetU16(c, at, flags & ~kHaveInstructions);
                 SetU16(c, at + 2, part < numGlyphs ? newOf[part] : 0);
                 at += 4 + ComponentTail(flags);
@@ -365,7 +365,7 @@ bool SubsetTrueType(const TrueTypeTables &t, const std::vector<quint32> &glyphs,
         const qsizetype lsb = g < numberOfHMetrics ? 4 * qsizetype(g) + 2
                                                    : 4 * qsizetype(numberOfHMetrics)
                                                          + 2 * qsizetype(g - numberOfHMetrics);
-        metrics.emplace_back(U16(t.hmtx, 4 * qsizetype(metric)), S16(t.hmtx, lsb));
+        metrics.emplace_back(TableU16(t.hmtx, 4 * qsizetype(metric)), TableS16(t.hmtx, lsb));
     }
     offsets.push_back(quint32(glyf.size()));
 

@@ -13,6 +13,10 @@
 #include <utility>
 #include <vector>
 
+// A big-endian field of a font table at byte at; 0 where the table ends before.
+quint16 TableU16(const QByteArray &table, qsizetype at);
+qint16 TableS16(const QByteArray &table, qsizetype at);
+
 // A face of a font file, mapped read-only for as long as this lives.
 class SfntFile {
 public:
