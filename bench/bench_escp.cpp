@@ -13,13 +13,13 @@
 #include "platform/pdfwriter.h"
 
 #include "countingdevice.h"
+#include "listingwords.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QIODevice>
 
-#include <random>
 #include <string>
 #include <vector>
 
@@ -37,20 +37,7 @@ struct Piece {
 // Kamenicky words, as in a listing.
 std::vector<std::vector<Piece>> MakeReport()
 {
-    static const char letters[] = "abcdeilmnoprstuvyz0123456789\xA0\x87\xA8\x9F\x98\xA1\x82\x91";
-    std::mt19937 random(17);
-    std::uniform_int_distribution<int> pick(0, int(sizeof letters) - 2);
-    std::uniform_int_distribution<int> word(2, 9);
-    auto text = [&](int columns) {
-        std::string s;
-        while (int(s.size()) < columns) {
-            for (int n = word(random); n > 0 && int(s.size()) < columns; --n)
-                s += letters[pick(random)];
-            if (int(s.size()) < columns)
-                s += ' ';
-        }
-        return s;
-    };
+    ListingWords text(17);
     std::vector<std::vector<Piece>> lines;
     for (int i = 0; i < kLines; ++i)
         lines.push_back(

@@ -12,6 +12,7 @@
 #include "platform/pdfcanvasdevice.h"
 
 #include "countingdevice.h"
+#include "listingwords.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,7 +20,6 @@
 #include <QIODevice>
 
 #include <algorithm>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -31,20 +31,7 @@ constexpr int kDpi = 1200;
 // word, 8 PICA; words vary so that runs repeat only as in a real file.
 std::vector<std::string> MakeLines(int count)
 {
-    static const char letters[] = "abcdeilmnoprstuvyz0123456789\xA0\x87\xA8\x9F\x98\xA1\x82\x91";
-    std::mt19937 random(895);
-    std::uniform_int_distribution<int> pick(0, int(sizeof letters) - 2);
-    std::uniform_int_distribution<int> word(2, 9);
-    auto text = [&](int columns) {
-        std::string s;
-        while (int(s.size()) < columns) {
-            for (int n = word(random); n > 0 && int(s.size()) < columns; --n)
-                s += letters[pick(random)];
-            if (int(s.size()) < columns)
-                s += ' ';
-        }
-        return s;
-    };
+    ListingWords text(895);
     std::vector<std::string> lines;
     for (int i = 0; i < count; ++i)
         lines.push_back(text(40) + "\x03" + text(20) + "\x03\x01" + text(4) + "\x02" + text(4)
