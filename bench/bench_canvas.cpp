@@ -6,8 +6,8 @@
 //
 // Reported: pages/s and PDF bytes per page (the output is counted, not kept).
 
-#include "platform/cp852.h"
-#include "platform/pdfcanvasdevice.h"
+#include "codepages/cp852.h"
+#include "pdfcanvasdevice.h"
 
 #include "countingdevice.h"
 

@@ -7,10 +7,10 @@
 //
 //   bench_escp [--benchmark_filter=Font]
 
-#include "doc/escp.h"
-#include "doc/printdoc.h"
+#include "engine/readers/escp.h"
+#include "engine/printdoc.h"
 
-#include "platform/pdfwriter.h"
+#include "pdf/pdfwriter.h"
 
 #include "countingdevice.h"
 #include "listingwords.h"

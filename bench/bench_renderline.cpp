@@ -7,9 +7,9 @@
 //
 //   bench_renderline [--benchmark_filter=Graphic]
 
-#include "doc/printdoc.h"
+#include "engine/printdoc.h"
 
-#include "platform/pdfcanvasdevice.h"
+#include "pdfcanvasdevice.h"
 
 #include "countingdevice.h"
 #include "listingwords.h"

@@ -14,9 +14,9 @@
 // files go to TMPDIR (1 GB of it for a moment); run one with
 // --benchmark_filter=BM_LongLineJob/kind:1 to time it alone.
 
-#include "app/VelotypMain.h"
-#include "platform/pdfcanvasdevice.h"
-#include "platform/pdfwriter.h"
+#include "app/velotypmain.h"
+#include "pdfcanvasdevice.h"
+#include "pdf/pdfwriter.h"
 #include "platform/platformerror.h"
 #include "platform/printer.h"
 #include "service/pollservice.h"

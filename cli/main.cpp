@@ -5,7 +5,7 @@
 #include "consolehost.h"
 #include "history.h"
 
-#include "platform/cupsprinter.h"
+#include "printing/cupsprinter.h"
 #include "platform/leftovers.h"
 #include "platform/platformerror.h"
 #include "platform/programfolder.h"

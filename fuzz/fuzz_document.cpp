@@ -16,8 +16,8 @@
 // ESC/P reader draws differently from a file than from memory (its 1024-byte
 // blocks must not matter), or when it returns more lines than there are bytes.
 
-#include "doc/escp.h"
-#include "doc/printdoc.h"
+#include "engine/readers/escp.h"
+#include "engine/printdoc.h"
 
 #include "recordingcanvas.h"
 

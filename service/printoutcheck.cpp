@@ -1,6 +1,6 @@
 #include "service/printoutcheck.h"
 
-#include "doc/escp.h"
+#include "engine/readers/escp.h"
 
 #include <algorithm>
 #include <array>

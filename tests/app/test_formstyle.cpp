@@ -3,7 +3,7 @@
 // and no captioned control lies under another. Each window's picture is saved
 // into the test's output folder for a look by eye.
 
-#include "app/VelotypMain.h"
+#include "app/velotypmain.h"
 #include "app/application.h"
 #include "app/formstyle.h"
 #include "app/historywindow.h"
@@ -12,7 +12,7 @@
 #include "platform/messages.h"
 #include "service/history.h"
 #include "settings/settings.h"
-#include "setup/PrintSetup.h"
+#include "setup/printsetup.h"
 #include "skipexit.h"
 #include "tempdir.h"
 

@@ -2,7 +2,7 @@
 // sorting and filtering, the keyboard, printing again through the queue, and
 // what may be opened on the desktop.
 
-#include "app/VelotypMain.h"
+#include "app/velotypmain.h"
 #include "app/application.h"
 #include "app/historywindow.h"
 #include "fakemessages.h"

@@ -1,7 +1,7 @@
 // The main window on the offscreen platform: pause, printer choice, the queue
 // grid, keyboard handling, closing during a tick and the error report.
 
-#include "app/VelotypMain.h"
+#include "app/velotypmain.h"
 #include "app/application.h"
 #include "app/rootnotice.h"
 #include "app/trayimages.h"

@@ -4,8 +4,8 @@
 #include "printingsupport.h"
 
 #include "platform/canvas.h"
-#include "platform/cupsprinter.h"
-#include "platform/dialogpagelayout.h"
+#include "printing/cupsprinter.h"
+#include "printing/dialog/dialogpagelayout.h"
 #include "platform/platformerror.h"
 #include "skipexit.h"
 

@@ -3,7 +3,7 @@
 // sheet the same size, margins and printable area, to the point and to the
 // pixel, or a job's PDF would change with the side that described its paper.
 
-#include "platform/dialogpagelayout.h"
+#include "printing/dialog/dialogpagelayout.h"
 #include "platform/pagelayout.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 #include "printingsupport.h"
 
 #include "platform/canvas.h"
-#include "platform/cupsprinter.h"
-#include "platform/pdfoutputfile.h"
+#include "printing/cupsprinter.h"
+#include "printing/pdfoutputfile.h"
 #include "platform/platformerror.h"
 #include "settings/settings.h"
 #include "skipexit.h"

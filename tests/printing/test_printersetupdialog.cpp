@@ -2,9 +2,9 @@
 // on the printer the jobs go to, the built-in "PDF" included, and what the
 // user confirms there becomes the current printer.
 
-#include "platform/cupsprinter.h"
-#include "platform/dialogpagelayout.h"
-#include "platform/printersetupdialog.h"
+#include "printing/cupsprinter.h"
+#include "printing/dialog/dialogpagelayout.h"
+#include "printing/dialog/printersetupdialog.h"
 #include "printingsupport.h"
 #include "printto.h"
 #include "skipexit.h"

@@ -3,12 +3,12 @@
 // Qt's texts that the Slovak texts lack.
 
 #include "app/application.h"
-#include "platform/cupsprinter.h"
+#include "printing/cupsprinter.h"
 #include "platform/messages.h"
-#include "platform/printersetupdialog.h"
-#include "platform/slovaktexts.h"
+#include "printing/dialog/printersetupdialog.h"
+#include "app/slovaktexts.h"
 #include "printingsupport.h"
-#include "setup/PrintSetup.h"
+#include "setup/printsetup.h"
 #include "skipexit.h"
 
 #include <QAbstractButton>

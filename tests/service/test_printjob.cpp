@@ -2,7 +2,7 @@
 
 #include "servicefakes.h"
 
-#include "doc/escp.h"
+#include "engine/readers/escp.h"
 #include "platform/files.h"
 #include "platform/platformerror.h"
 #include "service/printjob.h"

@@ -1,9 +1,9 @@
-#include "setup/PrintSetup.h"
+#include "setup/printsetup.h"
 
-#include "doc/printdoc.h"
+#include "engine/printdoc.h"
 #include "fakemessages.h"
 #include "platform/messages.h"
-#include "platform/paintercanvas.h"
+#include "paint/paintercanvas.h"
 #include "service/pollservice.h"
 #include "settings/settings.h"
 #include "skipexit.h"

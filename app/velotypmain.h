@@ -1,0 +1,163 @@
+#pragma once
+
+// The main window: printer choice, pause, the queue grid, the tray icon and the
+// poll timer. It is the service host and the tick timer of the print service,
+// and holds the queue grid over its file table.
+
+#include "app/queuetable.h"
+#include "platform/timer.h"
+#include "service/pollservice.h"
+#include "service/servicehost.h"
+#include "setup/printsetup.h"
+
+#include <QComboBox>
+#include <QIcon>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class Printer;
+class QAction;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QSystemTrayIcon;
+class QTableView;
+class QTimer;
+class QToolButton;
+class TfrmHistory;
+
+// A combo box that tells its owner just before its list opens.
+class PrinterComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    using QComboBox::QComboBox;
+    void showPopup() override;
+Q_SIGNALS:
+    void dropDown();
+};
+
+// What the window needs of the printer beyond the printer object: the system's
+// printer setup dialog for the current printer. Returns whether the user
+// confirmed it; the confirmed choices then apply to the following jobs.
+using PrinterSetupDialog = std::function<bool(QWidget *parent)>;
+
+class TfrmMain : public QWidget, public ServiceHost, public TickTimer, public SetupHost {
+    Q_OBJECT
+public:
+    // Builds the controls and computes the INI path; FormCreate does the rest.
+    // "class": the settings table names an entry Printer too.
+    explicit TfrmMain(class Printer &printer, PrinterSetupDialog setupDialog = {});
+    ~TfrmMain() override;
+
+    // The start-up steps: printer list, queue header, settings, stored printer,
+    // poll timer, about text, first tray check.
+    void FormCreate();
+
+    void SelectPrinter(const QString &name);
+
+    // The poll timer (interval from the Timer setting) and the tick.
+    void StartPollTimer(int seconds) override;
+    int PollTimerSeconds() const { return service_.PollTimerSeconds(); }
+    void ScanAndPrint();
+
+    void ShowTrayIcon(bool visible) override;
+    bool TrayIconVisible() const;
+
+    // ServiceHost
+    int IsPaused() override { return pauseState_; }
+    void SetPaused(int paused) override;
+    bool Closing() override { return closing_ != 0; }
+    int TrayImage() override { return trayIconIndex_; }
+    void SetTrayImage(int index) override;
+    void ShowTrayState() override;
+    void SetStatusCaption(const QString &caption) override;
+    void SetWaitHint(const QString &hint) override;
+    void ProcessMessages() override;
+    void Sleep(int ms) override;
+
+    // The queue grid over tblFiles, as the poll tick sees it.
+    QueueTable &Queue() { return queue_; }
+    const QueueTable &Queue() const { return queue_; }
+
+    // TickTimer: window timers delivered to timerEvent.
+    int Start(int intervalMs) override;
+    void Stop(int id) override;
+    void Soon(int delayMs) override;
+
+    // Event handlers.
+    void FormClose();
+    void cbxPrnListDropDown();
+    void cbxPrnListChange(int index);
+    void btnSetupPrnClick();
+    void btnHideClick();
+    void btnSetupClick();
+    void btnPauseClick();
+    void pmniRestoreClick();
+    void pmniCloseClick();
+    void TimerSysTrayTimer();
+    bool tblFilesKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    void pmniDeleteClick();
+    void pmniDeleteAllClick();
+    void tblFilesContextPopup(const QPoint &pos);
+    // reason: a QSystemTrayIcon::ActivationReason.
+    void icoTrayActivated(int reason);
+    // "História…": the window of past printouts, one at a time (Ctrl+H).
+    void ShowHistory();
+    TfrmHistory *HistoryWindow() const;
+
+    // Controls, named as the form names them.
+    QGroupBox *grpPrinter = nullptr;
+    PrinterComboBox *cbxPrnList = nullptr;
+    QPushButton *btnSetupPrn = nullptr;
+    QGroupBox *grpFiles = nullptr;
+    QTableView *tblFiles = nullptr;
+    QLabel *lblAbout = nullptr;
+    QPushButton *btnSetup = nullptr;
+    QPushButton *btnPause = nullptr;
+    QPushButton *btnPrintDoc = nullptr;
+    QList<QIcon> imgTrayIcons;
+    QSystemTrayIcon *icoTray = nullptr;
+    QMenu *pmnuTray = nullptr;
+    QAction *pmniRestore = nullptr;
+    QAction *pmniPause = nullptr;
+    QAction *pmniClose = nullptr;
+    QMenu *pmnuFile = nullptr;
+    QAction *pmniDelete = nullptr;
+    QAction *pmniDeleteAll = nullptr;
+    QAction *pmniHistory = nullptr;
+    QToolButton *btnHistory = nullptr;
+    QTimer *TimerSysTray = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // Builds every control and returns the file table, for the queue grid.
+    QTableView &CreateControls();
+    void FillPrinterList();
+    void RestoreFromTray();
+    void QuitWhenIdle();
+
+    class Printer &printer_;
+    PrinterSetupDialog setupDialog_;
+    int pauseState_ = 0;
+    int closing_ = 0;
+    int trayIconIndex_ = 1;
+    bool quitPending_ = false;
+    bool tickErrorShown_ = false;
+    // Last: the controls they work on are built while they are initialised.
+    QPointer<TfrmHistory> frmHistory_;
+    QueueTable queue_;
+    PollService service_;
+};
+
+// The about line, restored from its scrambled form.
+QString AboutText();

@@ -1,0 +1,158 @@
+#pragma once
+
+// ESC/P, the escape sequences of Epson-compatible dot-matrix printers, as a
+// second input language beside the own control characters. The reader turns a
+// print file into the same canvas calls the line renderer makes: text runs in
+// a style's font (or stretched from it) at the positions the printer would
+// use, 1-bit images for bit-image graphics, and a call to start every sheet.
+//
+// Positions are kept in 1/720 inch, which holds every ESC/P pitch, line
+// spacing and graphics density exactly; they become device pixels only when
+// drawn, counted from the document's margins (leftPx, topPx).
+
+#include "engine/printdoc.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Values of [System] Escp.
+inline constexpr int32_t kEscpNever = 0;  // own control characters only
+inline constexpr int32_t kEscpAlways = 1; // every file is ESC/P
+inline constexpr int32_t kEscpDetect = 2; // ESC/P when the file starts like it
+// How much of a file detection looks at.
+inline constexpr std::size_t kEscpDetectBytes = 4096;
+
+// True when head holds ESC followed by a command the reader knows.
+bool LooksLikeEscp(std::string_view head);
+// The NUL bytes of head that a printer would take as text: not those among
+// ESC/P commands' parameters and bit-image data, where they are white dots.
+std::size_t EscpTextNuls(std::string_view head);
+// Whether doc's open file is read as ESC/P under doc.escp. Looks at the first
+// kEscpDetectBytes without moving the file position.
+bool ReadsAsEscp(TxtDoc &doc);
+
+// The style a pitch and size choose. Font mode: 10 cpi PICA, 12 ELITE, 15 and
+// 17 CONDENS, 20 NARROW, double width WIDE, double height HIGH, both BIG.
+// Graphic mode: PICA, or BIG for double height; the width comes from stretching.
+int EscpStyleSlot(int cpi, bool doubleWidth, bool doubleHeight, bool graphicMode);
+
+class EscpReader {
+public:
+    // Reads doc's open file; doc must have been begun on its canvas (BeginDraw).
+    explicit EscpReader(TxtDoc &doc);
+    // Reads bytes instead (the settings preview); they must outlive the reader.
+    EscpReader(TxtDoc &doc, std::string_view bytes);
+
+    // Called before anything is drawn on a sheet, for the first sheet too: the
+    // caller starts it. A form feed on a sheet with nothing on it yet still
+    // gives a blank sheet once something follows it.
+    std::function<void()> startSheet;
+
+    // Reads and draws up to the next line advance. False at the end of the
+    // input, or after a failed read (doc.errorCode is set then).
+    bool Next();
+
+    // Right edge of what was drawn on the current sheet, in device pixels from
+    // the left margin (the preview sizes its image by it).
+    int32_t DrawnRight() const { return drawnRight_; }
+    // Vertical position from the top of the sheet's form, device pixels.
+    int32_t CurrentY() const;
+
+private:
+    struct Style {
+        int pitch = 10; // 10, 12 or 15 characters per inch
+        bool condensed = false;
+        bool doubleWidth = false;     // lasting (ESC W, ESC !)
+        bool doubleWidthLine = false; // until the line ends (SO)
+        bool doubleHeight = false;
+        bool bold = false;
+        bool doubleStrike = false;
+        bool italic = false;
+        bool underline = false;
+        int script = 0; // 1 superscript, 2 subscript
+        bool operator==(const Style &) const = default;
+    };
+    // Something drawn on the current line, kept until the line is done: CAN
+    // and DEL still take text back from it.
+    struct Item {
+        bool dots = false;
+        int32_t x = 0;      // 1/720 inch from the left margin
+        int32_t width = 0;  // 1/720 inch
+        Style style;        // text
+        int cpi = 10;       // text: the pitch class that chose the style
+        int32_t cell = 0;   // text: width of one character
+        std::string text;   // text: code page 852
+        DotImage image;     // dots
+        int32_t height = 0; // dots: 1/720 inch
+    };
+
+    void Reset();
+    int Byte();
+    bool Need(std::size_t n);
+    void Fill();
+
+    void Control(int c);
+    void Escape(int c);
+    void Graphics(int mode);
+    void NineDotGraphics(int mode);
+    void RasterGraphics();
+    void AddDots(DotImage image, int32_t width, int32_t height);
+    void Extended(int command, std::size_t length);
+    // n steps of the unit ESC ( U set, or of defaultUnit (1/720 inch) before it.
+    int32_t Horizontal(int32_t n, int32_t defaultUnit) const;
+    int32_t Vertical(int32_t n, int32_t defaultUnit) const;
+    void Character(uint8_t c);
+    void Print(uint8_t cp852, const Style &style);
+
+    int CpiClass() const;
+    int32_t Cell() const;
+    int32_t BaseCell() const;
+    void CarriageReturn();
+    void Feed(int32_t units, bool carriageReturn);
+    void FormFeed();
+    void EndLine();
+    void StartSheetIfNeeded();
+    const FontSlot &SlotOf(const Item &item) const;
+    void DrawText(const Item &item, int32_t y);
+    void DrawDots(const Item &item, int32_t y);
+    int32_t PxX(int32_t units) const;
+    int32_t PxY(int32_t units) const;
+
+    TxtDoc &doc_;
+    bool fromFile_;
+    std::string buffer_;
+    std::size_t pos_ = 0;
+    bool end_ = false;
+    bool lineDone_ = false;
+
+    Style style_;
+    int32_t x_ = 0;
+    int32_t y_ = 0;
+    int32_t lineSpacing_ = 120;
+    int32_t formLength_ = 7920;
+    int32_t bottomMargin_ = 0; // skip over perforation; 0 none
+    int32_t leftMargin_ = 0;
+    int32_t rightMargin_ = 5760;
+    bool defaultTabs_ = true;
+    std::vector<int32_t> tabs_;         // from the left margin
+    std::vector<int32_t> verticalTabs_; // from the top of the form
+    int table_ = 1;                     // 0 italic, otherwise the code page
+    bool upperControls_ = true;         // ESC 7: 128..159 are controls under the italic table
+    int country_ = 0;
+    int graphicsModes_[4] = {0, 1, 2, 3}; // ESC K, L, Y, Z
+    // A unit set by ESC ( U: num / den of 1/720 inch; den 0 while none is set.
+    struct Unit {
+        int32_t num = 0;
+        int32_t den = 0;
+    };
+    Unit unitH_;
+    Unit unitV_;
+
+    std::vector<Item> items_;
+    bool sheetStarted_ = false;
+    int blankSheets_ = 0;
+    int32_t drawnRight_ = 0;
+};

@@ -1,0 +1,124 @@
+#include "paint/qtfonts.h"
+
+#include "codepages/cp852.h"
+#include "pdf/fonts/ftfonts.h"
+
+#include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QPainter>
+#include <QVarLengthArray>
+
+#include <algorithm>
+
+namespace {
+
+// A font formed through fontconfig, painted all the same: its face file at its
+// size. Only a recording made for the PDF writer carries such fonts.
+QRawFont RawFontOf(const ResolvedFont &f)
+{
+    if (!f.face)
+        return {};
+    return QRawFont(QString::fromStdString(f.face->File()), f.pixelSize);
+}
+
+} // namespace
+
+std::shared_ptr<const ResolvedFont> FormWithQt(const Font &request, int pixelSize)
+{
+    auto r = std::make_shared<QtResolvedFont>();
+    r->request = request;
+    r->pixelSize = pixelSize;
+    QFont font(QString::fromStdString(request.name));
+    font.setPixelSize(pixelSize);
+    font.setBold(request.bold);
+    font.setItalic(request.italic);
+    // Underline is drawn under the whole cell run by the canvas itself.
+    font.setUnderline(false);
+    r->font = font;
+    r->raw = QRawFont::fromFont(font);
+
+    const QFontMetrics fm(font);
+    TextMetrics &m = r->metrics;
+    m.tmAscent = fm.ascent();
+    m.tmDescent = fm.descent();
+    m.tmHeight = m.tmAscent + m.tmDescent;
+    m.tmInternalLeading = std::max(0, m.tmHeight - pixelSize);
+    m.tmExternalLeading = std::max(0, fm.leading());
+    m.tmAveCharWidth = fm.averageCharWidth();
+    m.tmMaxCharWidth = fm.maxWidth();
+
+    const QFontMetricsF fallbackMetrics(font);
+    for (int byte = 0; byte < 256; ++byte) {
+        const QChar ch(Cp852ToUnicode(static_cast<unsigned char>(byte)));
+        quint32 glyph = 0;
+        int count = 1;
+        if (r->raw.isValid() && r->raw.glyphIndexesForChars(&ch, 1, &glyph, &count) && count == 1
+            && glyph != 0) {
+            QPointF advance;
+            r->raw.advancesForGlyphIndexes(&glyph, &advance, 1);
+            r->glyph[byte] = glyph;
+            r->advance[byte] = advance.x();
+            r->inkless[byte] = r->raw.boundingRect(glyph).isEmpty();
+        } else {
+            r->fallback[byte] = true;
+            r->anyFallback = true;
+            r->advance[byte] = fallbackMetrics.horizontalAdvance(ch);
+        }
+    }
+    SetCellsOfFixedPitch(*r);
+    if (r->raw.isValid()) {
+        r->underlinePosition = r->raw.underlinePosition();
+        r->lineThickness = std::max<qreal>(r->raw.lineThickness(), 1.0);
+    } else {
+        r->underlinePosition = fm.underlinePos();
+        r->lineThickness = std::max(fm.lineWidth(), 1);
+    }
+    return r;
+}
+
+void PaintText(QPainter &painter, const ResolvedFont &f, qreal x, qreal y, std::string_view cp852)
+{
+    if (cp852.empty())
+        return;
+    const qreal baseline = y + f.metrics.tmAscent;
+
+    QVarLengthArray<quint32, 128> glyphs;
+    QVarLengthArray<QPointF, 128> positions;
+    glyphs.reserve(qsizetype(cp852.size()));
+    positions.reserve(qsizetype(cp852.size()));
+    qreal pen = x;
+    for (char c : cp852) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (!f.fallback[byte] && !f.inkless[byte]) {
+            glyphs.append(f.glyph[byte]);
+            positions.append(QPointF(pen, baseline));
+        }
+        pen += f.advance[byte];
+    }
+    const auto *qt = dynamic_cast<const QtResolvedFont *>(&f);
+    painter.setPen(Qt::black);
+    if (!glyphs.isEmpty()) {
+        QGlyphRun run;
+        run.setRawFont(qt ? qt->raw : RawFontOf(f));
+        run.setRawData(glyphs.constData(), positions.constData(), int(glyphs.size()));
+        painter.drawGlyphRun(QPointF(0, 0), run);
+    }
+    if (f.anyFallback && qt) {
+        painter.setFont(qt->font);
+        pen = x;
+        for (char c : cp852) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (f.fallback[byte])
+                painter.drawText(QPointF(pen, baseline), QString(QChar(Cp852ToUnicode(byte))));
+            pen += f.advance[byte];
+        }
+    }
+}
+
+void PaintUnderline(QPainter &painter, const ResolvedFont &f, qreal x, qreal y, int width)
+{
+    painter.fillRect(QRectF(x, y + f.metrics.tmAscent + f.underlinePosition - f.lineThickness / 2,
+                            width, f.lineThickness),
+                     Qt::black);
+}

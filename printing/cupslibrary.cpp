@@ -1,0 +1,70 @@
+#include "printing/cupslibrary.h"
+
+#include "platform/platformerror.h"
+
+#include <dlfcn.h>
+
+#include <string>
+
+namespace {
+
+struct Loaded {
+    CupsLibrary functions{};
+    std::string error;
+};
+
+// The symbol as the member's function type.
+template <typename Function>
+bool Resolve(void *handle, const char *name, Function *function, std::string *error)
+{
+    void *symbol = ::dlsym(handle, name);
+    if (!symbol) {
+        *error = std::string("libcups sa nedá použiť: v " VELOTYP_LIBCUPS_SONAME " chýba funkcia ")
+                 + name;
+        return false;
+    }
+    *function = reinterpret_cast<Function>(symbol);
+    return true;
+}
+
+Loaded Load()
+{
+    Loaded loaded;
+    // Kept open for the life of the process: the functions are used until its end.
+    void *handle = ::dlopen(VELOTYP_LIBCUPS_SONAME, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char *why = ::dlerror();
+        loaded.error =
+            std::string("libcups sa nedá načítať: ") + (why ? why : VELOTYP_LIBCUPS_SONAME);
+        return loaded;
+    }
+    CupsLibrary &f = loaded.functions;
+    std::string &e = loaded.error;
+    const bool all = Resolve(handle, "cupsAddOption", &f.addOption, &e)
+                     && Resolve(handle, "cupsCopyDestInfo", &f.copyDestInfo, &e)
+                     && Resolve(handle, "cupsFindDestDefault", &f.findDestDefault, &e)
+                     && Resolve(handle, "cupsFreeDestInfo", &f.freeDestInfo, &e)
+                     && Resolve(handle, "cupsFreeDests", &f.freeDests, &e)
+                     && Resolve(handle, "cupsFreeOptions", &f.freeOptions, &e)
+                     && Resolve(handle, "cupsGetDestMediaDefault", &f.getDestMediaDefault, &e)
+                     && Resolve(handle, "cupsGetDests2", &f.getDests2, &e)
+                     && Resolve(handle, "cupsGetNamedDest", &f.getNamedDest, &e)
+                     && Resolve(handle, "cupsLastError", &f.lastError, &e)
+                     && Resolve(handle, "cupsLastErrorString", &f.lastErrorString, &e)
+                     && Resolve(handle, "cupsPrintFile2", &f.printFile2, &e)
+                     && Resolve(handle, "cupsServer", &f.server, &e)
+                     && Resolve(handle, "ippGetResolution", &f.ippGetResolution, &e);
+    if (!all)
+        loaded.functions = CupsLibrary{};
+    return loaded;
+}
+
+} // namespace
+
+const CupsLibrary &Cups()
+{
+    static const Loaded loaded = Load();
+    if (!loaded.error.empty())
+        throw PlatformError(loaded.error);
+    return loaded.functions;
+}
