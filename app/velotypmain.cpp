@@ -479,7 +479,7 @@ void TfrmMain::timerEvent(QTimerEvent *)
         ReportError(error);
         tickErrorShown_ = false;
     }
-    if (quitPending_ && !g_busy)
+    if (quitPending_ && !service_.Busy())
         QCoreApplication::quit();
 }
 
@@ -552,7 +552,7 @@ void TfrmMain::QuitWhenIdle()
 {
     // A close during a tick runs nested inside it: the event loop may end
     // only once that tick (and the job it runs) has returned.
-    if (g_busy)
+    if (service_.Busy())
         quitPending_ = true;
     else
         QCoreApplication::quit();

@@ -63,8 +63,10 @@ public:
     void StartPollTimer(int seconds) override;
     int PollTimerSeconds() const { return service_.PollTimerSeconds(); }
     void ScanAndPrint();
+    PollService &Service() { return service_; }
 
     void ShowTrayIcon(bool visible) override;
+    void SetSetupOpen(bool open) override { service_.SetSetupOpen(open); }
     bool TrayIconVisible() const;
 
     // ServiceHost

@@ -27,9 +27,6 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-bool g_busy = false;
-bool g_setupOpen = false;
-
 namespace {
 
 constexpr int kPatternCount = 5;
@@ -89,14 +86,7 @@ QString TimeText()
     return QLocale::system().toString(QTime::currentTime(), kept.trimmed());
 }
 
-// Lowers a flag, or forgets a name, on every way out of a scope.
-struct BusyGuard {
-    BusyGuard() { g_busy = true; }
-    ~BusyGuard() { g_busy = false; }
-    BusyGuard(const BusyGuard &) = delete;
-    BusyGuard &operator=(const BusyGuard &) = delete;
-};
-
+// Forgets a name on every way out of a scope.
 struct ClearOnExit {
     std::string &text;
     ~ClearOnExit() { text.clear(); }
@@ -134,9 +124,9 @@ void PollService::StartPollTimer(int seconds)
 void PollService::ScanAndPrint()
 {
     earlyTickPending_ = false;
-    if (g_busy || g_setupOpen)
+    if (busy_ || setupOpen_)
         return;
-    BusyGuard busy;
+    TickScope busy(*this);
     SyncIndex();
     FindOwnFiles();
     waitText_.clear();
@@ -352,7 +342,7 @@ void PollService::PrintHead(int row)
 
     if (result == kPrintFailed) {
         // The cause, when known, on a line of its own below the usual text.
-        const QString cause = LastPrintFailure();
+        const QString cause = printed.failure;
         const MsgAnswer answer = Messages().Show(
             u"Chyba pri tlači súboru \""_s + Shown(name) + u"\". \nZopakovať tlač?"_s
                 + (cause.isEmpty() ? QString() : QString(u'\n' + cause)),

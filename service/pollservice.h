@@ -28,10 +28,6 @@ class QueueGrid;
 class ServiceHost;
 class TickTimer;
 
-// Program-wide flags: a tick is running; the settings dialog is open.
-extern bool g_busy;
-extern bool g_setupOpen;
-
 class PollService {
 public:
     // Seconds on a monotonic clock, for the waits after a failed job and the
@@ -50,6 +46,24 @@ public:
     void ScanAndPrint();
 
     // Queue editing.
+    // Whether a tick is running: the window may end its loop only after it.
+    bool Busy() const { return busy_; }
+    // Raised while the settings dialog is open: the settings a tick reads are
+    // being edited.
+    void SetSetupOpen(bool open) { setupOpen_ = open; }
+
+    // Marks a tick as running for its lifetime, on every way out.
+    class TickScope {
+    public:
+        explicit TickScope(PollService &service) : busy_(service.busy_) { busy_ = true; }
+        ~TickScope() { busy_ = false; }
+        TickScope(const TickScope &) = delete;
+        TickScope &operator=(const TickScope &) = delete;
+
+    private:
+        bool &busy_;
+    };
+
     void DeleteSelected(); // pmniDeleteClick, Ctrl+Del
     void DeleteAll();      // pmniDeleteAllClick
     // The context menu at a grid row (-1: outside every cell). Returns whether
@@ -99,6 +113,8 @@ private:
     int timerId_ = 0;
     int pollTimerSeconds_ = 0;
     Clock clock_;
+    bool busy_ = false;
+    bool setupOpen_ = false;
     // The names in rows 1 and on, kept in step with every row added or removed,
     // so that finding whether a file is queued costs no search of the rows.
     QueuedNames queued_;

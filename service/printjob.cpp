@@ -16,8 +16,6 @@
 
 namespace {
 
-QString g_lastFailure;
-
 // The page caption with the sheet number put in. Only "%i" and "%%" mean
 // anything: the caption carries a file name, and whatever else a percent sign
 // in it is followed by is shown as it stands.
@@ -199,12 +197,12 @@ int PrintEscpLines(ServiceHost &host, Printer &printer, TxtDoc &doc,
 
 } // namespace
 
-QString LastPrintFailure() { return g_lastFailure; }
-
 int PrintFile(ServiceHost &host, Printer &printer, const std::string &fileName,
               const QString &pageCaptionFormat, PrintedPart *part)
 {
-    g_lastFailure.clear();
+    QString failure;
+    if (part)
+        part->failure.clear();
     TxtDoc doc;
     printer.Refresh();
     doc.LoadFromSettings();
@@ -248,10 +246,10 @@ int PrintFile(ServiceHost &host, Printer &printer, const std::string &fileName,
             printer.EndDoc();
     } catch (const std::exception &e) {
         result = kPrintFailed;
-        g_lastFailure = QString::fromUtf8(e.what());
+        failure = QString::fromUtf8(e.what());
     }
-    if (result == kPrintFailed && g_lastFailure.isEmpty() && doc.errorCode >= kErrnoBase)
-        g_lastFailure = QString::fromLocal8Bit(std::strerror(doc.errorCode - kErrnoBase));
+    if (result == kPrintFailed && failure.isEmpty() && doc.errorCode >= kErrnoBase)
+        failure = QString::fromLocal8Bit(std::strerror(doc.errorCode - kErrnoBase));
     if (result != kPrinted)
         AbortQuietly(printer);
 
@@ -263,5 +261,6 @@ int PrintFile(ServiceHost &host, Printer &printer, const std::string &fileName,
         part->sum = doc.readSum.Value();
         part->pages = pages;
     }
+        part->failure = failure;
     return result;
 }

@@ -22,6 +22,9 @@ struct PrintedPart {
     off_t end = 0;
     QByteArray sum;
     unsigned pages = 0; // sheets the job printed
+    // Why a job that returned kPrintFailed failed, as the print server or the
+    // system put it; empty when nothing more is known.
+    QString failure;
 };
 
 // The result of a job whose file was cut, rewritten or replaced while it
@@ -37,7 +40,3 @@ inline constexpr int kChangedWhilePrinting = kLocked;
 // what this one printed once the file was opened.
 int PrintFile(ServiceHost &host, Printer &printer, const std::string &fileName,
               const QString &pageCaptionFormat, PrintedPart *part = nullptr);
-
-// Why the last job that returned kPrintFailed failed, as the print server or
-// the system put it; empty when nothing more is known.
-QString LastPrintFailure();

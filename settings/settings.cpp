@@ -66,13 +66,6 @@ SettingsBlock DefaultBlock()
     return block;
 }
 
-// The PDF printer's folder when no PdfFolder is configured; empty: beside the
-// INI file.
-QString g_defaultPdfFolder;
-
-// Set while LoadSettings runs, so that its reads parse the file once.
-const IniSnapshot *g_loading = nullptr;
-
 std::string Cut(std::string s, std::size_t room)
 {
     if (s.size() > room)
@@ -109,11 +102,7 @@ SettingsBlock &Settings()
     return block;
 }
 
-void ResetSettings()
-{
-    Settings() = DefaultBlock();
-    g_defaultPdfFolder.clear();
-}
+void ResetSettings() { Settings() = DefaultBlock(); }
 
 std::string IniPathFor(const std::string &executablePath)
 {
@@ -163,12 +152,12 @@ void ChooseIniPath(const std::string &besideIni)
     const std::string ini = IniPathWhere(besideIni, FolderWritable(folder),
                                          {configHome ? configHome : "", home ? home : ""});
     Settings().iniPath = ini;
-    g_defaultPdfFolder.clear();
+    Settings().defaultPdfFolder.clear();
     if (ini != besideIni) {
         const QString documents =
             QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         if (!documents.isEmpty())
-            g_defaultPdfFolder = QDir(documents).filePath(u"Velotyp"_s);
+            Settings().defaultPdfFolder = QDir(documents).filePath(u"Velotyp"_s);
     }
 }
 
@@ -185,14 +174,18 @@ std::string SplitToken(const std::string &s, int n, char sep)
     return s.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
 }
 
-bool ReadEntry(SettingEntry &entry, int kind)
+namespace {
+
+// Reads from loading, the INI file parsed once for all entries, when it is the
+// file in use; else from the file itself.
+bool ReadEntryFrom(SettingEntry &entry, int kind, const IniSnapshot *loading)
 {
     const std::string section = Cut(SplitToken(entry.name, 0, '='), kNameRoom);
     const std::string key = Cut(SplitToken(entry.name, 1, '='), kNameRoom);
     const std::string &path = Settings().iniPath;
 
-    std::string value = g_loading && g_loading->Path() == path ? g_loading->Read(section, key)
-                                                               : IniRead(path, section, key);
+    std::string value = loading && loading->Path() == path ? loading->Read(section, key)
+                                                           : IniRead(path, section, key);
     const bool found = !value.empty();
     if (!found)
         value = entry.text;
@@ -209,6 +202,10 @@ bool ReadEntry(SettingEntry &entry, int kind)
         entry.number = LenientInteger(entry.text2);
     return found;
 }
+
+} // namespace
+
+bool ReadEntry(SettingEntry &entry, int kind) { return ReadEntryFrom(entry, kind, nullptr); }
 
 int WriteEntry(SettingEntry &entry, int kind)
 {
@@ -243,14 +240,13 @@ int WriteEntry(SettingEntry &entry, int kind)
 
 int LoadSettings()
 {
-    IniSnapshot file(Settings().iniPath);
-    g_loading = &file;
+    const IniSnapshot file(Settings().iniPath);
     SettingEntry *entries = Settings().entries;
     for (int i = kFontTable; i < kFontTable + kFontCount; ++i)
-        ReadEntry(entries[i], 2);
+        ReadEntryFrom(entries[i], 2, &file);
     for (int i = kPathTable; i < kPathTable + kPathCount; ++i) {
         const std::string before = entries[i].text;
-        const bool found = ReadEntry(entries[i], 0);
+        const bool found = ReadEntryFrom(entries[i], 0, &file);
         const std::string refusal = found ? PatternRefusal(entries[i].text) : std::string();
         if (!refusal.empty()) {
             Messages().Show(u"Cesta \""_s + QString::fromStdString(entries[i].text)
@@ -262,8 +258,7 @@ int LoadSettings()
         }
     }
     for (int i = kSystemTable; i < kSystemTable + kSystemCount; ++i)
-        ReadEntry(entries[i], 1);
-    g_loading = nullptr;
+        ReadEntryFrom(entries[i], 1, &file);
     ClampToDialogRanges();
     return 1;
 }
@@ -336,8 +331,10 @@ QString PdfFolder()
     const std::string &ini = Settings().iniPath;
     const std::string configured =
         ini.empty() ? std::string() : IniRead(ini, "System", "PdfFolder");
-    if (configured.empty())
-        return g_defaultPdfFolder.isEmpty() ? QDir(base).filePath(u"pdf"_s) : g_defaultPdfFolder;
+    if (configured.empty()) {
+        const QString &chosen = Settings().defaultPdfFolder;
+        return chosen.isEmpty() ? QDir(base).filePath(u"pdf"_s) : chosen;
+    }
     return QDir::cleanPath(
         QDir(base).filePath(QFile::decodeName(QByteArray::fromStdString(configured))));
 }

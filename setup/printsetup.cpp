@@ -1,10 +1,9 @@
 #include "setup/printsetup.h"
 
-#include "engine/readers/escp.h"
 #include "engine/printdoc.h"
-#include "platform/messages.h"
+#include "engine/readers/escp.h"
 #include "paint/paintercanvas.h"
-#include "service/pollservice.h"
+#include "platform/messages.h"
 #include "settings/patternguard.h"
 #include "settings/settings.h"
 
@@ -340,10 +339,11 @@ void btnSetupClick(QWidget *owner, SetupHost &host)
     const SettingsBlock snapshot = Settings();
 
     struct LowerSetupOpen {
-        ~LowerSetupOpen() { g_setupOpen = false; }
-    } lowerSetupOpen;
+        SetupHost &host;
+        ~LowerSetupOpen() { host.SetSetupOpen(false); }
+    } lowerSetupOpen{host};
     QPointer<TfrmSetup> dialog = new TfrmSetup(owner);
-    g_setupOpen = true;
+    host.SetSetupOpen(true);
 
     const int result = dialog->exec();
     switch (result) {

@@ -52,8 +52,6 @@ protected:
         printer.pageHeight = 6000;
         ResetSettings();
         SetMessages(&messages);
-        g_busy = false;
-        g_setupOpen = false;
     }
     void TearDown() override
     {
@@ -500,11 +498,11 @@ TEST_F(MainWindowTest, ClosingInsideATickEndsTheLoopOnlyAfterTheTick)
     bool timedOut = false;
     QTimer::singleShot(0, &w, [&] {
         // The close arrives while a tick runs, as from its message processing.
-        g_busy = true;
+        auto busy = std::make_shared<PollService::TickScope>(w.Service());
         w.close();
         QTimer::singleShot(50, &w, [&] { quitEarly = true; });
-        QTimer::singleShot(100, &w, [&] {
-            g_busy = false;
+        QTimer::singleShot(100, &w, [&w, busy]() mutable {
+            busy.reset();
             QTimerEvent expiry(1);
             QCoreApplication::sendEvent(&w, &expiry);
         });

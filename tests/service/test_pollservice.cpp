@@ -40,11 +40,9 @@ protected:
         Setting(Key::LineSize).number = 80;
         Setting(Key::Timer).number = 5;
         Patterns({dir / "*.prn"});
-        g_busy = false;
-        g_setupOpen = false;
     }
 
-    void TearDown() override { EXPECT_FALSE(g_busy); }
+    void TearDown() override { EXPECT_FALSE(service.Busy()); }
 
     static void Patterns(const std::vector<std::string> &patterns)
     {
@@ -725,7 +723,7 @@ TEST_F(PollServiceTest, FailureToBeginPrintingEndsTheTickWithTheQueueUnchanged)
     WriteOldFile(dir / "a.prn", "text\n");
     printer.failBeginDoc = true;
     EXPECT_THROW(service.ScanAndPrint(), PlatformError);
-    EXPECT_FALSE(g_busy);
+    EXPECT_FALSE(service.Busy());
     EXPECT_EQ(grid.Names(), Names{dir / "a.prn"});
     EXPECT_TRUE(Exists(dir / "a.prn"));
 
@@ -737,10 +735,17 @@ TEST_F(PollServiceTest, FailureToBeginPrintingEndsTheTickWithTheQueueUnchanged)
 TEST_F(PollServiceTest, TickWhileBusyOrWhileTheDialogIsOpenChangesNothing)
 {
     WriteOldFile(dir / "a.prn", "text\n");
-    for (bool *flag : {&g_busy, &g_setupOpen}) {
-        *flag = true;
+    const std::function<void()> whileBusy = [&] {
+        PollService::TickScope busy(service);
         service.ScanAndPrint();
-        *flag = false;
+    };
+    const std::function<void()> whileSetupOpen = [&] {
+        service.SetSetupOpen(true);
+        service.ScanAndPrint();
+        service.SetSetupOpen(false);
+    };
+    for (const auto &tick : {whileBusy, whileSetupOpen}) {
+        tick();
         EXPECT_TRUE(host.captions.empty());
         EXPECT_EQ(grid.RowCount(), 1);
         EXPECT_TRUE(printer.calls.empty());
