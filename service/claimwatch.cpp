@@ -5,15 +5,8 @@
 #include "service/settle.h"
 
 #include <algorithm>
-#include <chrono>
 
 namespace {
-
-double SteadySeconds()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 // Bytes after a form feed that only end the page print nothing: a tail of
 // them alone is no new printout.
@@ -38,7 +31,7 @@ bool AllBlank(int fd, off_t from, off_t to)
 
 } // namespace
 
-ClaimWatch::ClaimWatch(Clock clock) : clock_(clock ? std::move(clock) : Clock(SteadySeconds)) {}
+ClaimWatch::ClaimWatch(Clock clock) : clock_(SteadyUnlessGiven(std::move(clock))) {}
 
 void ClaimWatch::Add(const ClaimRecord &record, off_t end, const QByteArray &sum)
 {

@@ -8,6 +8,7 @@
 // while after its last change, since writers that cannot be seen (another
 // user's, on which no lease can be taken) may pause.
 
+#include "platform/clock.h"
 #include "service/claim.h"
 
 #include <QByteArray>
@@ -20,8 +21,6 @@ class ClaimWatch {
 public:
     // Whether the print patterns match a full name.
     using Matches = std::function<bool(const std::string &)>;
-    // Seconds on a monotonic clock; tests turn it.
-    using Clock = std::function<double()>;
 
     explicit ClaimWatch(Clock clock = {});
 

@@ -1,5 +1,6 @@
 #include "service/history.h"
 
+#include "platform/durablefiles.h"
 #include "platform/files.h"
 #include "platform/printresult.h"
 #include "service/folderscan.h"
@@ -9,9 +10,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -83,64 +81,6 @@ std::string MakeId(const std::string &folder, const HistoryRecord &record)
     }
     char text[9];
     std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(hash ^ (hash >> 32)));
-    return text;
-}
-
-bool WriteAll(int fd, const std::string &text)
-{
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Appends whole lines: after a torn last line the first goes on a line of its
-// own, or it would be glued to the torn one and lost with it.
-bool AppendLines(const std::string &hiddenFolder, std::string lines)
-{
-    const std::string path = HistoryLogPath(hiddenFolder);
-    const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return false;
-    struct stat st {};
-    bool created = false;
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
-        char last = '\n';
-        // Read back through the same descriptor, hence read-write.
-        if (::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n')
-            lines.insert(lines.begin(), '\n');
-    } else {
-        created = true;
-    }
-    const bool ok = WriteAll(fd, lines) && ::fdatasync(fd) == 0;
-    ::close(fd);
-    if (created)
-        SyncFolder(hiddenFolder);
-    return ok;
-}
-
-std::string ReadLog(const std::string &path)
-{
-    std::string text;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return text;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
     return text;
 }
 
@@ -268,7 +208,7 @@ bool AppendHistory(const std::string &hiddenFolder, HistoryRecord *record)
         record->time = std::time(nullptr);
     record->id = MakeId(hiddenFolder, *record);
     record->folder = hiddenFolder;
-    return AppendLines(hiddenFolder, HistoryLine(*record) + '\n');
+    return AppendWholeLines(HistoryLogPath(hiddenFolder), HistoryLine(*record) + '\n');
 }
 
 void MarkHistoryPurged(const std::string &claimedPath)
@@ -283,13 +223,13 @@ void MarkHistoryPurged(const std::string &claimedPath)
         if (r.claimedName == name && !r.purged)
             marks += r.id + '\t' + TimeText(std::time(nullptr)) + '\t' + kPurgedWord + '\n';
     if (!marks.empty())
-        AppendLines(hidden, marks);
+        AppendWholeLines(HistoryLogPath(hidden), marks);
 }
 
 std::vector<HistoryRecord> ReadHistory(const std::string &hiddenFolder)
 {
     std::vector<HistoryRecord> records;
-    const std::string text = ReadLog(HistoryLogPath(hiddenFolder));
+    const std::string text = ReadFileNoFollow(HistoryLogPath(hiddenFolder));
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
@@ -333,19 +273,7 @@ void DropHistoryBefore(const std::string &hiddenFolder, std::time_t oldest)
     }
     // Written beside the log and renamed over it: a crash leaves one or the other.
     const std::string log = HistoryLogPath(hiddenFolder);
-    const std::string temporary = log + ".new";
-    ::unlink(temporary.c_str());
-    const int fd =
-        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return;
-    const bool ok = WriteAll(fd, text) && ::fdatasync(fd) == 0;
-    ::close(fd);
-    if (!ok || ::rename(temporary.c_str(), log.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return;
-    }
-    SyncFolder(hiddenFolder);
+    ReplaceThroughTemporary(log, log + ".new", text);
 }
 
 std::vector<std::string> HistoryFolders()
@@ -358,10 +286,10 @@ std::vector<std::string> HistoryFolders()
             continue;
         const std::string hidden = SplitPattern(pattern).folder + kHiddenFolder;
         // Two spellings of one folder list its history once.
-        struct stat st {};
-        if (::stat(hidden.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        FileStatus st;
+        if (StatusOf(hidden, &st) != 0 || st.kind != FileKind::Folder)
             continue;
-        const std::pair<dev_t, ino_t> key{st.st_dev, st.st_ino};
+        const std::pair<dev_t, ino_t> key{st.identity.device, st.identity.inode};
         if (std::find(seen.begin(), seen.end(), key) != seen.end())
             continue;
         seen.push_back(key);
@@ -399,62 +327,11 @@ int CopyBackForReprint(const HistoryRecord &record, std::string *copy)
     const std::string source = record.ClaimedPath();
     if (source.empty() || record.purged)
         return kMissing;
-    // Only a regular file inside the hidden folder, never through a link.
-    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (in < 0)
-        return errno == ENOENT ? kMissing : ErrorFromErrno(errno);
-    struct stat st {};
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(in);
-        return kMissing;
-    }
     // The folder the file was queued from is the hidden folder's parent.
     const std::string folder =
         record.folder.substr(0, record.folder.size() - (sizeof kHiddenFolder - 1));
-    const std::string temporary =
-        folder + ".velotyp-reprint-" + std::to_string(::getpid()) + ".part";
-    ::unlink(temporary.c_str());
-    const int out =
-        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (out < 0) {
-        const int error = ErrorFromErrno(errno);
-        ::close(in);
-        return error;
-    }
-    int error = 0;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            error = ErrorFromErrno(errno);
-        if (n <= 0)
-            break;
-        if (!WriteAll(out, std::string(buffer, static_cast<std::size_t>(n)))) {
-            error = ErrorFromErrno(errno);
-            break;
-        }
-    }
-    ::close(in);
-    if (error == 0 && ::fsync(out) != 0)
-        error = ErrorFromErrno(errno);
-    ::close(out);
-    // A hard link never replaces a file: a taken name moves on to the next.
+    // Only a regular file inside the hidden folder, never through a link.
     const std::string name = Basename(record.queuedName);
-    for (int n = 0; error == 0 && n < 10000; ++n) {
-        const std::string target = folder + Candidate(name, n);
-        if (::link(temporary.c_str(), target.c_str()) == 0) {
-            *copy = target;
-            break;
-        }
-        if (errno != EEXIST)
-            error = ErrorFromErrno(errno);
-    }
-    ::unlink(temporary.c_str());
-    if (error == 0 && copy->empty())
-        error = ErrorFromErrno(EEXIST);
-    if (error == 0)
-        SyncFolder(folder.empty() ? std::string(".") : folder);
-    return error;
+    return CopyUnderFreeName(
+        source, folder, [&](int n) { return Candidate(name, n); }, copy);
 }

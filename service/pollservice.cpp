@@ -2,8 +2,11 @@
 
 #include "platform/contentsum.h"
 #include "platform/files.h"
+#include "platform/filestatus.h"
 #include "platform/messages.h"
+#include "platform/names.h"
 #include "platform/printer.h"
+#include "platform/programfolder.h"
 #include "platform/timer.h"
 #include "service/folderscan.h"
 #include "service/printjob.h"
@@ -20,10 +23,8 @@
 #include <QTime>
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <ctime>
-#include <sys/stat.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -38,17 +39,6 @@ constexpr int kEarlyTickMs = 200;
 // window handles its messages: short enough to answer the user at once, long
 // enough that a folder of a hundred thousand files is not slowed by repainting.
 constexpr double kScanSliceSeconds = 0.025;
-
-double SteadySeconds()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-QString Shown(const std::string &name)
-{
-    return QFile::decodeName(QByteArray::fromStdString(name));
-}
 
 // The file as it is now, all of it: what "Nie" hands over. False when it is
 // gone.
@@ -96,8 +86,8 @@ struct ClearOnExit {
 
 PollService::PollService(ServiceHost &host, QueueGrid &grid, TickTimer &timer, Printer &printer,
                          Clock clock)
-    : host_(host), grid_(grid), timer_(timer), printer_(printer),
-      clock_(clock ? clock : Clock(SteadySeconds)), claims_(clock), backoff_(clock)
+    : host_(host), grid_(grid), timer_(timer), printer_(printer), clock_(SteadyUnlessGiven(clock)),
+      claims_(clock), backoff_(clock)
 {
 }
 
@@ -141,7 +131,7 @@ void PollService::ScanAndPrint()
             ScanPattern(pattern);
     }
 
-    if (!host_.IsPaused() && grid_.RowCount() > 1)
+    if (host_.IsPaused() == PauseState::Running && grid_.RowCount() > 1)
         PrintFirstReady();
 
     const int files = grid_.RowCount() - 1;
@@ -156,7 +146,7 @@ void PollService::ScanAndPrint()
 
 void PollService::ScanPattern(const std::string &pattern)
 {
-    host_.SetStatusCaption(u"Prehľadávam "_s + Shown(pattern) + u"..."_s);
+    host_.SetStatusCaption(u"Prehľadávam "_s + ShownName(pattern) + u"..."_s);
     // A pattern on a system folder or taking the whole home folder, and the PDF
     // printer's own folder, hold no printouts.
     const PathPattern parts = SplitPattern(pattern);
@@ -181,15 +171,16 @@ void PollService::ScanPattern(const std::string &pattern)
     for (const FoundName &file : found) {
         const std::string full = parts.folder + file.name;
         if (!queued_.Contains(full)) {
-            // stat follows a link: only regular files, or links to them, are print files.
-            struct stat st;
-            bool take = stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !PassedOver(full);
+            // Links followed: only regular files, or links to them, are print files.
+            FileStatus st;
+            bool take =
+                StatusOf(full, &st) == 0 && st.kind == FileKind::Regular && !PassedOver(full);
             if (take && printedFiles_.Knows(full)) {
                 FileIdentity now;
                 take = !(IdentityOf(full, &now) && printedFiles_.NothingNew(full, now));
             }
             if (take) {
-                rows.push_back({full, st.st_size});
+                rows.push_back({full, st.identity.size});
                 queued_.Insert(full);
             }
         }
@@ -231,17 +222,14 @@ void PollService::RemoveRow(int row)
 void PollService::FindOwnFiles()
 {
     own_ = OwnFiles();
-    char exe[4096];
-    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n > 0) {
-        const std::string self(exe, std::size_t(n));
+    if (const std::string self = ProgramPath(); !self.empty()) {
         own_.Add(self);
         const std::string folder = self.substr(0, self.rfind('/') + 1);
         own_.Add(folder + "velotyp");
         own_.Add(folder + "velotyp-print");
     }
     own_.Add(Settings().iniPath);
-    own_.AddFolder(QFile::encodeName(PdfFolder()).toStdString());
+    own_.AddFolder(NameBytes(PdfFolder()));
 }
 
 bool PollService::NeverPrinted(const std::string &name) const
@@ -270,7 +258,7 @@ void PollService::RejectNotPrintout(int row)
     if (IdentityOf(name, &identity))
         notPrintouts_[name] = identity;
     RemoveRow(row);
-    Messages().Show(u"Súbor \""_s + Shown(name)
+    Messages().Show(u"Súbor \""_s + ShownName(name)
                         + u"\" nie je tlačový výstup (program, archív alebo binárne údaje)."
                           u"\nNevytlačím ho a nechám ho na mieste."_s,
                     u"Velotyp"_s, MsgButtons::Ok, MsgIcon::None);
@@ -293,9 +281,9 @@ void PollService::PrintFirstReady()
             why = WaitReason::Writing;
         if (why == WaitReason::Changing) {
             // No need to wait for the timer once it has settled.
-            struct stat st;
-            if (stat(name.c_str(), &st) == 0 && ModifiedWithinSettleTime(st.st_mtim))
-                timer_.Soon(MsUntilSettled(st.st_mtim));
+            FileIdentity st;
+            if (IdentityOf(name, &st) && ModifiedWithinSettleTime(st.modified))
+                timer_.Soon(MsUntilSettled(st.modified));
         }
         if (why != WaitReason::None) {
             if (waitText_.isEmpty())
@@ -323,13 +311,13 @@ void PollService::PrintHead(int row)
     PrintedPart printed;
     if (const PrintedPart *before = printedFiles_.Printed(name))
         printed = *before;
-    struct stat st;
-    const bool settling = stat(name.c_str(), &st) == 0 && ModifiedWithinSettleTime(st.st_mtim);
+    FileIdentity st;
+    const bool settling = IdentityOf(name, &st) && ModifiedWithinSettleTime(st.modified);
     if (settling)
         // No need to wait for the timer once it has settled.
-        timer_.Soon(MsUntilSettled(st.st_mtim));
+        timer_.Soon(MsUntilSettled(st.modified));
     if (!settling && !watch_.BeingWritten(name)) {
-        const QString caption = u"Tlačím \""_s + Shown(name) + u'"';
+        const QString caption = u"Tlačím \""_s + ShownName(name) + u'"';
         host_.SetStatusCaption(caption);
         QString pageFormat = caption;
         pageFormat.replace(u'%', u"%%"_s);
@@ -344,7 +332,7 @@ void PollService::PrintHead(int row)
         // The cause, when known, on a line of its own below the usual text.
         const QString cause = printed.failure;
         const MsgAnswer answer = Messages().Show(
-            u"Chyba pri tlači súboru \""_s + Shown(name) + u"\". \nZopakovať tlač?"_s
+            u"Chyba pri tlači súboru \""_s + ShownName(name) + u"\". \nZopakovať tlač?"_s
                 + (cause.isEmpty() ? QString() : QString(u'\n' + cause)),
             u"Chyba tlače"_s, MsgButtons::YesNo, MsgIcon::None);
         if (answer == MsgAnswer::No) {
@@ -406,11 +394,11 @@ void PollService::LeaveQueue(const std::string &name, const PrintedPart &printed
         // printing paused, where nobody could lift the pause it stays on.
         if (!printedFiles_.Knows(name)) {
             Messages().Show(
-                u"Vytlačený súbor \""_s + Shown(name)
+                u"Vytlačený súbor \""_s + ShownName(name)
                     + u"\" sa nepodarilo vymazať. \nPravdepodobne je len na čítanie. Vymažte ho ručne."_s,
                 u"Chyba pri odstraňovaní súboru"_s, MsgButtons::Ok, MsgIcon::None);
             if (Messages().Attended())
-                host_.SetPaused(1);
+                host_.SetPaused(PauseState::Paused);
         }
         PrintedPart kept = printed;
         // Dated as it is now when nothing was added since, so a later scan
@@ -454,7 +442,7 @@ void PollService::RecordHistory(const ClaimRecord &claim, HistoryResult why, uns
     if (why != HistoryResult::Deleted) {
         const int index = printer_.PrinterIndex();
         record.printer = printer_.Printers().value(index).toStdString();
-        record.pdfPath = QFile::encodeName(printer_.LastPdfFile()).toStdString();
+        record.pdfPath = NameBytes(printer_.LastPdfFile());
     }
     if (why == HistoryResult::Discarded)
         record.pdfPath.clear();
@@ -508,9 +496,9 @@ void PollService::LookAfterClaims()
         const std::vector<std::string> back =
             claims_.Check([this](const std::string &full) { return MatchesAPattern(full); });
         for (const std::string &name : back) {
-            struct stat st;
-            if (!queued_.Contains(name) && stat(name.c_str(), &st) == 0) {
-                AppendRow(name, st.st_size);
+            FileIdentity st;
+            if (!queued_.Contains(name) && IdentityOf(name, &st)) {
+                AppendRow(name, st.size);
                 cameBack_.insert(name);
             }
         }

@@ -5,6 +5,7 @@
 // The main window owns one and forwards its timer expiries and queue editing
 // events to it.
 
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/folderwatch.h"
 #include "service/claimwatch.h"
@@ -30,9 +31,7 @@ class TickTimer;
 
 class PollService {
 public:
-    // Seconds on a monotonic clock, for the waits after a failed job and the
-    // watch on claimed files; tests turn it.
-    using Clock = std::function<double()>;
+    // clock times the waits after a failed job and the watch on claimed files.
     PollService(ServiceHost &host, QueueGrid &grid, TickTimer &timer, Printer &printer,
                 Clock clock = {});
 
@@ -42,10 +41,11 @@ public:
     int PollTimerSeconds() const { return pollTimerSeconds_; }
     bool PollTimerRunning() const { return timerId_ != 0; }
 
-    // One poll tick; the timer's expiries call it.
+    // One poll tick; the timer's expiries call it. A tick that comes while
+    // another runs (from its message processing) or while the settings dialog
+    // is open does nothing.
     void ScanAndPrint();
 
-    // Queue editing.
     // Whether a tick is running: the window may end its loop only after it.
     bool Busy() const { return busy_; }
     // Raised while the settings dialog is open: the settings a tick reads are
@@ -64,6 +64,7 @@ public:
         bool &busy_;
     };
 
+    // Queue editing.
     void DeleteSelected(); // pmniDeleteClick, Ctrl+Del
     void DeleteAll();      // pmniDeleteAllClick
     // The context menu at a grid row (-1: outside every cell). Returns whether
@@ -112,9 +113,9 @@ private:
     Printer &printer_;
     int timerId_ = 0;
     int pollTimerSeconds_ = 0;
-    Clock clock_;
     bool busy_ = false;
     bool setupOpen_ = false;
+    Clock clock_;
     // The names in rows 1 and on, kept in step with every row added or removed,
     // so that finding whether a file is queued costs no search of the rows.
     QueuedNames queued_;

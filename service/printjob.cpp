@@ -1,10 +1,11 @@
 #include "service/printjob.h"
 
-#include "engine/readers/escp.h"
 #include "engine/printdoc.h"
+#include "engine/readers/escp.h"
 #include "platform/canvas.h"
 #include "platform/contentsum.h"
 #include "platform/files.h"
+#include "platform/names.h"
 #include "platform/printer.h"
 #include "service/servicehost.h"
 
@@ -43,13 +44,13 @@ QString FormatPageCaption(const QString &format, unsigned page)
     return caption;
 }
 
-// Images 2 to 5 are the frames of a running job; each new sheet shows the next.
+// Each new sheet shows the next frame of a running job.
 void StepTrayImage(ServiceHost &host)
 {
-    int image = host.TrayImage() + 1;
-    if (image < 2 || image > 5)
-        image = 2;
-    host.SetTrayImage(image);
+    const int next = int(host.TrayImage()) + 1;
+    const bool inJob =
+        next >= int(TrayImageId::FirstJobFrame) && next <= int(TrayImageId::LastJobFrame);
+    host.SetTrayImage(inJob ? TrayImageId(next) : TrayImageId::FirstJobFrame);
 }
 
 // Cancels the printer document. A failure to cancel changes nothing for the
@@ -60,7 +61,7 @@ bool WaitWhilePaused(ServiceHost &host)
 {
     if (host.Closing())
         return false;
-    while (host.IsPaused()) {
+    while (host.IsPaused() == PauseState::Paused) {
         host.Sleep(10);
         host.ProcessMessages();
         if (host.Closing())
@@ -206,7 +207,7 @@ int PrintFile(ServiceHost &host, Printer &printer, const std::string &fileName,
     TxtDoc doc;
     printer.Refresh();
     doc.LoadFromSettings();
-    printer.SetTitle(QFile::decodeName(QByteArray::fromStdString(fileName)));
+    printer.SetTitle(ShownName(fileName));
     doc.fileName = fileName;
     if (!doc.OpenDoc()) {
         // A file refused now is usually a producer still writing it; let the
@@ -260,7 +261,7 @@ int PrintFile(ServiceHost &host, Printer &printer, const std::string &fileName,
         part->end = doc.readSum.Bytes();
         part->sum = doc.readSum.Value();
         part->pages = pages;
-    }
         part->failure = failure;
+    }
     return result;
 }

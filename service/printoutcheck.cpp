@@ -1,14 +1,13 @@
 #include "service/printoutcheck.h"
 
 #include "engine/readers/escp.h"
+#include "platform/files.h"
+#include "platform/filestatus.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <fcntl.h>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -67,55 +66,45 @@ bool LooksLikeText(const char *data, std::size_t size)
 
 bool FileLooksLikeText(const std::string &path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return true;
     char data[kSniffBytes];
-    std::size_t size = 0;
-    while (size < sizeof data) {
-        const ssize_t n = ::read(fd, data + size, sizeof data - size);
-        if (n <= 0)
-            break;
-        size += std::size_t(n);
-    }
-    ::close(fd);
-    return LooksLikeText(data, size);
+    const long size = ReadFirstBytes(path, data, sizeof data);
+    return size < 0 || LooksLikeText(data, std::size_t(size));
 }
 
 bool LinkMayBeFollowed(const std::string &path)
 {
-    struct stat link;
-    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
+    FileStatus link;
+    if (LinkStatusOf(path, &link) != 0 || link.kind != FileKind::Link)
         return true;
-    struct stat target;
-    if (::stat(path.c_str(), &target) != 0)
+    FileStatus target;
+    if (StatusOf(path, &target) != 0)
         return true;
-    return link.st_uid == target.st_uid;
+    return link.owner == target.owner;
 }
 
 void OwnFiles::Add(const std::string &path)
 {
-    struct stat st;
-    if (!path.empty() && ::stat(path.c_str(), &st) == 0)
-        files_.push_back({st.st_dev, st.st_ino});
+    FileStatus st;
+    if (!path.empty() && StatusOf(path, &st) == 0)
+        files_.push_back({st.identity.device, st.identity.inode});
 }
 
 void OwnFiles::AddFolder(const std::string &folder)
 {
-    struct stat st;
-    if (!folder.empty() && ::stat(folder.c_str(), &st) == 0)
-        folders_.push_back({st.st_dev, st.st_ino});
+    FileStatus st;
+    if (!folder.empty() && StatusOf(folder, &st) == 0)
+        folders_.push_back({st.identity.device, st.identity.inode});
 }
 
 bool OwnFiles::Contains(const std::vector<Id> &ids, const std::string &path)
 {
     if (ids.empty())
         return false;
-    struct stat st;
-    if (::stat(path.empty() ? "." : path.c_str(), &st) != 0)
+    FileStatus st;
+    if (StatusOf(path.empty() ? std::string(".") : path, &st) != 0)
         return false;
     return std::any_of(ids.begin(), ids.end(), [&](const Id &id) {
-        return id.device == st.st_dev && id.inode == st.st_ino;
+        return id.device == st.identity.device && id.inode == st.identity.inode;
     });
 }
 

@@ -1,6 +1,8 @@
 #include "settings/settings.h"
 
+#include "platform/filestatus.h"
 #include "platform/messages.h"
+#include "platform/names.h"
 #include "platform/programfolder.h"
 #include "settings/inifile.h"
 #include "settings/patternguard.h"
@@ -15,8 +17,6 @@
 #include <cctype>
 #include <cstdlib>
 #include <limits>
-
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -139,7 +139,7 @@ bool FolderWritable(const std::string &folder)
     const bool sources = folder.starts_with("/usr/src/") || folder.starts_with("/usr/local/src/");
     if ((folder == "/usr" || folder.starts_with("/usr/")) && !sources)
         return false;
-    return !folder.empty() && access(folder.c_str(), W_OK | X_OK) == 0;
+    return !folder.empty() && AccessDenied(folder, Access::WriteAndEnter) == 0;
 }
 
 void ChooseIniPath(const std::string &besideIni)
@@ -225,8 +225,7 @@ int WriteEntry(SettingEntry &entry, int kind)
     }
 
     // The user's configuration folder may not hold a folder of ours yet.
-    const QString folder =
-        QFileInfo(QFile::decodeName(QByteArray::fromStdString(Settings().iniPath))).absolutePath();
+    const QString folder = QFileInfo(ShownName(Settings().iniPath)).absolutePath();
     if (!Settings().iniPath.empty() && !QFileInfo::exists(folder))
         QDir().mkpath(folder);
     const int err = IniWrite(Settings().iniPath, section, key, value);
@@ -250,9 +249,8 @@ int LoadSettings()
         const std::string refusal = found ? PatternRefusal(entries[i].text) : std::string();
         if (!refusal.empty()) {
             Messages().Show(u"Cesta \""_s + QString::fromStdString(entries[i].text)
-                                + u"\" zo súboru "_s
-                                + QFile::decodeName(QByteArray::fromStdString(file.Path()))
-                                + u" sa nepoužije: "_s + QString::fromStdString(refusal) + u'.',
+                                + u"\" zo súboru "_s + ShownName(file.Path()) + u" sa nepoužije: "_s
+                                + QString::fromStdString(refusal) + u'.',
                             u"Velotyp"_s, MsgButtons::Ok, MsgIcon::Error);
             entries[i].text = before;
         }
@@ -319,7 +317,7 @@ QString IniFolder()
 {
     const std::string &ini = Settings().iniPath;
     if (!ini.empty())
-        return QFileInfo(QFile::decodeName(QByteArray::fromStdString(ini))).absolutePath();
+        return QFileInfo(ShownName(ini)).absolutePath();
     return ProgramFolder();
 }
 
@@ -335,8 +333,7 @@ QString PdfFolder()
         const QString &chosen = Settings().defaultPdfFolder;
         return chosen.isEmpty() ? QDir(base).filePath(u"pdf"_s) : chosen;
     }
-    return QDir::cleanPath(
-        QDir(base).filePath(QFile::decodeName(QByteArray::fromStdString(configured))));
+    return QDir::cleanPath(QDir(base).filePath(ShownName(configured)));
 }
 
 namespace {

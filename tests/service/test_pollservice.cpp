@@ -54,8 +54,8 @@ protected:
     // One tick with printing paused: only the scan runs.
     void Scan()
     {
-        const int was = host.paused;
-        host.paused = 1;
+        const PauseState was = host.paused;
+        host.paused = PauseState::Paused;
         service.ScanAndPrint();
         host.paused = was;
     }
@@ -148,7 +148,7 @@ TEST_F(PollServiceTest, LongScanAddsRowsInBatchesAndLetsTheWindowWork)
     // Every look at the clock finds 10 ms gone: a slice holds three files.
     const double start = now;
     PollService slow{host, grid, timer, printer, [this] { return now += 0.01; }};
-    host.paused = 1;
+    host.paused = PauseState::Paused;
     slow.ScanAndPrint();
 
     EXPECT_EQ(grid.Names(), expected);
@@ -286,7 +286,7 @@ TEST_F(PollServiceTest, EmptyQueueReportsNoChange)
 TEST_F(PollServiceTest, PausedTickQueuesButDoesNotPrint)
 {
     WriteOldFile(dir / "a.prn", "text\n");
-    host.paused = 1;
+    host.paused = PauseState::Paused;
     service.ScanAndPrint();
     EXPECT_TRUE(printer.calls.empty());
     EXPECT_EQ(grid.Names(), Names{dir / "a.prn"});
@@ -589,12 +589,12 @@ TEST_P(PollServiceUnclaimable, PrintedFileThatCannotBeClaimedIsNotPrintedAgain)
     EXPECT_EQ(boxes.shown[0].buttons, MsgButtons::Ok);
     EXPECT_EQ(boxes.shown[0].icon, MsgIcon::None);
     // Paused where a user can resume; without a window the queue goes on.
-    EXPECT_EQ(host.paused, attended ? 1 : 0);
+    EXPECT_EQ(host.paused, attended ? PauseState::Paused : PauseState::Running);
     EXPECT_TRUE(Exists(dir / "a.prn"));
     EXPECT_EQ(grid.Names(), Names{dir / "b.prn"});
 
     // Unchanged, it is not queued again, and the message is not repeated.
-    host.paused = 0;
+    host.paused = PauseState::Running;
     for (int tick = 0; tick < 3; ++tick)
         service.ScanAndPrint();
     EXPECT_EQ(printer.Count("BeginDoc"), 2);

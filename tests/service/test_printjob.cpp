@@ -374,7 +374,7 @@ TEST_F(PrintJobTest, TrayStepsThroughTheJobImagesOncePerSheet)
     // Paused after the last line: the job ends showing the paused image.
     host.trayImages.clear();
     WriteOldFile(path, "only\n");
-    host.onProcess = [this](int) { host.paused = 1; };
+    host.onProcess = [this](int) { host.paused = PauseState::Paused; };
     ASSERT_EQ(Print(path), kPrinted);
     EXPECT_EQ(host.trayImages, (std::vector<int>{2, 1}));
 }
@@ -408,10 +408,10 @@ TEST_F(PrintJobTest, PauseHoldsTheLineAndGoesOnWhereItStopped)
     std::size_t drawnWhilePaused = 99;
     host.onProcess = [&](int n) {
         if (n == 1)
-            host.paused = 1; // after the first line
+            host.paused = PauseState::Paused; // after the first line
         if (n == 4) {
             drawnWhilePaused = printer.canvas.ops.size();
-            host.paused = 0; // the third pass of the wait
+            host.paused = PauseState::Running; // the third pass of the wait
         }
     };
     ASSERT_EQ(Print(path), kPrinted);
@@ -436,7 +436,7 @@ TEST_P(PrintJobClosing, AbortsTheDocument)
     const ClosingCase c = GetParam();
     host.onProcess = [&](int n) {
         if (n == 1 && c.pauseFirst)
-            host.paused = 1;
+            host.paused = PauseState::Paused;
         if (n == c.closeAt)
             host.closing = true;
     };
