@@ -50,7 +50,7 @@ std::vector<std::string> HistoryPurge::Tick(const std::vector<std::string> &fold
                                             std::time_t now)
 {
     std::vector<std::string> deleted;
-    const std::time_t oldest = now - std::time_t(std::max(days, 0)) * 86400;
+    const std::time_t oldest = now - std::time_t(std::max(days, 0)) * kSecondsPerDay;
     const long long limit = std::max(mb, 0LL) * 1024 * 1024;
     for (const std::string &folder : folders) {
         const std::vector<Claimed> files = List(folder);

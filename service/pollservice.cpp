@@ -12,15 +12,15 @@
 #include "service/printjob.h"
 #include "service/printoutcheck.h"
 #include "service/queuegrid.h"
+#include "service/serviceboxes.h"
 #include "service/servicehost.h"
 #include "service/settle.h"
+#include "service/statusline.h"
 #include "service/waitreason.h"
 #include "settings/patternguard.h"
 #include "settings/settings.h"
 
 #include <QFile>
-#include <QLocale>
-#include <QTime>
 
 #include <algorithm>
 #include <climits>
@@ -29,8 +29,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-constexpr int kPatternCount = 5;
 
 // The earliest a change seen in a watched folder brings the next tick.
 constexpr int kEarlyTickMs = 200;
@@ -59,23 +57,6 @@ bool ContentsOf(const std::string &name, PrintedPart *part)
     return true;
 }
 
-// The system's long time format without its time zone, which Qt adds and the
-// status line has no room for: "14:05:09" as the desktop shows the time.
-QString TimeText()
-{
-    const QString format = QLocale::system().timeFormat(QLocale::LongFormat);
-    QString kept;
-    bool quoted = false;
-    for (QChar c : format) {
-        if (c == u'\'')
-            quoted = !quoted;
-        if (!quoted && c == u't')
-            continue;
-        kept += c;
-    }
-    return QLocale::system().toString(QTime::currentTime(), kept.trimmed());
-}
-
 // Forgets a name on every way out of a scope.
 struct ClearOnExit {
     std::string &text;
@@ -87,7 +68,7 @@ struct ClearOnExit {
 PollService::PollService(ServiceHost &host, QueueGrid &grid, TickTimer &timer, Printer &printer,
                          Clock clock)
     : host_(host), grid_(grid), timer_(timer), printer_(printer), clock_(SteadyUnlessGiven(clock)),
-      claims_(clock), backoff_(clock)
+      history_(printer), claims_(history_, clock), backoff_(clock)
 {
 }
 
@@ -125,7 +106,7 @@ void PollService::ScanAndPrint()
     watch_.ReadEvents();
     LookAfterClaims();
 
-    for (int i = 0; i < kPatternCount; ++i) {
+    for (int i = 0; i < kPathCount; ++i) {
         const std::string pattern = Setting(SettingId(Key::Path1 + i)).text;
         if (!pattern.empty())
             ScanPattern(pattern);
@@ -136,17 +117,13 @@ void PollService::ScanAndPrint()
 
     const int files = grid_.RowCount() - 1;
     const int change = grid_.RowCount() - rowsBefore;
-    host_.SetStatusCaption(u"Súbory: "_s + QString::number(files) + u", "_s
-                           + (change >= 0 ? u'+' : u' ') + QString::number(change) + u" o "_s
-                           + TimeText() + u" hod."_s
-                           + (outputText_.isEmpty() ? QString() : QString(u" – "_s + outputText_))
-                           + (waitText_.isEmpty() ? QString() : QString(u" – "_s + waitText_)));
+    host_.SetStatusCaption(TickCaption(files, change, outputText_, waitText_));
     host_.SetWaitHint(waitText_);
 }
 
 void PollService::ScanPattern(const std::string &pattern)
 {
-    host_.SetStatusCaption(u"Prehľadávam "_s + ShownName(pattern) + u"..."_s);
+    host_.SetStatusCaption(ScanningCaption(pattern));
     // A pattern on a system folder or taking the whole home folder, and the PDF
     // printer's own folder, hold no printouts.
     const PathPattern parts = SplitPattern(pattern);
@@ -258,10 +235,7 @@ void PollService::RejectNotPrintout(int row)
     if (IdentityOf(name, &identity))
         notPrintouts_[name] = identity;
     RemoveRow(row);
-    Messages().Show(u"Súbor \""_s + ShownName(name)
-                        + u"\" nie je tlačový výstup (program, archív alebo binárne údaje)."
-                          u"\nNevytlačím ho a nechám ho na mieste."_s,
-                    u"Velotyp"_s, MsgButtons::Ok, MsgIcon::None);
+    ShowNotAPrintout(name);
 }
 
 // A file that cannot be opened yet keeps its row and its place; the first one
@@ -306,8 +280,7 @@ void PollService::PrintHead(int row)
     ClearOnExit forget{printing_};
 
     int result = kLocked;
-    HistoryResult why =
-        cameBack_.count(name) != 0 ? HistoryResult::Changed : HistoryResult::Printed;
+    HistoryResult why = claims_.HasComeBack(name) ? HistoryResult::Changed : HistoryResult::Printed;
     PrintedPart printed;
     if (const PrintedPart *before = printedFiles_.Printed(name))
         printed = *before;
@@ -317,7 +290,7 @@ void PollService::PrintHead(int row)
         // No need to wait for the timer once it has settled.
         timer_.Soon(MsUntilSettled(st.modified));
     if (!settling && !watch_.BeingWritten(name)) {
-        const QString caption = u"Tlačím \""_s + ShownName(name) + u'"';
+        const QString caption = PrintingCaption(name);
         host_.SetStatusCaption(caption);
         QString pageFormat = caption;
         pageFormat.replace(u'%', u"%%"_s);
@@ -329,13 +302,7 @@ void PollService::PrintHead(int row)
         waitText_ = WaitText(name, settling ? WaitReason::Changing : WaitReason::Writing);
 
     if (result == kPrintFailed) {
-        // The cause, when known, on a line of its own below the usual text.
-        const QString cause = printed.failure;
-        const MsgAnswer answer = Messages().Show(
-            u"Chyba pri tlači súboru \""_s + ShownName(name) + u"\". \nZopakovať tlač?"_s
-                + (cause.isEmpty() ? QString() : QString(u'\n' + cause)),
-            u"Chyba tlače"_s, MsgButtons::YesNo, MsgIcon::None);
-        if (answer == MsgAnswer::No) {
+        if (AskRetryAfterFailure(name, printed.failure) == MsgAnswer::No) {
             why = HistoryResult::Discarded;
             // Handed over unprinted: all the file holds now counts as dealt with.
             printed = PrintedPart();
@@ -380,8 +347,9 @@ void PollService::PrintHead(int row)
 void PollService::LeaveQueue(const std::string &name, const PrintedPart &printed, HistoryResult why)
 {
     backoff_.Forget(name);
-    const int claimed = Claim(name, &printed.opened, printed.end, printed.sum, why,
-                              why == HistoryResult::Discarded ? 0 : printed.pages);
+    const int claimed = claims_.ClaimAfterJob(name, &printed.opened, printed.end, printed.sum, why,
+                                              why == HistoryResult::Discarded ? 0 : printed.pages,
+                                              [this] { host_.ProcessMessages(); });
     // The name names another file now, one written after the job began: it is
     // a new printout and keeps its place.
     if (claimed == kNotTheSameFile)
@@ -393,10 +361,7 @@ void PollService::LeaveQueue(const std::string &name, const PrintedPart &printed
         // unchanged. The user hears of it once; a window's user may also find
         // printing paused, where nobody could lift the pause it stays on.
         if (!printedFiles_.Knows(name)) {
-            Messages().Show(
-                u"Vytlačený súbor \""_s + ShownName(name)
-                    + u"\" sa nepodarilo vymazať. \nPravdepodobne je len na čítanie. Vymažte ho ručne."_s,
-                u"Chyba pri odstraňovaní súboru"_s, MsgButtons::Ok, MsgIcon::None);
+            ShowPrintedNotDeletable(name);
             if (Messages().Attended())
                 host_.SetPaused(PauseState::Paused);
         }
@@ -415,45 +380,10 @@ void PollService::LeaveQueue(const std::string &name, const PrintedPart &printed
     }
 }
 
-int PollService::Claim(const std::string &name, const FileIdentity *expected, off_t end,
-                       const QByteArray &sum, HistoryResult why, unsigned pages)
-{
-    ClaimRecord record;
-    const int result = ClaimFile(name, expected, &record, [this] { host_.ProcessMessages(); });
-    if (result == 0) {
-        claims_.Add(record, end, sum);
-        RecordHistory(record, why, pages);
-    }
-    return result;
-}
-
-void PollService::RecordHistory(const ClaimRecord &claim, HistoryResult why, unsigned pages)
-{
-    cameBack_.erase(claim.queuedName);
-    const std::size_t slash = claim.claimedPath.rfind('/');
-    if (slash == std::string::npos)
-        return;
-    HistoryRecord record;
-    record.result = why;
-    record.queuedName = claim.queuedName;
-    record.bytes = claim.size;
-    record.pages = int(std::min<unsigned>(pages, INT_MAX));
-    record.claimedName = claim.claimedPath.substr(slash + 1);
-    if (why != HistoryResult::Deleted) {
-        const int index = printer_.PrinterIndex();
-        record.printer = printer_.Printers().value(index).toStdString();
-        record.pdfPath = NameBytes(printer_.LastPdfFile());
-    }
-    if (why == HistoryResult::Discarded)
-        record.pdfPath.clear();
-    // A log that cannot be written costs the record, never the printout.
-    AppendHistory(claim.claimedPath.substr(0, slash), &record);
-}
-
 std::vector<std::string> PollService::PatternFolders() const
 {
     std::vector<std::string> folders;
-    for (int i = 0; i < kPatternCount; ++i) {
+    for (int i = 0; i < kPathCount; ++i) {
         const std::string pattern = Setting(SettingId(Key::Path1 + i)).text;
         if (pattern.empty())
             continue;
@@ -474,7 +404,7 @@ void PollService::EarlyTick()
 
 bool PollService::MatchesAPattern(const std::string &full) const
 {
-    for (int i = 0; i < kPatternCount; ++i) {
+    for (int i = 0; i < kPathCount; ++i) {
         const std::string pattern = Setting(SettingId(Key::Path1 + i)).text;
         if (pattern.empty())
             continue;
@@ -492,33 +422,16 @@ bool PollService::MatchesAPattern(const std::string &full) const
 
 void PollService::LookAfterClaims()
 {
-    if (!claims_.Empty()) {
-        const std::vector<std::string> back =
-            claims_.Check([this](const std::string &full) { return MatchesAPattern(full); });
-        for (const std::string &name : back) {
-            FileIdentity st;
-            if (!queued_.Contains(name) && IdentityOf(name, &st)) {
-                AppendRow(name, st.size);
-                cameBack_.insert(name);
-            }
+    const std::vector<std::string> back =
+        claims_.CheckWatched([this](const std::string &full) { return MatchesAPattern(full); });
+    for (const std::string &name : back) {
+        FileIdentity st;
+        if (!queued_.Contains(name) && IdentityOf(name, &st)) {
+            AppendRow(name, st.size);
+            claims_.CameBack(name);
         }
     }
-    const std::time_t now = std::time(nullptr);
-    const std::vector<std::string> purged = purge_.Tick(
-        PatternFolders(), HistoryDays(), HistoryMB(),
-        [this](const std::string &path) { return claims_.Watching(path); }, now);
-    std::vector<std::string> logs;
-    for (const std::string &path : purged) {
-        MarkHistoryPurged(path);
-        const std::string folder = path.substr(0, path.rfind('/'));
-        if (std::find(logs.begin(), logs.end(), folder) == logs.end())
-            logs.push_back(folder);
-    }
-    // Records go once their files are past HistoryDays; a day at least, so
-    // that with HistoryDays=0 today's printouts can still be looked up.
-    const std::time_t oldest = now - std::time_t(std::max(HistoryDays(), 1)) * 86400;
-    for (const std::string &folder : logs)
-        DropHistoryBefore(folder, oldest);
+    claims_.Purge(PatternFolders());
 }
 
 void PollService::DeleteSelected()
@@ -530,14 +443,10 @@ void PollService::DeleteSelected()
     const std::string name = grid_.Name(row);
     // The file being printed is held by the job; removing it now would let the
     // tick act on the wrong row when the job returns.
-    ClaimRecord record;
-    if (name == printing_ || ClaimFile(name, nullptr, &record) != 0) {
+    if (name == printing_ || claims_.ClaimDeleted(name) != 0) {
         Messages().Beep();
         return;
     }
-    RecordHistory(record, HistoryResult::Deleted, 0);
-    // A writer may still be adding to it: what it adds later prints.
-    claims_.Add(record, record.size, record.checksum);
     backoff_.Forget(name);
     printedFiles_.Forget(name);
     RemoveRow(row);

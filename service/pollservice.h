@@ -8,9 +8,9 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/folderwatch.h"
-#include "service/claimwatch.h"
+#include "service/claimkeeper.h"
 #include "service/history.h"
-#include "service/historypurge.h"
+#include "service/historyrecorder.h"
 #include "service/printedfiles.h"
 #include "service/printoutcheck.h"
 #include "service/queuednames.h"
@@ -91,12 +91,6 @@ private:
     // What happens to a file that leaves the queue after its job, printed or
     // handed over with "Nie" (part: what of it counts as printed).
     void LeaveQueue(const std::string &name, const PrintedPart &part, HistoryResult why);
-    // Claims a file that leaves the queue and watches it for writers; returns
-    // 0 or the error code a delete would have given. expected: only that file.
-    int Claim(const std::string &name, const FileIdentity *expected, off_t end,
-              const QByteArray &sum, HistoryResult why, unsigned pages);
-    // Appends the history record of a file that has just been claimed.
-    void RecordHistory(const ClaimRecord &claim, HistoryResult why, unsigned pages);
     // Claimed files: new bytes back into the queue, old claims purged.
     void LookAfterClaims();
     bool MatchesAPattern(const std::string &full) const;
@@ -121,13 +115,10 @@ private:
     QueuedNames queued_;
     // The file the running job prints; it cannot be deleted from the queue.
     std::string printing_;
-    ClaimWatch claims_;
-    // Files queued again because they changed after printing; their next
-    // record says so.
-    std::unordered_set<std::string> cameBack_;
+    HistoryRecorder history_;
+    ClaimKeeper claims_;
     PrintedFiles printedFiles_;
     RetryBackoff backoff_;
-    HistoryPurge purge_;
     FolderWatch watch_{[this] { EarlyTick(); }};
     bool earlyTickPending_ = false;
     // The program's own files, looked up at every tick.
