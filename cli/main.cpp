@@ -12,6 +12,7 @@
 #include "platform/programfolder.h"
 #include "printing/cupsprinter.h"
 #include "service/printjob.h"
+#include "service/printoutcheck.h"
 #include "settings/settings.h"
 
 #include <QDir>
@@ -37,7 +38,8 @@ namespace {
 constexpr int kExitOther = 3;
 
 const char kUsage[] =
-    "Použitie: velotyp-print [--ini SÚBOR] [--printer NÁZOV | --pdf VÝSTUP.pdf] SÚBOR...\n"
+    "Použitie: velotyp-print [--ini SÚBOR] [--printer NÁZOV | --pdf VÝSTUP.pdf] [--force] "
+    "SÚBOR...\n"
     "         velotyp-print --history [--ini SÚBOR]\n"
     "         velotyp-print --reprint ID [--ini SÚBOR] [--printer NÁZOV | --pdf VÝSTUP.pdf]\n"
     "\n"
@@ -52,6 +54,8 @@ const char kUsage[] =
     "                     oddelené tabulátorom (ID, čas, výsledok, súbor, bajty, strany,\n"
     "                     tlačiareň, odložený súbor, výstup PDF)\n"
     "  --reprint ID       vytlačí znova odložený súbor záznamu ID z histórie (nevymaže ho)\n"
+    "  --force            vytlačí aj súbor, ktorý nevyzerá ako tlačový výstup (program,\n"
+    "                     archív, komprimované alebo binárne údaje); inak ho odmietne\n"
     "  --help             zobrazí tento text\n"
     "\n"
     "Návratový kód: 0, keď sa vytlačili všetky súbory, inak podľa prvého nevytlačeného:\n"
@@ -64,6 +68,7 @@ struct Options {
     std::string pdf;
     bool help = false;
     bool history = false;
+    bool force = false; // prints files that are no printouts too
     std::string reprint;
     std::vector<std::string> files;
 };
@@ -93,6 +98,10 @@ bool ParseArguments(int argc, char **argv, Options *options, QString *error)
         }
         if (arg == "--history") {
             options->history = true;
+            continue;
+        }
+        if (arg == "--force") {
+            options->force = true;
             continue;
         }
         std::string *value = nullptr;
@@ -220,7 +229,7 @@ QString FileProblem(const std::string &file, int *status)
 }
 
 // Prints one file; returns the exit status it stands for.
-int PrintOne(ConsoleHost &host, CupsPrinter &printer, const std::string &file)
+int PrintOne(ConsoleHost &host, CupsPrinter &printer, const std::string &file, bool force)
 {
     const QString name = ShownName(file);
     int problem;
@@ -228,6 +237,11 @@ int PrintOne(ConsoleHost &host, CupsPrinter &printer, const std::string &file)
     if (problem != kPrinted) {
         Complain(name + u": "_s + why);
         return problem;
+    }
+    if (const PrintoutVerdict verdict = JudgePrintoutFile(file); !force && !verdict.printout) {
+        Complain(u"%1: nie je tlačový výstup: %2; nevytlačím ho (--force ho vytlačí)"_s.arg(
+            name, verdict.why));
+        return kExitOther;
     }
     int result;
     try {
@@ -285,7 +299,7 @@ int PrintAll(const Options &options)
             Complain(u"%1: tlač prerušená"_s.arg(ShownName(file)));
             fileStatus = kExitOther;
         } else {
-            fileStatus = PrintOne(host, printer, file);
+            fileStatus = PrintOne(host, printer, file, options.force);
         }
         if (status == kPrinted)
             status = fileStatus;

@@ -228,14 +228,14 @@ bool PollService::PassedOver(const std::string &name)
     return false;
 }
 
-void PollService::RejectNotPrintout(int row)
+void PollService::RejectNotPrintout(int row, const QString &why)
 {
     const std::string name = grid_.Name(row);
     FileIdentity identity;
     if (IdentityOf(name, &identity))
         notPrintouts_[name] = identity;
     RemoveRow(row);
-    ShowNotAPrintout(name);
+    ShowNotAPrintout(name, why);
 }
 
 // A file that cannot be opened yet keeps its row and its place; the first one
@@ -264,8 +264,8 @@ void PollService::PrintFirstReady()
                 waitText_ = WaitText(name, why);
             continue;
         }
-        if (!FileLooksLikeText(name)) {
-            RejectNotPrintout(row--);
+        if (const PrintoutVerdict verdict = JudgePrintoutFile(name); !verdict.printout) {
+            RejectNotPrintout(row--, verdict.why);
             continue;
         }
         PrintHead(row);

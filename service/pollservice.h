@@ -87,7 +87,7 @@ private:
     // link to a file of another owner.
     bool NeverPrinted(const std::string &name) const;
     bool PassedOver(const std::string &name);
-    void RejectNotPrintout(int row);
+    void RejectNotPrintout(int row, const QString &why);
     // What happens to a file that leaves the queue after its job, printed or
     // handed over with "Nie" (part: what of it counts as printed).
     void LeaveQueue(const std::string &name, const PrintedPart &part, HistoryResult why);

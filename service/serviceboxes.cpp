@@ -4,11 +4,10 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-void ShowNotAPrintout(const std::string &name)
+void ShowNotAPrintout(const std::string &name, const QString &why)
 {
-    Messages().Show(u"Súbor \""_s + ShownName(name)
-                        + u"\" nie je tlačový výstup (program, archív alebo binárne údaje)."
-                          u"\nNevytlačím ho a nechám ho na mieste."_s,
+    Messages().Show(u"Súbor \""_s + ShownName(name) + u"\" nie je tlačový výstup: "_s + why
+                        + u".\nNevytlačím ho a nechám ho na mieste."_s,
                     u"Velotyp"_s, MsgButtons::Ok, MsgIcon::None);
 }
 

@@ -9,8 +9,8 @@
 
 #include <string>
 
-// The file is no printout; it stays where it is, unprinted.
-void ShowNotAPrintout(const std::string &name);
+// The file is no printout (why: what it is); it stays where it is, unprinted.
+void ShowNotAPrintout(const std::string &name, const QString &why);
 // The file's job failed (cause on a line of its own when known): Áno tries it
 // again, Nie hands it over unprinted.
 MsgAnswer AskRetryAfterFailure(const std::string &name, const QString &cause);

@@ -4,8 +4,8 @@
 
 #include "engine/readers/escp.h"
 
-#include "engine/pixels.h"
 #include "codepages/doctables.h"
+#include "engine/pixels.h"
 
 #include <QRect>
 
@@ -288,17 +288,22 @@ std::size_t CommandLength(std::string_view head, std::size_t at, int *modes)
 
 } // namespace
 
-std::size_t EscpTextNuls(std::string_view head)
+void EscpForEachTextByte(std::string_view head, const std::function<void(uint8_t)> &each)
 {
     int modes[4] = {0, 1, 2, 3};
-    std::size_t nuls = 0;
     for (std::size_t i = 0; i < head.size();) {
         const char c = head[i++];
-        if (c == 0)
-            ++nuls;
-        else if (c == kEsc && i < head.size())
+        if (c == kEsc && i < head.size())
             i += CommandLength(head, i, modes);
+        else if (c != kEsc)
+            each(static_cast<uint8_t>(c));
     }
+}
+
+std::size_t EscpTextNuls(std::string_view head)
+{
+    std::size_t nuls = 0;
+    EscpForEachTextByte(head, [&nuls](uint8_t c) { nuls += c == 0; });
     return nuls;
 }
 
