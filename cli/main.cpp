@@ -263,6 +263,9 @@ int PrintOne(ConsoleHost &host, CupsPrinter &printer, const std::string &file, b
                      ? u"%1: tlač zlyhala"_s.arg(name)
                      : u"%1: tlač zlyhala: %2"_s.arg(name, printer.LastError()));
         return kPrintFailed;
+    case kTooManySheets:
+        Complain(u"%1: nevytlačený, %2"_s.arg(name, TooManySheetsText()));
+        return kExitOther;
     case kMissing:
         Complain(u"%1: súbor neexistuje"_s.arg(name));
         return kMissing;

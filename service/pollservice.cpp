@@ -344,6 +344,14 @@ void PollService::PrintHead(int row)
     }
 }
 
+    if (result == kTooManySheets) {
+        // Noise that passed the printout check: refused like any file that is
+        // no printout, and tried again only once it changes.
+        if (const int row = RowOf(name); row > 0)
+            RejectNotPrintout(row, TooManySheetsText());
+        return;
+    }
+
 void PollService::LeaveQueue(const std::string &name, const PrintedPart &printed, HistoryResult why)
 {
     backoff_.Forget(name);

@@ -85,12 +85,35 @@ bool DrawsNothing(const std::string &line)
                        [](char c) { return IsControl(static_cast<unsigned char>(c)); });
 }
 
+// Watches the sheets a job starts: false once kBlankSheetRun sheets in a row
+// came with fewer than kBytesPerDrawnSheet bytes read for each.
+class SheetGuard {
+public:
+    explicit SheetGuard(const TxtDoc &doc) : doc_(doc) {}
+    bool NewSheet()
+    {
+        const off_t read = doc_.readSum.Bytes();
+        off_t &runStart = starts_[sheets_ % kBlankSheetRun];
+        const bool runaway = sheets_ >= kBlankSheetRun
+                             && read - runStart < off_t(kBlankSheetRun) * kBytesPerDrawnSheet;
+        runStart = read;
+        ++sheets_;
+        return !runaway;
+    }
+
+private:
+    const TxtDoc &doc_;
+    off_t starts_[kBlankSheetRun] = {};
+    unsigned sheets_ = 0;
+};
+
 // The line loop. Returns the result code; failures raised while drawing, while
 // starting a sheet or while ending the document escape to the caller.
 int PrintLines(ServiceHost &host, Printer &printer, TxtDoc &doc, const QString &pageCaptionFormat,
                unsigned &pages)
 {
     pages = 0;
+    SheetGuard guard(doc);
     bool newPage = true;
     // The sheet to come is due because the last one filled up, not because a
     // form feed asked for it.
@@ -109,6 +132,8 @@ int PrintLines(ServiceHost &host, Printer &printer, TxtDoc &doc, const QString &
         const bool breakMadeAlready =
             newPage && filledUp && ending == kFormFeed && DrawsNothing(doc.line);
         if (newPage && !breakMadeAlready) {
+            if (!guard.NewSheet())
+                return kTooManySheets;
             newPage = false;
             filledUp = false;
             StepTrayImage(host);
@@ -179,8 +204,16 @@ int PrintEscpLines(ServiceHost &host, Printer &printer, TxtDoc &doc,
                    const QString &pageCaptionFormat, unsigned &pages)
 {
     pages = 0;
+    SheetGuard guard(doc);
+    bool runaway = false;
     EscpReader reader(doc);
     reader.startSheet = [&] {
+        // The reader cannot be stopped from here: the sheet is not started,
+        // and the loop ends the job at once.
+        if (runaway || !guard.NewSheet()) {
+            runaway = true;
+            return;
+        }
         StepTrayImage(host);
         if (pages != 0)
             printer.NewPage();
@@ -190,13 +223,22 @@ int PrintEscpLines(ServiceHost &host, Printer &printer, TxtDoc &doc,
     for (;;) {
         if (!WaitWhilePaused(host))
             return kAborted;
-        if (!reader.Next())
+        const bool more = reader.Next();
+        if (runaway)
+            return kTooManySheets;
+        if (!more)
             return doc.errorCode == 0 ? kPrinted : kPrintFailed;
         host.ProcessMessages();
     }
 }
 
 } // namespace
+
+QString TooManySheetsText()
+{
+    return QStringLiteral("tlač by podala %1 hárkov za sebou takmer bez ničoho na nich")
+        .arg(kBlankSheetRun);
+}
 
 int PrintFile(ServiceHost &host, Printer &printer, const std::string &fileName,
               const QString &pageCaptionFormat, PrintedPart *part)

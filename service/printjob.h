@@ -32,6 +32,16 @@ struct PrintedPart {
 // file in use.
 inline constexpr int kChangedWhilePrinting = kLocked;
 
+// The result of a job stopped before it fed paper with nothing on it: it
+// started kBlankSheetRun sheets in a row while reading fewer than
+// kBytesPerDrawnSheet bytes for each (form feeds, line feeds, noise). The
+// printer document was aborted; nothing was printed.
+inline constexpr int kTooManySheets = 6;
+inline constexpr unsigned kBlankSheetRun = 100;
+inline constexpr off_t kBytesPerDrawnSheet = 8;
+// What such a job would have done, in one line.
+QString TooManySheetsText();
+
 // Prints one file on the printer's current printer and returns its print
 // result code. pageCaptionFormat holds one "%i" for the sheet number; "%%"
 // stands for a percent sign. A failure while the printer document is being begun is not

@@ -12,6 +12,7 @@
 
 #include <QCryptographicHash>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -525,3 +526,33 @@ TEST_F(PrintJobTest, FailureToBeginTheDocumentReachesTheCallerWithTheFileClosed)
 }
 
 } // namespace
+
+// A job that would feed sheet after sheet with nothing on them stops before
+// the printer gets any: the document is aborted, whatever language it reads.
+TEST_F(PrintJobTest, RunOfBlankSheetsStopsTheJobBeforeAnyPaper)
+{
+    std::string text(60, 'x');
+    text += "\r\n";
+    const struct {
+        const char *what;
+        std::string bytes;
+        int result;
+    } cases[] = {
+        {"form feeds before a line", std::string(5000, '\f') + text, kTooManySheets},
+        {"a page of text, form feeds, a line", text + std::string(3000, '\f') + text,
+         kTooManySheets},
+        {"ESC/P reset, form feeds, a line", "\x1b@" + std::string(3000, '\f') + text,
+         kTooManySheets},
+        {"fewer blank sheets than a run", std::string(kBlankSheetRun - 2, '\f') + text, kPrinted},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        printer.calls.clear();
+        const std::string path = dir / "blank.prn";
+        WriteOldFile(path, c.bytes);
+        EXPECT_EQ(Print(path), c.result);
+        const bool ended = std::count(printer.calls.begin(), printer.calls.end(), "EndDoc") != 0;
+        EXPECT_EQ(ended, c.result == kPrinted);
+        EXPECT_FALSE(printer.Printing());
+    }
+}
