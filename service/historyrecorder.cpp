@@ -18,8 +18,7 @@ void HistoryRecorder::Record(const ClaimRecord &claim, HistoryResult why, unsign
     record.pages = int(std::min<unsigned>(pages, INT_MAX));
     record.claimedName = claim.claimedPath.substr(slash + 1);
     if (why != HistoryResult::Deleted) {
-        const int index = printer_.PrinterIndex();
-        record.printer = printer_.Printers().value(index).toStdString();
+        record.printer = printer_.PrinterName().toStdString();
         record.pdfPath = NameBytes(printer_.LastPdfFile());
     }
     if (why == HistoryResult::Discarded)
