@@ -6,10 +6,16 @@
 #include <algorithm>
 #include <ctime>
 
-ClaimKeeper::ClaimKeeper(HistoryRecorder &history, Clock clock)
-    : history_(history), watch_(std::move(clock))
+ClaimKeeper::ClaimKeeper(HistoryRecorder &history, Clock clock, Seen seen)
+    : history_(history), clock_(SteadyUnlessGiven(clock)), seen_(std::move(seen)), watch_(clock)
 {
 }
+
+namespace {
+
+std::string FolderOf(const std::string &path) { return path.substr(0, path.rfind('/') + 1); }
+
+} // namespace
 
 int ClaimKeeper::ClaimAfterJob(const std::string &name, const FileIdentity *expected, off_t end,
                                const QByteArray &sum, HistoryResult why, unsigned pages,
@@ -18,7 +24,7 @@ int ClaimKeeper::ClaimAfterJob(const std::string &name, const FileIdentity *expe
     ClaimRecord record;
     const int result = ClaimFile(name, expected, &record, between);
     if (result == 0) {
-        watch_.Add(record, end, sum);
+        watch_.Add(record, end, sum, seen_ && seen_(FolderOf(record.claimedPath)));
         Record(record, why, pages);
     }
     return result;
@@ -32,7 +38,7 @@ int ClaimKeeper::ClaimDeleted(const std::string &name)
         return result;
     Record(record, HistoryResult::Deleted, 0);
     // A writer may still be adding to it: what it adds later prints.
-    watch_.Add(record, record.size, record.checksum);
+    watch_.Add(record, record.size, record.checksum, seen_ && seen_(FolderOf(record.claimedPath)));
     return 0;
 }
 
@@ -42,19 +48,27 @@ void ClaimKeeper::Record(const ClaimRecord &claim, HistoryResult why, unsigned p
     history_.Record(claim, why, pages);
 }
 
-std::vector<std::string> ClaimKeeper::CheckWatched(const ClaimWatch::Matches &matches)
+std::vector<std::string> ClaimKeeper::CheckWatched(const ClaimWatch::Matches &matches,
+                                                   bool everything)
 {
     if (watch_.Empty())
         return {};
-    return watch_.Check(matches);
+    return watch_.Check(matches, everything);
 }
 
 void ClaimKeeper::Purge(const std::vector<std::string> &patternFolders)
 {
+    const double clock = clock_();
+    if (purged_ && clock < nextPurge_)
+        return;
+    purged_ = true;
     const std::time_t now = std::time(nullptr);
     const std::vector<std::string> purged = purge_.Tick(
         patternFolders, HistoryDays(), HistoryMB(),
         [this](const std::string &path) { return watch_.Watching(path); }, now);
+    // A run that purged all it may leaves more for the next.
+    nextPurge_ =
+        purged.size() < std::size_t(HistoryPurge::kPerTick) ? clock + kPurgeSeconds : clock;
     std::vector<std::string> logs;
     for (const std::string &path : purged) {
         MarkHistoryPurged(path);

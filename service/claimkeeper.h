@@ -13,6 +13,8 @@
 
 #include <QByteArray>
 
+#include <functional>
+
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -21,7 +23,10 @@ class HistoryRecorder;
 
 class ClaimKeeper {
 public:
-    ClaimKeeper(HistoryRecorder &history, Clock clock);
+    // Whether the folder watch reports every change in a folder (spelled
+    // ending in "/").
+    using Seen = std::function<bool(const std::string &)>;
+    ClaimKeeper(HistoryRecorder &history, Clock clock, Seen seen = {});
 
     // Claims a file after its job (or handed over with "Nie"): its bytes
     // [0, end) with checksum sum count as dealt with. With expected, only
@@ -32,12 +37,18 @@ public:
     // Claims a file deleted from the queue by hand; 0 or the error code.
     int ClaimDeleted(const std::string &name);
 
-    // Looks at the claimed files under watch; returns the names written beside
-    // their old names to be printed. matches: whether the print patterns
-    // match a full name.
-    std::vector<std::string> CheckWatched(const ClaimWatch::Matches &matches);
-    // Purges claimed files past the limits, and their records.
+    // A claimed file the folder watch saw change.
+    void Touched(const std::string &claimedPath) { watch_.Touched(claimedPath); }
+    // Looks at the claimed files under watch that are due (all of them with
+    // everything); returns the names written beside their old names to be
+    // printed. matches: whether the print patterns match a full name.
+    std::vector<std::string> CheckWatched(const ClaimWatch::Matches &matches, bool everything);
+    // Purges claimed files past the limits, and their records: once a
+    // minute, or at every call while a run leaves more to purge.
     void Purge(const std::vector<std::string> &patternFolders);
+
+    // How often the hidden folders are listed for the purge.
+    static constexpr double kPurgeSeconds = 60;
 
     // A file queued again because it changed after printing: its next record
     // says so.
@@ -48,7 +59,11 @@ private:
     void Record(const ClaimRecord &claim, HistoryResult why, unsigned pages);
 
     HistoryRecorder &history_;
+    Clock clock_;
+    Seen seen_;
     ClaimWatch watch_;
     HistoryPurge purge_;
+    bool purged_ = false; // a purge has run
+    double nextPurge_ = 0;
     std::unordered_set<std::string> cameBack_;
 };

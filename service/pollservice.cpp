@@ -33,6 +33,22 @@ namespace {
 // The earliest a change seen in a watched folder brings the next tick.
 constexpr int kEarlyTickMs = 200;
 
+// How often every pattern is scanned whole, and every claimed file under
+// watch looked at, though the folder watch reported no change: the slow
+// safety net for what the watch cannot see.
+constexpr double kRescanSeconds = 60;
+
+// Whether path names a file in a hidden folder of claimed files.
+bool InClaimFolder(const std::string &path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return false;
+    const std::size_t before = path.rfind('/', slash - 1);
+    const std::size_t start = before == std::string::npos || slash == 0 ? 0 : before + 1;
+    return path.compare(start, slash - start, kClaimFolder) == 0;
+}
+
 // How long a scan goes on before the rows it found join the grid and the
 // window handles its messages: short enough to answer the user at once, long
 // enough that a folder of a hundred thousand files is not slowed by repainting.
@@ -68,7 +84,9 @@ struct ClearOnExit {
 PollService::PollService(ServiceHost &host, QueueGrid &grid, TickTimer &timer, Printer &printer,
                          Clock clock)
     : host_(host), grid_(grid), timer_(timer), printer_(printer), clock_(SteadyUnlessGiven(clock)),
-      history_(printer), claims_(history_, clock), backoff_(clock)
+      history_(printer),
+      claims_(history_, clock, [this](const std::string &folder) { return watch_.Sees(folder); }),
+      backoff_(clock)
 {
 }
 
@@ -83,7 +101,7 @@ void PollService::StartPollTimer(int seconds)
     pollTimerSeconds_ = seconds;
     // Watched from the start, so a file closed before the first expiry
     // brings a tick early too.
-    watch_.SetFolders(PatternFolders());
+    watch_.SetFolders(WatchedFolders());
     // The interval comes from the setting; a value of 0 or less leaves the
     // service without ticks.
     const long long ms = static_cast<long long>(Setting(Key::Timer).number) * 1000;
@@ -98,18 +116,31 @@ void PollService::ScanAndPrint()
     if (busy_ || setupOpen_)
         return;
     TickScope busy(*this);
-    SyncIndex();
+    const bool rebuilt = SyncIndex();
     FindOwnFiles();
     waitText_.clear();
     const int rowsBefore = grid_.RowCount();
-    watch_.SetFolders(PatternFolders());
+    watch_.SetFolders(WatchedFolders());
     watch_.ReadEvents();
-    LookAfterClaims();
+    const double now = clock_();
+    const bool rescan = watch_.TakeOverflow() || rebuilt || now >= nextRescan_;
+    if (rescan) {
+        scannedWhole_.clear();
+        nextRescan_ = now + kRescanSeconds;
+    }
+    std::vector<std::string> arrivals;
+    for (std::string &path : watch_.TakeTouched()) {
+        if (InClaimFolder(path))
+            claims_.Touched(path);
+        else
+            arrivals.push_back(std::move(path));
+    }
+    LookAfterClaims(rescan);
 
     for (int i = 0; i < kPathCount; ++i) {
         const std::string pattern = Setting(SettingId(Key::Path1 + i)).text;
         if (!pattern.empty())
-            ScanPattern(pattern);
+            ScanPattern(pattern, arrivals);
     }
 
     if (host_.IsPaused() == PauseState::Running && grid_.RowCount() > 1)
@@ -121,7 +152,7 @@ void PollService::ScanAndPrint()
     host_.SetWaitHint(waitText_);
 }
 
-void PollService::ScanPattern(const std::string &pattern)
+void PollService::ScanPattern(const std::string &pattern, const std::vector<std::string> &arrivals)
 {
     host_.SetStatusCaption(ScanningCaption(pattern));
     // A pattern on a system folder or taking the whole home folder, and the PDF
@@ -143,8 +174,23 @@ void PollService::ScanPattern(const std::string &pattern)
         sliceStart = clock_();
     };
     std::vector<FoundName> found;
-    if (!ScanFolder(parts.folder, FileMask(parts.mask), &found, endOfSlice))
-        return;
+    const FileMask mask(parts.mask);
+    if (scannedWhole_.count(pattern) != 0) {
+        for (const std::string &path : arrivals) {
+            if (path.size() <= parts.folder.size()
+                || path.compare(0, parts.folder.size(), parts.folder) != 0)
+                continue;
+            std::string name = path.substr(parts.folder.size());
+            if (name.find('/') == std::string::npos && name.front() != '.' && mask.Matches(name))
+                found.push_back({std::move(name), EntryKind::Unknown});
+        }
+        SortIgnoringCase(&found, endOfSlice);
+    } else {
+        if (!ScanFolder(parts.folder, mask, &found, endOfSlice))
+            return;
+        if (watch_.Sees(parts.folder))
+            scannedWhole_.insert(pattern);
+    }
     for (const FoundName &file : found) {
         const std::string full = parts.folder + file.name;
         if (!queued_.Contains(full)) {
@@ -298,6 +344,14 @@ void PollService::PrintHead(int row)
         result = PrintFile(host_, printer_, name, pageFormat, &printed);
     }
 
+    if (result == kTooManySheets) {
+        // Noise that passed the printout check: refused like any file that is
+        // no printout, and tried again only once it changes.
+        if (const int row = RowOf(name); row > 0)
+            RejectNotPrintout(row, TooManySheetsText());
+        return;
+    }
+
     if (result == kLocked && waitText_.isEmpty())
         waitText_ = WaitText(name, settling ? WaitReason::Changing : WaitReason::Writing);
 
@@ -344,14 +398,6 @@ void PollService::PrintHead(int row)
     }
 }
 
-    if (result == kTooManySheets) {
-        // Noise that passed the printout check: refused like any file that is
-        // no printout, and tried again only once it changes.
-        if (const int row = RowOf(name); row > 0)
-            RejectNotPrintout(row, TooManySheetsText());
-        return;
-    }
-
 void PollService::LeaveQueue(const std::string &name, const PrintedPart &printed, HistoryResult why)
 {
     backoff_.Forget(name);
@@ -386,6 +432,15 @@ void PollService::LeaveQueue(const std::string &name, const PrintedPart &printed
         RemoveRow(row);
         grid_.SetSelectedRow(grid_.RowCount() > 1 ? 1 : -1);
     }
+}
+
+std::vector<std::string> PollService::WatchedFolders() const
+{
+    std::vector<std::string> folders = PatternFolders();
+    const std::size_t patterns = folders.size();
+    for (std::size_t i = 0; i < patterns; ++i)
+        folders.push_back(folders[i] + kClaimFolder + "/");
+    return folders;
 }
 
 std::vector<std::string> PollService::PatternFolders() const
@@ -428,10 +483,10 @@ bool PollService::MatchesAPattern(const std::string &full) const
     return false;
 }
 
-void PollService::LookAfterClaims()
+void PollService::LookAfterClaims(bool everything)
 {
-    const std::vector<std::string> back =
-        claims_.CheckWatched([this](const std::string &full) { return MatchesAPattern(full); });
+    const std::vector<std::string> back = claims_.CheckWatched(
+        [this](const std::string &full) { return MatchesAPattern(full); }, everything);
     for (const std::string &name : back) {
         FileIdentity st;
         if (!queued_.Contains(name) && IdentityOf(name, &st)) {
@@ -480,14 +535,15 @@ bool PollService::ContextPopupAt(int row)
     return true;
 }
 
-void PollService::SyncIndex()
+bool PollService::SyncIndex()
 {
     const int rows = grid_.RowCount();
     if (queued_.Size() == static_cast<std::size_t>(rows > 1 ? rows - 1 : 0))
-        return;
+        return false;
     queued_.Clear();
     for (int r = 1; r < rows; ++r)
         queued_.Insert(grid_.Name(r));
+    return true;
 }
 
 int PollService::RowOf(const std::string &name) const

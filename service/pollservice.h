@@ -72,7 +72,13 @@ public:
     bool ContextPopupAt(int row);
 
 private:
-    void ScanPattern(const std::string &pattern);
+    // Scans a pattern's folder whole, or, where the folder watch sees every
+    // change there and the pattern was scanned whole before, only the names
+    // it reported (arrivals: paths the watch saw made, moved in or written).
+    void ScanPattern(const std::string &pattern, const std::vector<std::string> &arrivals);
+    // The folders the watch reports on: the patterns' folders and the hidden
+    // folders of their claimed files.
+    std::vector<std::string> WatchedFolders() const;
     struct NewRow {
         std::string name;
         long long bytes;
@@ -92,13 +98,16 @@ private:
     // handed over with "Nie" (part: what of it counts as printed).
     void LeaveQueue(const std::string &name, const PrintedPart &part, HistoryResult why);
     // Claimed files: new bytes back into the queue, old claims purged.
-    void LookAfterClaims();
+    // everything: every claimed file under watch is looked at.
+    void LookAfterClaims(bool everything);
     bool MatchesAPattern(const std::string &full) const;
     std::vector<std::string> PatternFolders() const;
     // A change seen in a watched folder: a tick soon, at most one per
     // kEarlyTickMs, so a closed file prints once it has settled.
     void EarlyTick();
-    void SyncIndex();
+    // Rebuilds the index of queued names when the grid changed behind the
+    // service's back; returns whether it did.
+    bool SyncIndex();
     int RowOf(const std::string &name) const;
 
     ServiceHost &host_;
@@ -120,6 +129,12 @@ private:
     PrintedFiles printedFiles_;
     RetryBackoff backoff_;
     FolderWatch watch_{[this] { EarlyTick(); }};
+    // Patterns scanned whole since the watch began to see their folders; the
+    // others are scanned whole at the next tick.
+    std::unordered_set<std::string> scannedWhole_;
+    // When everything is scanned and looked at again, for what the watch may
+    // have missed.
+    double nextRescan_ = 0;
     bool earlyTickPending_ = false;
     // The program's own files, looked up at every tick.
     OwnFiles own_;
