@@ -68,8 +68,8 @@ TEST(FolderWatchTest, ReportsEachFileMadeMovedInWrittenOrRedatedOnce)
     ASSERT_TRUE(watch.ReadEvents());
     std::vector<std::string> touched = watch.TakeTouched();
     std::sort(touched.begin(), touched.end());
-    EXPECT_EQ(touched, (std::vector<std::string>{dir / "moved.prn", dir / "new.prn",
-                                                 dir / "old.prn"}));
+    EXPECT_EQ(touched,
+              (std::vector<std::string>{dir / "moved.prn", dir / "new.prn", dir / "old.prn"}));
     EXPECT_TRUE(watch.TakeTouched().empty());
     EXPECT_FALSE(watch.TakeOverflow());
 }
