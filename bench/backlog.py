@@ -6,9 +6,10 @@ platform), INI beside it, printing to the built-in "PDF" printer with Timer=1
 (or TIMER), and measures from /proc:
 
   drain N [K]   N one-page files dropped at once into the watched folder (K
-                kept copies already lying in its hidden folder): the time
-                until every file is printed, CPU per file (user + system over
-                the whole run / N), peak RSS (VmHWM), and the time of the
+                kept copies already lying in its hidden folder), once the
+                program has started and settled (3 s): the time until every
+                file is printed, CPU per file (user + system from the drop to
+                the last PDF, / N), peak RSS (VmHWM), and the time of the
                 first PDF. With WINDOW=s set, stops after s seconds of
                 printing and reports the rate over that window instead (for a
                 backlog too large to run to the end).
@@ -65,6 +66,12 @@ def make_files(folder, n, prefix="F"):
         with open(path, "w") as f:
             f.write(PAGE)
         os.utime(path, (past, past))
+
+
+def drop_files(staging, folder):
+    """Moves every file of staging into folder: a rename keeps its date."""
+    for name in os.listdir(staging):
+        os.rename(os.path.join(staging, name), os.path.join(folder, name))
 
 
 def make_kept(inbox, k):
@@ -126,10 +133,17 @@ class Program:
 def drain(executable, n, kept, timer):
     program = Program(executable, timer)
     try:
-        make_files(program.inbox, n)
+        staging = os.path.join(program.root, "staging")
+        os.mkdir(staging)
+        make_files(staging, n)
         make_kept(program.inbox, kept)
         window = float(os.environ.get("WINDOW", "0"))
         program.start()
+        time.sleep(3)
+        program.alive()
+        cpu_before = cpu_seconds(program.pid)
+        program.started = time.monotonic()
+        drop_files(staging, program.inbox)
         first = None
         window_start = None
         while True:
@@ -151,7 +165,7 @@ def drain(executable, n, kept, timer):
                 return 0
             time.sleep(0.2 if n > 100 else 0.02)
         total = time.monotonic() - program.started
-        cpu = cpu_seconds(program.pid)
+        cpu = cpu_seconds(program.pid) - cpu_before
         print(f"drain {n} kept {kept} timer {timer}: all printed after {total:.1f} s "
               f"(first after {first:.1f} s), {1000 * cpu / n:.2f} ms CPU per file, "
               f"peak RSS {status_kb(program.pid, 'VmHWM') / 1024:.1f} MB")
