@@ -7,8 +7,8 @@
 //
 //   bench_escp [--benchmark_filter=Font]
 
-#include "engine/readers/escp.h"
 #include "engine/printdoc.h"
+#include "engine/readers/escp.h"
 
 #include "pdf/pdfwriter.h"
 

@@ -5,10 +5,10 @@
 #include "consolehost.h"
 #include "history.h"
 
-#include "printing/cupsprinter.h"
 #include "platform/leftovers.h"
 #include "platform/platformerror.h"
 #include "platform/programfolder.h"
+#include "printing/cupsprinter.h"
 #include "service/printjob.h"
 #include "settings/settings.h"
 

@@ -16,8 +16,8 @@
 // ESC/P reader draws differently from a file than from memory (its 1024-byte
 // blocks must not matter), or when it returns more lines than there are bytes.
 
-#include "engine/readers/escp.h"
 #include "engine/printdoc.h"
+#include "engine/readers/escp.h"
 
 #include "recordingcanvas.h"
 

@@ -1,11 +1,11 @@
 #include "printing/cupsprinter.h"
 
-#include "printing/cupslibrary.h"
-#include "platform/leftovers.h"
-#include "printing/pdfoutputfile.h"
 #include "pdf/pdfwriter.h"
+#include "platform/leftovers.h"
 #include "platform/platformerror.h"
 #include "platform/programfolder.h"
+#include "printing/cupslibrary.h"
+#include "printing/pdfoutputfile.h"
 #include "printing/quoted.h"
 
 #include <QDir>

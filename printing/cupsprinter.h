@@ -11,9 +11,9 @@
 // one selected: the selection follows the printer's name, and a queue that has left the server
 // makes its jobs fail.
 
-#include "printing/cupsoptions.h"
 #include "platform/pagelayout.h"
 #include "platform/printer.h"
+#include "printing/cupsoptions.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "service/printjob.h"
 
-#include "engine/readers/escp.h"
 #include "engine/printdoc.h"
+#include "engine/readers/escp.h"
 #include "platform/canvas.h"
 #include "platform/contentsum.h"
 #include "platform/files.h"

@@ -1,9 +1,9 @@
 #include "setup/printsetup.h"
 
-#include "engine/readers/escp.h"
 #include "engine/printdoc.h"
-#include "platform/messages.h"
+#include "engine/readers/escp.h"
 #include "paint/paintercanvas.h"
+#include "platform/messages.h"
 #include "service/pollservice.h"
 #include "settings/patternguard.h"
 #include "settings/settings.h"

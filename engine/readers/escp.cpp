@@ -4,8 +4,8 @@
 
 #include "engine/readers/escp.h"
 
-#include "engine/pixels.h"
 #include "codepages/doctables.h"
+#include "engine/pixels.h"
 
 #include <QRect>
 

@@ -3,10 +3,10 @@
 // and no captioned control lies under another. Each window's picture is saved
 // into the test's output folder for a look by eye.
 
-#include "app/velotypmain.h"
 #include "app/application.h"
 #include "app/formstyle.h"
 #include "app/historywindow.h"
+#include "app/velotypmain.h"
 #include "fakemessages.h"
 #include "fakeprinter.h"
 #include "platform/messages.h"

@@ -2,9 +2,9 @@
 // sorting and filtering, the keyboard, printing again through the queue, and
 // what may be opened on the desktop.
 
-#include "app/velotypmain.h"
 #include "app/application.h"
 #include "app/historywindow.h"
+#include "app/velotypmain.h"
 #include "fakemessages.h"
 #include "fakeprinter.h"
 #include "platform/messages.h"

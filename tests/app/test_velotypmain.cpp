@@ -1,10 +1,10 @@
 // The main window on the offscreen platform: pause, printer choice, the queue
 // grid, keyboard handling, closing during a tick and the error report.
 
-#include "app/velotypmain.h"
 #include "app/application.h"
 #include "app/rootnotice.h"
 #include "app/trayimages.h"
+#include "app/velotypmain.h"
 #include "fakemessages.h"
 #include "fakeprinter.h"
 #include "platform/messages.h"

@@ -3,14 +3,14 @@
 // tolerance), Ghostscript and MuPDF; the writer's files pass qpdf's check and
 // give their text back as Unicode in every code page.
 
+#include "codepages/doctables.h"
 #include "engine/pixels.h"
 #include "engine/printdoc.h"
-#include "codepages/doctables.h"
 
 #include "codepages/cp852.h"
 #include "paint/paintercanvas.h"
-#include "pdfcanvasdevice.h"
 #include "pdf/pdfwriter.h"
+#include "pdfcanvasdevice.h"
 
 #include <gtest/gtest.h>
 

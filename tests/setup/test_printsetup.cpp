@@ -2,8 +2,8 @@
 
 #include "engine/printdoc.h"
 #include "fakemessages.h"
-#include "platform/messages.h"
 #include "paint/paintercanvas.h"
+#include "platform/messages.h"
 #include "service/pollservice.h"
 #include "settings/settings.h"
 #include "skipexit.h"
