@@ -94,8 +94,16 @@ private:
     bool Need(std::size_t n);
     void Fill();
 
+    // A parameter byte; false at the end of the input.
+    bool Param(int *value);
     void Control(int c);
     void Escape(int c);
+    // The command groups after ESC, each in a file of its own: true when c
+    // belongs to the group (and was read with its parameters).
+    bool StyleCommand(int c);
+    bool SpacingCommand(int c);
+    bool GraphicsCommand(int c);
+    bool TableCommand(int c);
     void Graphics(int mode);
     void NineDotGraphics(int mode);
     void RasterGraphics();

@@ -1,0 +1,95 @@
+#pragma once
+
+// What the files of the ESC/P reader share: the position unit, the limits
+// that keep a damaged file from running away, the bit-image modes and the
+// raster unpacking that both the reader and the detection need.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+namespace escp {
+
+constexpr int kEsc = 27;
+constexpr int32_t kInch = 720;           // position units per inch
+constexpr int32_t kDefaultSpacing = 120; // 1/6 inch
+constexpr int32_t kDefaultFormLines = 66;
+constexpr int32_t kDefaultColumns = 80; // a narrow carriage at 10 cpi
+// Commands with parameters take at most this many of them (ESC & aside).
+constexpr std::size_t kMaxTabs = 32;
+constexpr std::size_t kMaxVerticalTabs = 16;
+// Blank sheets in a row, at most: a damaged file that feeds over thousands of
+// tiny forms must not empty the paper tray.
+constexpr int kMaxBlankSheets = 100;
+// Pieces one line may hold. A line of 136 columns changing style at every
+// letter and overprinted a few times stays far below; a file that returns to
+// the left margin without end would otherwise keep the line growing in memory.
+constexpr std::size_t kMaxLineItems = 4096;
+// The longest form ESC C 0 allows: 22 inches.
+constexpr int32_t kMaxFormLength = 22 * kInch;
+// The commands ESC ? can redirect, in the order of graphicsModes_.
+constexpr char kRedirectable[] = "KLYZ";
+
+// The commands the reader knows after ESC; detection looks for these.
+bool KnownCommand(uint8_t c);
+// Parameter bytes of commands that are read but have no effect here: the
+// count after the command letter, or -1 for a command not among them.
+int SkippedLength(uint8_t c);
+
+// Horizontal step of one column and dot rows of a bit-image mode; step 0 for
+// a mode a 24-pin printer does not have (its data is skipped).
+struct GraphicsMode {
+    int32_t step;    // 1/720 inch per column
+    int rows;        // dots per column
+    int32_t rowStep; // 1/720 inch per dot down
+};
+GraphicsMode ModeOf(int m);
+
+// A density in 1/3600 inch as ESC . and ESC ( U give it, in 1/720 inch; 0
+// for one the position units cannot hold exactly.
+int32_t From3600(int n);
+
+// Raster graphics (ESC .) as the file may send them: plain, or run-length
+// coded with a count byte before each run (0..127: that many plus one bytes
+// follow as they are; 128..255: the next byte repeats 257 minus the count
+// times). next() gives the next byte or -1 at the end. Unpacks up to size
+// bytes into out (only counts them without out) and returns how many.
+template <class NextByte>
+std::size_t UnpackRaster(int compression, NextByte next, uint8_t *out, std::size_t size)
+{
+    std::size_t got = 0;
+    while (got < size) {
+        const int count = next();
+        if (count < 0)
+            break;
+        const auto put = [out, &got](int b) {
+            if (out)
+                out[got] = uint8_t(b);
+            ++got;
+        };
+        if (compression == 0) {
+            put(count);
+            continue;
+        }
+        if (count < 128) {
+            for (int i = 0; i <= count; ++i) {
+                const int b = next();
+                if (b < 0)
+                    return got;
+                // A run that would overfill the band is read to its end, so
+                // the next command starts where the file has it.
+                if (got < size)
+                    put(b);
+            }
+        } else {
+            const int b = next();
+            if (b < 0)
+                break;
+            for (int i = 0; i < 257 - count && got < size; ++i)
+                put(b);
+        }
+    }
+    return got;
+}
+
+} // namespace escp

@@ -1,0 +1,206 @@
+// Bit-image and raster graphics: ESC *, ESC K/L/Y/Z and their redirection by
+// ESC ?, the 9-pin nine-dot ESC ^, and ESC . raster bands. Each becomes a
+// 1-bit image on the current line.
+
+#include "engine/readers/escp.h"
+#include "engine/readers/escpcommon.h"
+
+#include <cstring>
+
+namespace escp {
+
+GraphicsMode ModeOf(int m)
+{
+    switch (m) {
+    case 0:
+        return {12, 8, 12};
+    case 1:
+        return {6, 8, 12};
+    case 2:
+        return {6, 8, 12};
+    case 3:
+        return {3, 8, 12};
+    case 4:
+        return {9, 8, 12};
+    case 6:
+        return {8, 8, 12};
+    case 32:
+        return {12, 24, 4};
+    case 33:
+        return {6, 24, 4};
+    case 38:
+        return {8, 24, 4};
+    case 39:
+        return {4, 24, 4};
+    case 40:
+        return {2, 24, 4};
+    default:
+        return {0, m >= 64 ? 48 : m >= 32 ? 24 : 8, 0};
+    }
+}
+
+int32_t From3600(int n) { return n > 0 && n % 5 == 0 ? n / 5 : 0; }
+
+} // namespace escp
+
+using namespace escp;
+
+bool EscpReader::GraphicsCommand(int c)
+{
+    int n = 0;
+    switch (c) {
+    case '*':
+        if (Param(&n))
+            Graphics(n);
+        return true;
+    case 'K':
+        Graphics(graphicsModes_[0]);
+        return true;
+    case 'L':
+        Graphics(graphicsModes_[1]);
+        return true;
+    case 'Y':
+        Graphics(graphicsModes_[2]);
+        return true;
+    case 'Z':
+        Graphics(graphicsModes_[3]);
+        return true;
+    case '?': {
+        int mode = 0;
+        if (Param(&n) && Param(&mode)) {
+            if (const char *at = std::strchr(kRedirectable, n); at && n != 0)
+                graphicsModes_[at - kRedirectable] = mode;
+        }
+        return true;
+    }
+    case '^':
+        if (Param(&n))
+            NineDotGraphics(n);
+        return true;
+    case '.':
+        RasterGraphics();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void EscpReader::Graphics(int mode)
+{
+    int low = 0, high = 0;
+    low = Byte();
+    if (low < 0)
+        return;
+    high = Byte();
+    if (high < 0)
+        return;
+    const GraphicsMode m = ModeOf(mode);
+    const int columns = low + 256 * high;
+    const int bytesPerColumn = m.rows / 8;
+    const std::size_t length = std::size_t(columns) * std::size_t(bytesPerColumn);
+    // What the file holds of the data, up to its end: a huge length from a
+    // damaged file reads no further than the file goes.
+    Need(length);
+    const std::size_t have = std::min(length, buffer_.size() - pos_);
+    const char *data = buffer_.data() + pos_;
+    pos_ += have;
+    if (m.step == 0 || columns == 0)
+        return;
+    const int whole = int(have / std::size_t(bytesPerColumn));
+    if (whole == 0)
+        return;
+
+    DotImage image;
+    image.width = whole;
+    image.height = m.rows;
+    image.bits.assign(std::size_t(image.Stride()) * std::size_t(m.rows), 0);
+    const std::size_t stride = std::size_t(image.Stride());
+    for (int col = 0; col < whole; ++col)
+        for (int b = 0; b < bytesPerColumn; ++b) {
+            const uint8_t bits = static_cast<uint8_t>(data[col * bytesPerColumn + b]);
+            for (int bit = 0; bit < 8; ++bit)
+                if (bits & (0x80 >> bit)) {
+                    const std::size_t row = std::size_t(b * 8 + bit);
+                    image.bits[row * stride + std::size_t(col / 8)] |= uint8_t(0x80 >> (col % 8));
+                }
+        }
+    AddDots(std::move(image), whole * m.step, m.rows * m.rowStep);
+}
+
+void EscpReader::AddDots(DotImage image, int32_t width, int32_t height)
+{
+    if (items_.size() >= kMaxLineItems) {
+        x_ += width;
+        return;
+    }
+    Item item;
+    item.dots = true;
+    item.x = x_;
+    item.width = width;
+    item.height = height;
+    item.image = std::move(image);
+    x_ += width;
+    items_.push_back(std::move(item));
+}
+
+// Nine-dot graphics of 9-pin printers: two bytes a column, the first the top
+// eight dots, the second's top bit the ninth; dots 1/72 inch apart.
+void EscpReader::NineDotGraphics(int mode)
+{
+    const int low = Byte();
+    const int high = low < 0 ? -1 : Byte();
+    if (high < 0)
+        return;
+    const int columns = low + 256 * high;
+    const std::size_t length = 2 * std::size_t(columns);
+    Need(length);
+    const std::size_t have = std::min(length, buffer_.size() - pos_);
+    const char *data = buffer_.data() + pos_;
+    pos_ += have;
+    const int32_t step = mode == 0 ? 12 : mode == 1 ? 6 : 0; // 60 or 120 dpi
+    const int whole = int(have / 2);
+    if (step == 0 || whole == 0)
+        return;
+    DotImage image;
+    image.width = whole;
+    image.height = 9;
+    const std::size_t stride = std::size_t(image.Stride());
+    image.bits.assign(stride * 9, 0);
+    for (int col = 0; col < whole; ++col) {
+        const unsigned bits = (unsigned(static_cast<uint8_t>(data[2 * col])) << 1)
+                              | (static_cast<uint8_t>(data[2 * col + 1]) >> 7);
+        for (int row = 0; row < 9; ++row)
+            if (bits & (0x100u >> row))
+                image.bits[std::size_t(row) * stride + std::size_t(col / 8)] |=
+                    uint8_t(0x80 >> (col % 8));
+    }
+    AddDots(std::move(image), whole * step, 9 * 10);
+}
+
+// Raster graphics: ESC . c v h m nL nH, then m rows of n dots, each row in
+// whole bytes, plain (c 0) or run-length coded (c 1).
+void EscpReader::RasterGraphics()
+{
+    int p[6];
+    for (int &v : p)
+        if ((v = Byte()) < 0)
+            return;
+    const int compression = p[0];
+    const int32_t rowStep = From3600(p[1]);
+    const int32_t step = From3600(p[2]);
+    const int rows = p[3];
+    const int columns = p[4] + 256 * p[5];
+    if (compression > 1)
+        return; // its data follows in commands of its own that are not ESC/P
+    const std::size_t stride = std::size_t(columns + 7) / 8;
+    const std::size_t size = stride * std::size_t(rows);
+    DotImage image;
+    image.width = columns;
+    image.height = rows;
+    image.bits.assign(size, 0);
+    const std::size_t got = UnpackRaster(
+        compression, [this] { return Byte(); }, image.bits.data(), size);
+    if (got < size || step == 0 || rowStep == 0 || columns == 0 || rows == 0)
+        return;
+    AddDots(std::move(image), columns * step, rows * rowStep);
+}
