@@ -15,7 +15,7 @@ void TxtDoc::LoadFromSettings()
         slots[i].face = entry.text;
         slots[i].size = entry.number;
     }
-    codePage = Setting(Key::Codepage).number;
+    codePage = CodePage(Setting(Key::Codepage).number);
     stretch = Setting(Key::Stretch).number;
     offsetY = Setting(Key::OffsetY).number;
     offsetX = Setting(Key::OffsetX).number;

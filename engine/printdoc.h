@@ -4,6 +4,7 @@
 // into lines, interprets the control characters that switch type styles,
 // attributes and line spacing, and draws each line in font mode or graphic mode.
 
+#include "codepages/codepage.h"
 #include "platform/canvas.h"
 #include "platform/contentsum.h"
 #include "platform/files.h"
@@ -57,10 +58,10 @@ public:
     TxtDoc &operator=(const TxtDoc &) = delete;
 
     FontSlot slots[kSlotCount];
-    std::string fileName;     // path of the print file, set before OpenDoc
-    std::string line;         // the current line without its terminator
-    int32_t errorCode = 0;    // outcome of the last OpenDoc or failed read
-    int32_t codePage = 852;   // 895 Kamenicky, 852 Latin 2, 0 Windows-1250
+    std::string fileName;  // path of the print file, set before OpenDoc
+    std::string line;      // the current line without its terminator
+    int32_t errorCode = 0; // outcome of the last OpenDoc or failed read
+    CodePage codePage = CodePage::Latin2;
     int32_t stretch = 0;      // non-zero: graphic mode
     int32_t offsetX = 0;      // left margin in millimetres
     int32_t offsetY = 0;      // top margin in millimetres

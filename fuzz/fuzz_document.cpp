@@ -16,8 +16,8 @@
 // ESC/P reader draws differently from a file than from memory (its 1024-byte
 // blocks must not matter), or when it returns more lines than there are bytes.
 
-#include "engine/readers/escp.h"
 #include "engine/printdoc.h"
+#include "engine/readers/escp.h"
 
 #include "recordingcanvas.h"
 
@@ -100,7 +100,7 @@ void Prepare(TxtDoc &doc, const Options &o, const std::string &path)
     if (o.picaWithoutSize)
         doc.slots[Slot::PICA].size = 0;
     doc.stretch = o.stretch;
-    doc.codePage = o.codePage;
+    doc.codePage = CodePage(o.codePage);
     doc.condens17 = o.condens17;
     doc.lineSize = o.lineSize;
     doc.offsetX = o.offset;

@@ -1,9 +1,10 @@
 #include "setup/printsetup.h"
 
-#include "engine/readers/escp.h"
+#include "codepages/codepage.h"
 #include "engine/printdoc.h"
-#include "platform/messages.h"
+#include "engine/readers/escp.h"
 #include "paint/paintercanvas.h"
+#include "platform/messages.h"
 #include "service/pollservice.h"
 #include "settings/patternguard.h"
 #include "settings/settings.h"
@@ -544,8 +545,11 @@ void TfrmSetup::LoadControls()
         SetCell(sagridPath, r, 0, QFile::decodeName(QByteArray::fromStdString(PathEntry(r).text)));
     sagridPath->setCurrentCell(0, 0);
 
-    const int32_t codePage = Setting(Key::Codepage).number;
-    (codePage == 895 ? rbCPKamen : codePage == 852 ? rbCPLatin2 : rbCPAnsi)->setChecked(true);
+    const auto codePage = CodePage(Setting(Key::Codepage).number);
+    (codePage == CodePage::Kamenicky ? rbCPKamen
+     : codePage == CodePage::Latin2  ? rbCPLatin2
+                                     : rbCPAnsi)
+        ->setChecked(true);
 
     (Setting(Key::Stretch).number != 0 ? rbModeStretch : rbModeFont)->setChecked(true);
     rbModeStretchClick();
@@ -656,7 +660,7 @@ void TfrmSetup::DrawPreview()
     doc.FreeFonts();
     doc.offsetX = 0;
     doc.offsetY = 0;
-    doc.codePage = 0;
+    doc.codePage = CodePage::Windows1250;
     doc.lineSize = Setting(Key::LineSize).number;
     doc.condens17 = Setting(Key::Condens17).number;
     doc.pageWidth = kPreviewMaxWidth;
@@ -746,9 +750,9 @@ void TfrmSetup::btnSaveClick()
         entry.number = doc.slots[slot].size;
         entry.text2 = std::to_string(doc.slots[slot].size);
     }
-    Setting(Key::Codepage).number = rbCPKamen->isChecked()    ? 895
-                                    : rbCPLatin2->isChecked() ? 852
-                                                              : 0;
+    Setting(Key::Codepage).number = int32_t(rbCPKamen->isChecked()    ? CodePage::Kamenicky
+                                            : rbCPLatin2->isChecked() ? CodePage::Latin2
+                                                                      : CodePage::Windows1250);
     Setting(Key::Minimize).number = cbtMinimize->isChecked() ? 1 : 0;
     Setting(Key::TrayIcon).number = cbtTrayIcon->isChecked() ? 1 : 0;
 

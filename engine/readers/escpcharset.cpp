@@ -4,8 +4,6 @@
 #include "engine/readers/escp.h"
 #include "engine/readers/escpcommon.h"
 
-#include "codepages/doctables.h"
-
 #include <cstring>
 
 using namespace escp;
@@ -80,11 +78,7 @@ void EscpReader::Character(uint8_t c)
         style.italic = true;
         c = low < 32 || low == 127 ? ' ' : low;
     } else if (c >= 128) {
-        const uint8_t *table = doc_.codePage == 895 ? kKamenickyTable
-                               : doc_.codePage == 0 ? kAnsiTable
-                                                    : nullptr;
-        if (table)
-            c = table[c];
+        c = TableTo852(doc_.codePage)[c];
     }
     if (c < 128) {
         if (const char *at = std::strchr(kNationalPlaces, c); at && c != 0)

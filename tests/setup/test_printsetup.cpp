@@ -882,7 +882,7 @@ TEST_F(SetupTest, PreviewFollowsLineWidthAndCondensPitch)
     // The preview is drawn without margins and in Windows-1250 whatever is set.
     EXPECT_EQ(PreviewDoc().leftPx, 0);
     EXPECT_EQ(PreviewDoc().topPx, 0);
-    EXPECT_EQ(PreviewDoc().codePage, 0);
+    EXPECT_EQ(PreviewDoc().codePage, CodePage::Windows1250);
     const QImage image = dialog.PreviewBitmap().Image();
     EXPECT_GT(InkedRows(image, 0, 16), 3);
     int firstInkedColumn = image.width();

@@ -69,7 +69,7 @@ struct EscpDoc {
             doc.slots[i].size = kSizes[i];
         }
         doc.stretch = stretch;
-        doc.codePage = codePage;
+        doc.codePage = CodePage(codePage);
         doc.BeginDraw(&canvas);
         doc.pageHeight = 8417;
         canvas.ops.clear();
