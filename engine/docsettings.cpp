@@ -5,8 +5,6 @@
 
 #include "settings/settings.h"
 
-static_assert(kFontCount == kSlotCount && Key::BIG - Key::PICA == Slot::BIG);
-
 void TxtDoc::LoadFromSettings()
 {
     FreeFonts();

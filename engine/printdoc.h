@@ -8,17 +8,11 @@
 #include "platform/canvas.h"
 #include "platform/contentsum.h"
 #include "platform/files.h"
+#include "settings/styleslot.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
-
-// The seven type styles by slot number, the index into TxtDoc::slots and the
-// position in the settings' font table. The names are the font entries' keys.
-namespace Slot {
-enum StyleSlot : int { PICA, ELITE, CONDENS, NARROW, WIDE, HIGH, BIG };
-} // namespace Slot
-inline constexpr int kSlotCount = Slot::BIG + 1;
 
 // The face, size, font and metrics of one type style.
 struct FontSlot {

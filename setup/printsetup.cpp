@@ -701,7 +701,7 @@ void TfrmSetup::DrawEscpPreview()
     for (int j = 0; j < kSlotCount; ++j) {
         sample += PreviewEscpSampleLine(doc, j);
         // Double height takes the next line too.
-        if (j == Key::HIGH || j == Key::BIG)
+        if (j == Slot::HIGH || j == Slot::BIG)
             sample += "\n";
     }
     doc.pageHeight = 0;
