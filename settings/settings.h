@@ -4,6 +4,7 @@
 // an INI file beside the executable. Every other layer reads a setting straight
 // from its entry, for example Setting(Key::Timer).number.
 
+#include "settings/inifile.h"
 #include "settings/styleslot.h"
 
 #include <QString>
@@ -18,9 +19,6 @@ struct SettingEntry {
     std::string text2;  // the second field of a value: a font's size as text
     int32_t number = 0; // the numeric value
 };
-
-// Room for a text value: the most a read from the INI file returns.
-inline constexpr std::size_t kValueRoom = 255;
 
 // Positions in the table: the font table (one entry per style slot, in slot
 // order), the path table and the system table, in this order.
