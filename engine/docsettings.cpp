@@ -20,4 +20,5 @@ void TxtDoc::LoadFromSettings()
     lineSize = Setting(Key::LineSize).number;
     condens17 = Setting(Key::Condens17).number;
     escp = Setting(Key::Escp).number;
+    escpPins = Setting(Key::EscpPins).number;
 }

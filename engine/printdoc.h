@@ -64,6 +64,7 @@ public:
     int32_t lineSize = 80;    // line width in columns, graphic mode
     int32_t condens17 = 0;    // non-zero: CONDENS at 17 cpi, else 16.6
     int32_t escp = 2;         // 0 own codes, 1 ESC/P, 2 ESC/P when the file starts like it
+    int32_t escpPins = 0;     // ESC/P printer: 9 or 24 pins, 0 decided per file
     Canvas *canvas = nullptr; // borrowed
     int32_t leftPx = 0;       // left margin in device pixels
     int32_t topPx = 0;        // top margin in device pixels

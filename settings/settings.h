@@ -1,6 +1,6 @@
 #pragma once
 
-// The settings table: 23 fixed entries with built-in default texts, mirrored in
+// The settings table: 24 fixed entries with built-in default texts, mirrored in
 // an INI file beside the executable. Every other layer reads a setting straight
 // from its entry, for example Setting(Key::Timer).number.
 
@@ -44,19 +44,20 @@ enum : int {
     LineSize,
     Condens17,
     Escp,
+    EscpPins,
 };
 } // namespace Key
 // A position in the table: a style slot or one of the keys above.
 using SettingId = int;
-inline constexpr int kSettingCount = 23;
+inline constexpr int kSettingCount = 24;
 inline constexpr int kFontTable = 0;
 inline constexpr int kFontCount = kSlotCount;
 inline constexpr int kPathTable = Key::Path1;
 inline constexpr int kPathCount = 5;
 inline constexpr int kSystemTable = Key::Printer;
-inline constexpr int kSystemCount = 11;
+inline constexpr int kSystemCount = 12;
 
-// The INI path followed by the 23 entries: copied aside and put back whole to
+// The INI path followed by the 24 entries: copied aside and put back whole to
 // undo a cancelled settings dialog.
 struct SettingsBlock {
     std::string iniPath;

@@ -10,12 +10,23 @@
 
 using namespace escp;
 
-EscpReader::EscpReader(TxtDoc &doc) : doc_(doc), fromFile_(true) { Reset(); }
+EscpReader::EscpReader(TxtDoc &doc) : doc_(doc), fromFile_(true)
+{
+    ChoosePins(doc.escpPins == kPinsAutomatic ? EscpFileHead(doc, kEscpPinsBytes) : std::string());
+    Reset();
+}
 
 EscpReader::EscpReader(TxtDoc &doc, std::string_view bytes)
     : doc_(doc), fromFile_(false), buffer_(bytes)
 {
+    ChoosePins(bytes.substr(0, kEscpPinsBytes));
     Reset();
+}
+
+void EscpReader::ChoosePins(std::string_view head)
+{
+    pins_ = doc_.escpPins == kNinePins || doc_.escpPins == kTwentyFourPins ? doc_.escpPins
+                                                                           : EscpPinsOf(head);
 }
 
 void EscpReader::Reset()

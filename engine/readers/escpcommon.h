@@ -7,12 +7,18 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+
+class TxtDoc;
 
 namespace escp {
 
 constexpr int kEsc = 27;
-constexpr int32_t kInch = 720;           // position units per inch
-constexpr int32_t kDefaultSpacing = 120; // 1/6 inch
+// Position units per inch: every pitch, line spacing and graphics density of
+// 9-pin (1/216, 1/72 inch) and 24-pin printers (1/180, 1/360, 1/720 inch) is
+// a whole number of them, so no move rounds and none adds up an error.
+constexpr int32_t kInch = 2160;
+constexpr int32_t kDefaultSpacing = kInch / 6;
 constexpr int32_t kDefaultFormLines = 66;
 constexpr int32_t kDefaultColumns = 80; // a narrow carriage at 10 cpi
 // Commands with parameters take at most this many of them (ESC & aside).
@@ -30,23 +36,33 @@ constexpr int32_t kMaxFormLength = 22 * kInch;
 // The commands ESC ? can redirect, in the order of graphicsModes_.
 constexpr char kRedirectable[] = "KLYZ";
 
+// Up to size bytes from the start of doc's open file, without moving the
+// file position.
+std::string EscpFileHead(TxtDoc &doc, std::size_t size);
+
 // The commands the reader knows after ESC; detection looks for these.
 bool KnownCommand(uint8_t c);
 // Parameter bytes of commands that are read but have no effect here: the
 // count after the command letter, or -1 for a command not among them.
 int SkippedLength(uint8_t c);
 
-// Horizontal step of one column and dot rows of a bit-image mode; step 0 for
-// a mode a 24-pin printer does not have (its data is skipped).
-struct GraphicsMode {
-    int32_t step;    // 1/720 inch per column
-    int rows;        // dots per column
-    int32_t rowStep; // 1/720 inch per dot down
-};
-GraphicsMode ModeOf(int m);
+// Pin counts of [System] EscpPins: 0 decides per file.
+constexpr int kPinsAutomatic = 0;
+constexpr int kNinePins = 9;
+constexpr int kTwentyFourPins = 24;
 
-// A density in 1/3600 inch as ESC . and ESC ( U give it, in 1/720 inch; 0
-// for one the position units cannot hold exactly.
+// Horizontal step of one column and dot rows of a bit-image mode; step 0 for
+// a mode the printer does not have (its data is skipped). Eight-dot rows lie
+// 1/72 inch apart on a 9-pin printer and 1/60 inch on a 24-pin one.
+struct GraphicsMode {
+    int32_t step;    // position units per column
+    int rows;        // dots per column
+    int32_t rowStep; // position units per dot down
+};
+GraphicsMode ModeOf(int m, int pins);
+
+// A density in 1/3600 inch as ESC . and ESC ( U give it, in position units;
+// 0 for one the position units cannot hold exactly.
 int32_t From3600(int n);
 
 // Raster graphics (ESC .) as the file may send them: plain, or run-length

@@ -89,7 +89,7 @@ std::size_t CommandLength(std::string_view head, std::size_t at, int *modes)
         return n + 1;
     };
     const auto bitImage = [&word, at](int mode, std::size_t before) {
-        const GraphicsMode m = ModeOf(mode);
+        const GraphicsMode m = ModeOf(mode, kTwentyFourPins);
         if (m.step == 0)
             return before;
         return before + 2 + std::size_t(word(at + before)) * std::size_t(m.rows / 8);
@@ -178,7 +178,12 @@ bool ReadsAsEscp(TxtDoc &doc)
         return false;
     if (doc.escp == kEscpAlways)
         return true;
-    std::string head(kEscpDetectBytes, '\0');
+    return LooksLikeEscp(EscpFileHead(doc, kEscpDetectBytes));
+}
+
+std::string escp::EscpFileHead(TxtDoc &doc, std::size_t size)
+{
+    std::string head(size, '\0');
     std::size_t got = 0;
     while (got < head.size()) {
         int error = 0;
@@ -189,5 +194,57 @@ bool ReadsAsEscp(TxtDoc &doc)
         got += std::size_t(n);
     }
     head.resize(got);
-    return LooksLikeEscp(head);
+    return head;
+}
+
+int EscpPinsOf(std::string_view head)
+{
+    // ESC 3 values that are a round line spacing in one unit and an odd one in
+    // the other: 1/12, 1/8, 1/6, 1/3 inch in 1/216; 1/9, 1/6, 1/4, 1/3 in 1/180.
+    static constexpr uint8_t kNineSpacings[] = {18, 27, 36, 72};
+    static constexpr uint8_t kTwentyFourSpacings[] = {20, 30, 45, 60};
+    const auto among = [](uint8_t n, const auto &set) {
+        return std::find(std::begin(set), std::end(set), n) != std::end(set);
+    };
+    int modes[4] = {0, 1, 2, 3};
+    bool nine = false;
+    for (std::size_t i = 0; i < head.size();) {
+        if (head[i++] != kEsc || i >= head.size())
+            continue;
+        const auto c = static_cast<uint8_t>(head[i]);
+        const int next = i + 1 < head.size() ? static_cast<uint8_t>(head[i + 1]) : -1;
+        int imageRows = 0;
+        switch (c) {
+        case '+':
+        case '(':
+        case '.':
+            return kTwentyFourPins;
+        case 'A':
+        case '^':
+            nine = true;
+            break;
+        case '3':
+            if (next >= 0 && among(uint8_t(next), kTwentyFourSpacings))
+                return kTwentyFourPins;
+            nine = nine || (next >= 0 && among(uint8_t(next), kNineSpacings));
+            break;
+        case '*':
+            imageRows = next >= 0 ? ModeOf(next, kTwentyFourPins).rows : 0;
+            break;
+        case 'K':
+        case 'L':
+        case 'Y':
+        case 'Z':
+            imageRows =
+                ModeOf(modes[std::strchr(kRedirectable, c) - kRedirectable], kTwentyFourPins).rows;
+            break;
+        default:
+            break;
+        }
+        if (imageRows > 8)
+            return kTwentyFourPins;
+        nine = nine || imageRows == 8;
+        i += CommandLength(head, i, modes);
+    }
+    return nine ? kNinePins : kTwentyFourPins;
 }

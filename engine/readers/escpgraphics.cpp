@@ -9,37 +9,47 @@
 
 namespace escp {
 
-GraphicsMode ModeOf(int m)
+GraphicsMode ModeOf(int m, int pins)
 {
+    const bool nine = pins == kNinePins;
+    const int32_t row8 = kInch / (nine ? 72 : 60);
+    const auto dpi = [](int32_t perInch) { return kInch / perInch; };
     switch (m) {
     case 0:
-        return {12, 8, 12};
+        return {dpi(60), 8, row8};
     case 1:
-        return {6, 8, 12};
     case 2:
-        return {6, 8, 12};
+        return {dpi(120), 8, row8};
     case 3:
-        return {3, 8, 12};
+        return {dpi(240), 8, row8};
     case 4:
-        return {9, 8, 12};
+        return {dpi(80), 8, row8};
+    case 5: // 9-pin only: the plotter density
+        return {nine ? dpi(72) : 0, 8, row8};
     case 6:
-        return {8, 8, 12};
+        return {dpi(90), 8, row8};
+    case 7: // 9-pin only
+        return {nine ? dpi(144) : 0, 8, row8};
     case 32:
-        return {12, 24, 4};
+        return {dpi(60), 24, dpi(180)};
     case 33:
-        return {6, 24, 4};
+        return {dpi(120), 24, dpi(180)};
     case 38:
-        return {8, 24, 4};
+        return {dpi(90), 24, dpi(180)};
     case 39:
-        return {4, 24, 4};
+        return {dpi(180), 24, dpi(180)};
     case 40:
-        return {2, 24, 4};
+        return {dpi(360), 24, dpi(180)};
     default:
         return {0, m >= 64 ? 48 : m >= 32 ? 24 : 8, 0};
     }
 }
 
-int32_t From3600(int n) { return n > 0 && n % 5 == 0 ? n / 5 : 0; }
+int32_t From3600(int n)
+{
+    const int64_t units = int64_t(n) * kInch;
+    return n > 0 && units % 3600 == 0 ? int32_t(units / 3600) : 0;
+}
 
 } // namespace escp
 
@@ -94,7 +104,7 @@ void EscpReader::Graphics(int mode)
     high = Byte();
     if (high < 0)
         return;
-    const GraphicsMode m = ModeOf(mode);
+    const GraphicsMode m = ModeOf(mode, pins_);
     const int columns = low + 256 * high;
     const int bytesPerColumn = m.rows / 8;
     const std::size_t length = std::size_t(columns) * std::size_t(bytesPerColumn);
@@ -157,7 +167,7 @@ void EscpReader::NineDotGraphics(int mode)
     const std::size_t have = std::min(length, buffer_.size() - pos_);
     const char *data = buffer_.data() + pos_;
     pos_ += have;
-    const int32_t step = mode == 0 ? 12 : mode == 1 ? 6 : 0; // 60 or 120 dpi
+    const int32_t step = mode == 0 ? kInch / 60 : mode == 1 ? kInch / 120 : 0;
     const int whole = int(have / 2);
     if (step == 0 || whole == 0)
         return;
@@ -174,7 +184,7 @@ void EscpReader::NineDotGraphics(int mode)
                 image.bits[std::size_t(row) * stride + std::size_t(col / 8)] |=
                     uint8_t(0x80 >> (col % 8));
     }
-    AddDots(std::move(image), whole * step, 9 * 10);
+    AddDots(std::move(image), whole * step, 9 * (kInch / 72));
 }
 
 // Raster graphics: ESC . c v h m nL nH, then m rows of n dots, each row in

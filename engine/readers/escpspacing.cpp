@@ -8,34 +8,36 @@
 
 using namespace escp;
 
+int32_t EscpReader::FineFeed() const { return kInch / (pins_ == kNinePins ? 216 : 180); }
+
 bool EscpReader::SpacingCommand(int c)
 {
     int n = 0;
     switch (c) {
     case '0':
-        lineSpacing_ = 90;
+        lineSpacing_ = kInch / 8;
         return true;
     case '1':
-        lineSpacing_ = 70;
+        lineSpacing_ = 7 * kInch / 72;
         return true;
     case '2':
         lineSpacing_ = kDefaultSpacing;
         return true;
     case '3':
         if (Param(&n))
-            lineSpacing_ = 4 * n;
+            lineSpacing_ = n * FineFeed();
         return true;
     case 'A':
         if (Param(&n))
-            lineSpacing_ = 12 * n;
+            lineSpacing_ = n * (kInch / (pins_ == kNinePins ? 72 : 60));
         return true;
     case '+':
         if (Param(&n))
-            lineSpacing_ = 2 * n;
+            lineSpacing_ = n * (kInch / 360);
         return true;
     case 'J':
         if (Param(&n) && n > 0) {
-            Feed(4 * n, false);
+            Feed(n * FineFeed(), false);
             lineDone_ = true;
         }
         return true;
@@ -72,7 +74,7 @@ bool EscpReader::SpacingCommand(int c)
     case '$': {
         int high = 0;
         if (Param(&n) && Param(&high)) {
-            const int32_t to = leftMargin_ + Horizontal(n + 256 * high, 12);
+            const int32_t to = leftMargin_ + Horizontal(n + 256 * high, kInch / 60);
             if (to < rightMargin_)
                 x_ = to;
         }
@@ -82,7 +84,7 @@ bool EscpReader::SpacingCommand(int c)
         int high = 0;
         if (Param(&n) && Param(&high)) {
             const int32_t by = int16_t(uint16_t(n + 256 * high)); // signed
-            const int32_t to = x_ + Horizontal(by, 4);
+            const int32_t to = x_ + Horizontal(by, kInch / (pins_ == kNinePins ? 120 : 180));
             if (to >= leftMargin_ && to < rightMargin_)
                 x_ = to;
         }
@@ -151,8 +153,8 @@ void EscpReader::Extended(int command, std::size_t length)
         // One unit for both directions in 1/3600 inch, or a base with
         // vertical and horizontal units in its parts.
         if (length == 1 && p[0] > 0) {
-            unitV_ = {p[0], 5};
-            unitH_ = {p[0], 5};
+            unitV_ = {kInch * p[0], 3600};
+            unitH_ = {kInch * p[0], 3600};
         } else if (length == 5 && word(3) > 0 && p[1] > 0 && p[2] > 0) {
             unitV_ = {kInch * p[1], word(3)};
             unitH_ = {kInch * p[2], word(3)};
@@ -160,7 +162,7 @@ void EscpReader::Extended(int command, std::size_t length)
         break;
     case 'C': // page length in units
         if (length == 2 || length == 4) {
-            const int32_t to = Vertical(word(0), 2);
+            const int32_t to = Vertical(word(0), kInch / 360);
             if (to > 0 && to <= kMaxFormLength) {
                 formLength_ = to;
                 bottomMargin_ = 0;
@@ -169,7 +171,7 @@ void EscpReader::Extended(int command, std::size_t length)
         break;
     case 'V': // absolute vertical position from the top of the form, forward only
         if (length == 2 || length == 4) {
-            const int32_t to = Vertical(word(0), 2);
+            const int32_t to = Vertical(word(0), kInch / 360);
             if (to > y_ && to < formLength_) {
                 Feed(to - y_, false);
                 lineDone_ = true;
@@ -178,7 +180,7 @@ void EscpReader::Extended(int command, std::size_t length)
         break;
     case 'v': // relative vertical move, forward only
         if (length == 2 || length == 4) {
-            const int32_t by = Vertical(int16_t(uint16_t(word(0))), 2);
+            const int32_t by = Vertical(int16_t(uint16_t(word(0))), kInch / 360);
             if (by > 0) {
                 Feed(by, false);
                 lineDone_ = true;

@@ -115,14 +115,14 @@ int32_t EscpReader::BaseCell() const { return kInch / style_.pitch; }
 
 int32_t EscpReader::Cell() const
 {
-    // 17.14 and 20 cpi: 42 and 36 of 720.
+    // 17.14 and 20 cpi: 7/120 and 1/20 inch.
     int32_t cell;
     switch (CpiClass()) {
     case 17:
-        cell = 42;
+        cell = 7 * kInch / 120;
         break;
     case 20:
-        cell = 36;
+        cell = kInch / 20;
         break;
     default:
         cell = BaseCell();

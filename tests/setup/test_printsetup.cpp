@@ -2,8 +2,8 @@
 
 #include "engine/printdoc.h"
 #include "fakemessages.h"
-#include "platform/messages.h"
 #include "paint/paintercanvas.h"
+#include "platform/messages.h"
 #include "service/pollservice.h"
 #include "settings/settings.h"
 #include "skipexit.h"
@@ -446,13 +446,13 @@ TEST_F(SetupTest, DialogFrameAndTabOrder)
     EXPECT_TRUE(dialog.btnSave->isDefault());
 
     const std::vector<QWidget *> expected = {
-        dialog.grpCP,        dialog.rbCPAnsi,    dialog.rbCPLatin2,    dialog.rbCPKamen,
-        dialog.cblEscp,      dialog.grpFont,     dialog.sagridFont,    dialog.scrlBox,
-        dialog.grpMode,      dialog.rbModeFont,  dialog.rbModeStretch, dialog.cblLineSize,
-        dialog.cblCondens17, dialog.edOffsetY,   dialog.edOffsetX,     dialog.edInterval,
-        dialog.grpPath,      dialog.sagridPath,  dialog.btnEdit,       dialog.btnAdd,
-        dialog.btnRemove,    dialog.cbtMinimize, dialog.cbtTrayIcon,   dialog.btnCancel,
-        dialog.btnApply,     dialog.btnSave,
+        dialog.grpCP,       dialog.rbCPAnsi,     dialog.rbCPLatin2,  dialog.rbCPKamen,
+        dialog.cblEscp,     dialog.cblEscpPins,  dialog.grpFont,     dialog.sagridFont,
+        dialog.scrlBox,     dialog.grpMode,      dialog.rbModeFont,  dialog.rbModeStretch,
+        dialog.cblLineSize, dialog.cblCondens17, dialog.edOffsetY,   dialog.edOffsetX,
+        dialog.edInterval,  dialog.grpPath,      dialog.sagridPath,  dialog.btnEdit,
+        dialog.btnAdd,      dialog.btnRemove,    dialog.cbtMinimize, dialog.cbtTrayIcon,
+        dialog.btnCancel,   dialog.btnApply,     dialog.btnSave,
     };
     std::vector<QWidget *> chain;
     QWidget *widget = dialog.grpCP;
@@ -480,13 +480,13 @@ TEST_F(SetupTest, TabGoesRoundEveryControlAndShowsWhereTheFocusIs)
     dialog.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
     std::vector<QWidget *> order = {
-        dialog.grpCP,        dialog.rbCPAnsi,    dialog.rbCPLatin2,    dialog.rbCPKamen,
-        dialog.cblEscp,      dialog.grpFont,     dialog.sagridFont,    dialog.scrlBox,
-        dialog.grpMode,      dialog.rbModeFont,  dialog.rbModeStretch, dialog.cblLineSize,
-        dialog.cblCondens17, dialog.edOffsetY,   dialog.edOffsetX,     dialog.edInterval,
-        dialog.grpPath,      dialog.sagridPath,  dialog.btnEdit,       dialog.btnAdd,
-        dialog.btnRemove,    dialog.cbtMinimize, dialog.cbtTrayIcon,   dialog.btnCancel,
-        dialog.btnApply,     dialog.btnSave,
+        dialog.grpCP,       dialog.rbCPAnsi,     dialog.rbCPLatin2,  dialog.rbCPKamen,
+        dialog.cblEscp,     dialog.cblEscpPins,  dialog.grpFont,     dialog.sagridFont,
+        dialog.scrlBox,     dialog.grpMode,      dialog.rbModeFont,  dialog.rbModeStretch,
+        dialog.cblLineSize, dialog.cblCondens17, dialog.edOffsetY,   dialog.edOffsetX,
+        dialog.edInterval,  dialog.grpPath,      dialog.sagridPath,  dialog.btnEdit,
+        dialog.btnAdd,      dialog.btnRemove,    dialog.cbtMinimize, dialog.cbtTrayIcon,
+        dialog.btnCancel,   dialog.btnApply,     dialog.btnSave,
     };
     // Of a group of radio buttons Tab stops at the checked one; the arrow keys
     // move within the group.

@@ -16,6 +16,7 @@
 #include <vector>
 
 using namespace std::string_literals;
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -62,7 +63,7 @@ struct Printed {
 // Prints bytes (or the open file of doc when bytes is null) as the print job
 // does, on a sheet 11.69 inches high.
 struct EscpDoc {
-    explicit EscpDoc(int stretch = 0, int codePage = 852) : canvas(720, 720)
+    explicit EscpDoc(int stretch = 0, int codePage = 852, int pins = 24) : canvas(720, 720)
     {
         for (int i = 0; i < kSlotCount; ++i) {
             doc.slots[i].face = "Courier New";
@@ -70,6 +71,7 @@ struct EscpDoc {
         }
         doc.stretch = stretch;
         doc.codePage = CodePage(codePage);
+        doc.escpPins = pins;
         doc.BeginDraw(&canvas);
         doc.pageHeight = 8417;
         canvas.ops.clear();
@@ -106,11 +108,12 @@ struct Fixture {
     std::vector<std::string> drawn;
     int stretch = 0;
     int codePage = 852;
+    int pins = 24; // 0: the reader decides
 };
 
 void PrintsAsTabled(const Fixture &f)
 {
-    EscpDoc d(f.stretch, f.codePage);
+    EscpDoc d(f.stretch, f.codePage, f.pins);
     EXPECT_EQ(d.Print(f.bytes), f.drawn) << f.name;
 }
 
@@ -425,6 +428,92 @@ const Fixture kGraphics[] = {
      {"sheet", "T 0 0 A 12"}},
 };
 
+// 9-pin and 24-pin units, chosen or decided from the file.
+const Fixture kPins[] = {
+    {"9 pins: ESC 3 in 1/216 inch",
+     "A\x1b"
+     "3$\nB"s,
+     {"sheet", "T 0 0 A 12", "T 0 120 B 12"},
+     0,
+     852,
+     9},
+    {"24 pins: ESC 3 in 1/180 inch",
+     "A\x1b"
+     "3$\nB"s,
+     {"sheet", "T 0 0 A 12", "T 0 144 B 12"},
+     0,
+     852,
+     24},
+    {"9 pins: ESC J in 1/216 inch",
+     "A\x1bJ\x6c"
+     "B"s,
+     {"sheet", "T 0 0 A 12", "T 72 360 B 12"},
+     0,
+     852,
+     9},
+    {"24 pins: ESC J in 1/180 inch",
+     "A\x1bJ\x6c"
+     "B"s,
+     {"sheet", "T 0 0 A 12", "T 72 432 B 12"},
+     0,
+     852,
+     24},
+    {"9 pins: ESC A in 1/72 inch",
+     "A\x1b"
+     "A\x0c\nB"s,
+     {"sheet", "T 0 0 A 12", "T 0 120 B 12"},
+     0,
+     852,
+     9},
+    {"24 pins: ESC A in 1/60 inch",
+     "A\x1b"
+     "A\x0c\nB"s,
+     {"sheet", "T 0 0 A 12", "T 0 144 B 12"},
+     0,
+     852,
+     24},
+    {"9 pins: 8-dot rows 1/72 inch apart",
+     "\x1bK\x01\x00\xff"s,
+     {"sheet", "D 0 0 12 80 1x8 8080808080808080"},
+     0,
+     852,
+     9},
+    {"9 pins: ESC \\ in 1/120 inch",
+     "A\x1b\\\x0c\x00"
+     "B"s,
+     {"sheet", "T 0 0 A 12", "T 144 0 B 12"},
+     0,
+     852,
+     9},
+    {"9 pins: ESC * 5 is 72 dpi",
+     "\x1b*\x05\x01\x00\xff"s,
+     {"sheet", "D 0 0 10 80 1x8 8080808080808080"},
+     0,
+     852,
+     9},
+    {"automatic: ESC A tells 9 pins",
+     "A\x1b"
+     "A\x0c\nB"s,
+     {"sheet", "T 0 0 A 12", "T 0 120 B 12"},
+     0,
+     852,
+     0},
+    {"automatic: ESC 3 36 tells 9 pins",
+     "A\x1b"
+     "3$\nB"s,
+     {"sheet", "T 0 0 A 12", "T 0 120 B 12"},
+     0,
+     852,
+     0},
+    {"automatic: without a sign it is 24 pins",
+     "A\x1bJ\x6c"
+     "B"s,
+     {"sheet", "T 0 0 A 12", "T 72 432 B 12"},
+     0,
+     852,
+     0},
+};
+
 // Everything else is skipped with its parameters.
 const Fixture kIgnored[] = {
     {"one parameter",
@@ -491,6 +580,61 @@ TEST(EscpTest, BitImagesAreDotsAtTheirDensity)
 {
     for (const Fixture &f : kGraphics)
         PrintsAsTabled(f);
+}
+
+TEST(EscpTest, PinsChooseTheUnitsOfFeedsSpacingAndImageRows)
+{
+    for (const Fixture &f : kPins)
+        PrintsAsTabled(f);
+}
+
+TEST(EscpTest, PinsAreDecidedFromWhatTheStreamUses)
+{
+    struct Case {
+        const char *name;
+        std::string head;
+        int pins;
+    };
+    const Case cases[] = {
+        {"plain text falls back to 24", "AB\r\n"s, 24},
+        {"ESC A",
+         "\x1b"
+         "A\x08"s,
+         9},
+        {"nine-dot graphics", "\x1b^\x00\x01\x00\xff\x80"s, 9},
+        {"8-dot images only", "\x1bK\x01\x00\xff\x1bL\x01\x00\xff"s, 9},
+        {"a 24-dot image among 8-dot ones", "\x1bK\x01\x00\xff\x1b*\x27\x01\x00\x00\x00\x00"s, 24},
+        {"ESC K redirected to 24 dots", "\x1b?K\x27\x1bK\x01\x00\x00\x00\x00"s, 24},
+        {"ESC + is 1/360 inch",
+         "\x1b"
+         "A\x08\x1b+\x3c"s,
+         24},
+        {"ESC ( U", "\x1b(U\x01\x00\x0a"s, 24},
+        {"ESC 3 36: 1/6 inch on 9 pins",
+         "\x1b"
+         "3$"s,
+         9},
+        {"ESC 3 30: 1/6 inch on 24 pins",
+         "\x1b"
+         "3\x1e"s,
+         24},
+        {"ESC 3 24 alone tells nothing",
+         "\x1b"
+         "3\x18"s,
+         24},
+        {"image data is not read as commands", "\x1bK\x02\x00\x1b+"s, 9},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(EscpPinsOf(c.head), c.pins) << c.name;
+
+    // A choice in the settings holds whatever the file uses.
+    EscpDoc nine(0, 852, 9);
+    EXPECT_EQ(EscpReader(nine.doc, "\x1b+\x3c"sv).Pins(), 9);
+    EscpDoc automatic(0, 852, 0);
+    EXPECT_EQ(EscpReader(automatic.doc, "\x1b"
+                                        "A\x08"sv)
+                  .Pins(),
+              9);
 }
 
 TEST(EscpTest, OtherCommandsAreSkippedWithTheirParameters)
