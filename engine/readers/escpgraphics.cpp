@@ -40,6 +40,13 @@ GraphicsMode ModeOf(int m, int pins)
         return {dpi(180), 24, dpi(180)};
     case 40:
         return {dpi(360), 24, dpi(180)};
+    // 48 dots a column, 1/360 inch apart: 180 dpi, 360 dpi without adjacent
+    // dots (the data simply has none), 360 dpi.
+    case 71:
+        return {dpi(180), 48, dpi(360)};
+    case 72:
+    case 73:
+        return {dpi(360), 48, dpi(360)};
     default:
         return {0, m >= 64 ? 48 : m >= 32 ? 24 : 8, 0};
     }
