@@ -125,7 +125,9 @@ private:
     void Graphics(int mode);
     void NineDotGraphics(int mode);
     void RasterGraphics();
-    void AddDots(DotImage image, int32_t width, int32_t height);
+    // Puts an image of width x height position units at the pen and moves the
+    // pen by advance.
+    void AddDots(DotImage image, int32_t width, int32_t height, int32_t advance);
     void Extended(int command, std::size_t length);
     // n steps of the unit ESC ( U set, or of defaultUnit (position units)
     // before it.

@@ -10,6 +10,7 @@
 #include <string>
 
 class TxtDoc;
+struct DotImage;
 
 namespace escp {
 
@@ -60,6 +61,14 @@ struct GraphicsMode {
     int32_t rowStep; // position units per dot down
 };
 GraphicsMode ModeOf(int m, int pins);
+
+// The least a raster printer's dot covers, across and down: 1/360 inch.
+constexpr int32_t kRasterDot = kInch / 360;
+// How many further steps of step one dot covers.
+int DotSpread(int32_t step);
+// image with each dot also set in the spreadX columns right of it and the
+// spreadY rows below it; the image grows by as much.
+DotImage Spread(const DotImage &image, int spreadX, int spreadY);
 
 // A density in 1/3600 inch as ESC . and ESC ( U give it, in position units;
 // 0 for one the position units cannot hold exactly.

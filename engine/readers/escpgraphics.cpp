@@ -5,7 +5,9 @@
 #include "engine/readers/escp.h"
 #include "engine/readers/escpcommon.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace escp {
 
@@ -56,6 +58,45 @@ int32_t From3600(int n)
 {
     const int64_t units = int64_t(n) * kInch;
     return n > 0 && units % 3600 == 0 ? int32_t(units / 3600) : 0;
+}
+
+int DotSpread(int32_t step) { return step > 0 ? int((kRasterDot + step - 1) / step) - 1 : 0; }
+
+DotImage Spread(const DotImage &image, int spreadX, int spreadY)
+{
+    if (spreadX <= 0 && spreadY <= 0)
+        return image;
+    DotImage out;
+    out.width = image.width + spreadX;
+    out.height = image.height + spreadY;
+    const std::size_t from = std::size_t(image.Stride());
+    const std::size_t to = std::size_t(out.Stride());
+    out.bits.assign(to * std::size_t(out.height), 0);
+    std::vector<uint8_t> row(to);
+    const unsigned lastMask = image.width % 8 ? 0xFFu << (8 - image.width % 8) : 0xFFu;
+    for (int y = 0; y < image.height; ++y) {
+        // The row and its copies shifted right by 1..spreadX dots.
+        std::fill(row.begin(), row.end(), 0);
+        const uint8_t *src = image.bits.data() + std::size_t(y) * from;
+        for (int shift = 0; shift <= spreadX; ++shift) {
+            const std::size_t bytes = std::size_t(shift / 8);
+            const int bits = shift % 8;
+            for (std::size_t i = 0; i < from; ++i) {
+                // Bits past the last column are padding, whatever the file put there.
+                const unsigned dots = i + 1 == from ? src[i] & lastMask : src[i];
+                const unsigned v = dots << (8 - bits);
+                row[i + bytes] |= uint8_t(v >> 8);
+                if (bits != 0 && i + bytes + 1 < to)
+                    row[i + bytes + 1] |= uint8_t(v);
+            }
+        }
+        for (int down = 0; down <= spreadY; ++down) {
+            uint8_t *dst = out.bits.data() + std::size_t(y + down) * to;
+            for (std::size_t i = 0; i < to; ++i)
+                dst[i] |= row[i];
+        }
+    }
+    return out;
 }
 
 } // namespace escp
@@ -141,13 +182,13 @@ void EscpReader::Graphics(int mode)
                     image.bits[row * stride + std::size_t(col / 8)] |= uint8_t(0x80 >> (col % 8));
                 }
         }
-    AddDots(std::move(image), whole * m.step, m.rows * m.rowStep);
+    AddDots(std::move(image), whole * m.step, m.rows * m.rowStep, whole * m.step);
 }
 
-void EscpReader::AddDots(DotImage image, int32_t width, int32_t height)
+void EscpReader::AddDots(DotImage image, int32_t width, int32_t height, int32_t advance)
 {
     if (items_.size() >= kMaxLineItems) {
-        x_ += width;
+        x_ += advance;
         return;
     }
     Item item;
@@ -156,7 +197,7 @@ void EscpReader::AddDots(DotImage image, int32_t width, int32_t height)
     item.width = width;
     item.height = height;
     item.image = std::move(image);
-    x_ += width;
+    x_ += advance;
     items_.push_back(std::move(item));
 }
 
@@ -191,7 +232,7 @@ void EscpReader::NineDotGraphics(int mode)
                 image.bits[std::size_t(row) * stride + std::size_t(col / 8)] |=
                     uint8_t(0x80 >> (col % 8));
     }
-    AddDots(std::move(image), whole * step, 9 * (kInch / 72));
+    AddDots(std::move(image), whole * step, 9 * (kInch / 72), whole * step);
 }
 
 // Raster graphics: ESC . c v h m nL nH, then m rows of n dots, each row in
@@ -219,5 +260,11 @@ void EscpReader::RasterGraphics()
         compression, [this] { return Byte(); }, image.bits.data(), size);
     if (got < size || step == 0 || rowStep == 0 || columns == 0 || rows == 0)
         return;
-    AddDots(std::move(image), columns * step, rows * rowStep);
+    // A raster printer's dot covers 1/360 inch however fine its steps: rows
+    // 1/720 inch apart, sent one pass at a time, overlap on paper and make a
+    // solid area solid.
+    const int spreadX = DotSpread(step);
+    const int spreadY = DotSpread(rowStep);
+    AddDots(Spread(image, spreadX, spreadY), (columns + spreadX) * step, (rows + spreadY) * rowStep,
+            columns * step);
 }

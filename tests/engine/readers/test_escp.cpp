@@ -411,6 +411,14 @@ const Fixture kGraphics[] = {
       "80000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
       "0080",
       "T 2 0 A 12"}},
+    {"ESC . at 720 dpi: each dot covers 1/360 inch",
+     "\x1b.\x00\x05\x05\x01\x08\x00\xaa"
+     "A"s,
+     {"sheet", "D 0 0 9 2 9x2 ff00ff00", "T 8 0 A 12"}},
+    {"ESC . rows 1/360 inch apart in passes of their own leave no gaps",
+     "\x1b.\x00\x05\x05\x01\x08\x00\xff\r\x1b(v\x02\x00\x01\x00"
+     "\x1b.\x00\x05\x05\x01\x08\x00\xff"s,
+     {"sheet", "D 0 0 9 2 9x2 ff80ff80", "D 0 2 9 2 9x2 ff80ff80"}},
     {"unknown density skips its data",
      "\x1b*\x05\x02\x00\xff\xff"
      "A"s,
