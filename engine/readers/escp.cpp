@@ -33,7 +33,7 @@ void EscpReader::Reset()
 {
     style_ = Style();
     lineSpacing_ = kDefaultSpacing;
-    formLength_ = kDefaultFormLines * kDefaultSpacing;
+    formLength_ = SheetFormLength();
     bottomMargin_ = 0;
     leftMargin_ = 0;
     rightMargin_ = kDefaultColumns * (kInch / 10);

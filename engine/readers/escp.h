@@ -149,6 +149,11 @@ private:
     void DrawDots(const Item &item, int32_t y);
     int32_t PxX(int32_t units) const;
     int32_t PxY(int32_t units) const;
+    int DotsPerInchY() const;
+    // The form length before any page-length command: the sheet's printable
+    // height below the top margin, so that a full-height page fills one
+    // sheet; 66 lines of 1/6 inch where there is no sheet (the preview).
+    int32_t SheetFormLength() const;
 
     TxtDoc &doc_;
     bool fromFile_;
@@ -162,7 +167,7 @@ private:
     int32_t x_ = 0;
     int32_t y_ = 0;
     int32_t lineSpacing_ = 120;
-    int32_t formLength_ = 7920;
+    int32_t formLength_ = 0;
     int32_t bottomMargin_ = 0; // skip over perforation; 0 none
     int32_t leftMargin_ = 0;
     int32_t rightMargin_ = 5760;

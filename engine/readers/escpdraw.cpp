@@ -33,10 +33,21 @@ int32_t EscpReader::PxX(int32_t units) const
     return Scaled(units, dpi > 0 ? dpi : doc_.canvas->PixelsPerInch());
 }
 
-int32_t EscpReader::PxY(int32_t units) const
+int32_t EscpReader::PxY(int32_t units) const { return Scaled(units, DotsPerInchY()); }
+
+int EscpReader::DotsPerInchY() const
 {
     const int dpi = doc_.slots[0].metrics.tmDigitizedAspectY;
-    return Scaled(units, dpi > 0 ? dpi : doc_.canvas->PixelsPerInch());
+    return dpi > 0 ? dpi : doc_.canvas ? doc_.canvas->PixelsPerInch() : 0;
+}
+
+int32_t EscpReader::SheetFormLength() const
+{
+    const int64_t below = int64_t(doc_.pageHeight) - doc_.topPx;
+    const int dpi = DotsPerInchY();
+    if (doc_.pageHeight <= 0 || below <= 0 || dpi <= 0)
+        return kDefaultFormLines * kDefaultSpacing;
+    return int32_t(std::clamp<int64_t>(below * kInch / dpi, kDefaultSpacing, kMaxFormLength));
 }
 
 void EscpReader::StartSheetIfNeeded()

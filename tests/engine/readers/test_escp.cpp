@@ -663,6 +663,37 @@ TEST(EscpTest, PinsAreDecidedFromWhatTheStreamUses)
               9);
 }
 
+// Without a page-length command the form is the sheet: 67 lines of 1/6 inch
+// fit on a sheet 11.69 inches high, where an 11-inch form would have put the
+// last one on a second sheet. Without a sheet (the preview) the form is 66
+// lines.
+TEST(EscpTest, PageLengthIsTheSheetUnlessTheFileSetsOne)
+{
+    const std::string lines = "A" + std::string(67, '\n') + "B";
+    EscpDoc sheet;
+    EXPECT_EQ(sheet.Print(lines),
+              (std::vector<std::string>{"sheet", "T 0 0 A 12", "T 0 8040 B 12"}));
+
+    EscpDoc topMargin;
+    topMargin.doc.pageHeight = 8417;
+    topMargin.doc.topPx = 1000;
+    EXPECT_EQ(topMargin.Print(lines),
+              (std::vector<std::string>{"sheet", "T 0 1000 A 12", "sheet", "T 0 1623 B 12"}))
+        << "the form is what lies below the top margin: 7417 pixels, over 61 lines";
+
+    EscpDoc preview;
+    preview.doc.pageHeight = 0;
+    EXPECT_EQ(preview.Print(lines),
+              (std::vector<std::string>{"sheet", "T 0 0 A 12", "sheet", "T 0 120 B 12"}));
+
+    EscpDoc reset;
+    EXPECT_EQ(reset.Print("\x1b"
+                          "C\x02\x1b@A"
+                          + std::string(67, '\n') + "B"),
+              (std::vector<std::string>{"sheet", "T 0 0 A 12", "T 0 8040 B 12"}))
+        << "ESC @ goes back to the sheet's length";
+}
+
 TEST(EscpTest, OtherCommandsAreSkippedWithTheirParameters)
 {
     for (const Fixture &f : kIgnored)
