@@ -47,6 +47,9 @@ void EscpReader::Reset()
         graphicsModes_[i] = i;
     unitH_ = Unit();
     unitV_ = Unit();
+    rasterGraphics_ = false;
+    rasterStepH_ = kInch / 360;
+    rasterStepV_ = kInch / 360;
 }
 
 // Input
@@ -250,7 +253,8 @@ void EscpReader::Escape(int c)
         Reset();
         return;
     }
-    if (StyleCommand(c) || SpacingCommand(c) || GraphicsCommand(c) || TableCommand(c))
+    if (Escp2Command(c) || StyleCommand(c) || SpacingCommand(c) || GraphicsCommand(c)
+        || TableCommand(c))
         return;
     // Commands without effect here are read with their parameters; an unknown
     // one drops itself and its letter.

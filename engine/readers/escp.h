@@ -122,6 +122,13 @@ private:
     bool SpacingCommand(int c);
     bool GraphicsCommand(int c);
     bool TableCommand(int c);
+    // ESC/P2: job headers, remote mode and ESC i raster images (escp2.cpp).
+    bool Escp2Command(int c);
+    void SkipHeaderLines();
+    // After ESC ( R of length bytes: true when it entered remote mode, which
+    // is then read to its end.
+    bool RemoteCommand(std::size_t length);
+    void RasterImage();
     void Graphics(int mode);
     void NineDotGraphics(int mode);
     void RasterGraphics();
@@ -185,6 +192,9 @@ private:
     };
     Unit unitH_;
     Unit unitV_;
+    bool rasterGraphics_ = false; // ESC ( G 1: ESC i sends raster images
+    int32_t rasterStepH_ = 0;     // ESC ( D: dot pitch of ESC i images
+    int32_t rasterStepV_ = 0;
 
     std::vector<Item> items_;
     bool sheetStarted_ = false;

@@ -13,7 +13,8 @@ namespace escp {
 bool KnownCommand(uint8_t c)
 {
     static constexpr char kCommands[] = "@PMgWw!pEFGH45-ST0123A+JCNOlQ$\\DBtR67*KLYZ(x k U?.^";
-    return c == 14 || c == 15 || (c != 0 && std::memchr(kCommands, c, sizeof kCommands - 1));
+    return c == 1 || c == 14 || c == 15
+           || (c != 0 && std::memchr(kCommands, c, sizeof kCommands - 1));
 }
 
 // Parameter bytes of commands that are read but have no effect here. The
@@ -74,7 +75,13 @@ namespace {
 // Bytes an ESC/P command takes after ESC, its letter included, as far as head
 // tells; what lies past head's end counts too. modes: what ESC K, L, Y and Z
 // draw, changed by ESC ? as the reader changes them.
-std::size_t CommandLength(std::string_view head, std::size_t at, int *modes)
+// What the commands so far changed that decides how long later ones are.
+struct StreamState {
+    int modes[4] = {0, 1, 2, 3}; // ESC K, L, Y, Z as ESC ? left them
+    bool raster = false;         // ESC ( G 1: ESC i is a raster image
+};
+
+std::size_t CommandLength(std::string_view head, std::size_t at, StreamState &state)
 {
     const auto byte = [head](std::size_t i) {
         return i < head.size() ? static_cast<uint8_t>(head[i]) : -1;
@@ -102,11 +109,11 @@ std::size_t CommandLength(std::string_view head, std::size_t at, int *modes)
     case 'L':
     case 'Y':
     case 'Z':
-        return bitImage(modes[std::strchr(kRedirectable, c) - kRedirectable], 1);
+        return bitImage(state.modes[std::strchr(kRedirectable, c) - kRedirectable], 1);
     case '?': {
         const char *letter = byte(at + 1) > 0 ? std::strchr(kRedirectable, byte(at + 1)) : nullptr;
         if (letter && byte(at + 2) >= 0)
-            modes[letter - kRedirectable] = byte(at + 2);
+            state.modes[letter - kRedirectable] = byte(at + 2);
         return 3;
     }
     case '^':
@@ -123,8 +130,32 @@ std::size_t CommandLength(std::string_view head, std::size_t at, int *modes)
         }
         return compression == 0 ? 7 + size : 7;
     }
-    case '(':
-        return 4 + std::size_t(word(at + 2));
+    case '(': {
+        const std::size_t length = std::size_t(word(at + 2));
+        if (byte(at + 1) == 'G')
+            state.raster = length == 1 && byte(at + 4) == 1;
+        if (byte(at + 1) != 'R' || length != 8 || at + 12 > head.size()
+            || head.substr(at + 4, 8) != std::string_view("\0REMOTE1", 8))
+            return 4 + length;
+        // Remote mode: two letters and a length each, up to ESC NUL NUL NUL.
+        std::size_t i = at + 12;
+        while (byte(i) >= 0 && byte(i) != kEsc)
+            i += 4 + std::size_t(word(i + 2));
+        return i + 4 - at;
+    }
+    case 'i': {
+        if (!state.raster)
+            return 2;
+        const int compression = byte(at + 2);
+        const std::size_t size = std::size_t(word(at + 4)) * std::size_t(word(at + 6));
+        std::size_t i = at + 8;
+        if (compression == 1) {
+            UnpackRaster(
+                1, [&] { return byte(i++); }, nullptr, size);
+            return i - at;
+        }
+        return compression == 0 ? 8 + size : 8;
+    }
     case 'D':
         return untilNul(1, kMaxTabs);
     case 'B':
@@ -160,14 +191,14 @@ std::size_t CommandLength(std::string_view head, std::size_t at, int *modes)
 
 std::size_t EscpTextNuls(std::string_view head)
 {
-    int modes[4] = {0, 1, 2, 3};
+    StreamState state;
     std::size_t nuls = 0;
     for (std::size_t i = 0; i < head.size();) {
         const char c = head[i++];
         if (c == 0)
             ++nuls;
         else if (c == kEsc && i < head.size())
-            i += CommandLength(head, i, modes);
+            i += CommandLength(head, i, state);
     }
     return nuls;
 }
@@ -206,7 +237,7 @@ int EscpPinsOf(std::string_view head)
     const auto among = [](uint8_t n, const auto &set) {
         return std::find(std::begin(set), std::end(set), n) != std::end(set);
     };
-    int modes[4] = {0, 1, 2, 3};
+    StreamState state;
     bool nine = false;
     for (std::size_t i = 0; i < head.size();) {
         if (head[i++] != kEsc || i >= head.size())
@@ -236,7 +267,8 @@ int EscpPinsOf(std::string_view head)
         case 'Y':
         case 'Z':
             imageRows =
-                ModeOf(modes[std::strchr(kRedirectable, c) - kRedirectable], kTwentyFourPins).rows;
+                ModeOf(state.modes[std::strchr(kRedirectable, c) - kRedirectable], kTwentyFourPins)
+                    .rows;
             break;
         default:
             break;
@@ -244,7 +276,7 @@ int EscpPinsOf(std::string_view head)
         if (imageRows > 8)
             return kTwentyFourPins;
         nine = nine || imageRows == 8;
-        i += CommandLength(head, i, modes);
+        i += CommandLength(head, i, state);
     }
     return nine ? kNinePins : kTwentyFourPins;
 }

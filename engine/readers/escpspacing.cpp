@@ -137,6 +137,8 @@ bool EscpReader::SpacingCommand(int c)
 // moves are kept; the rest is skipped by its length.
 void EscpReader::Extended(int command, std::size_t length)
 {
+    if (command == 'R' && RemoteCommand(length))
+        return;
     uint8_t p[5] = {};
     const std::size_t kept = std::min(length, sizeof p);
     for (std::size_t i = 0; i < kept; ++i) {
@@ -149,6 +151,19 @@ void EscpReader::Extended(int command, std::size_t length)
     pos_ += std::min(length - kept, buffer_.size() - pos_);
     const auto word = [&p](int at) { return int(p[at]) + 256 * int(p[at + 1]); };
     switch (command) {
+    case 'G': // graphics mode: ESC i draws raster images
+        rasterGraphics_ = length == 1 && p[0] == 1;
+        break;
+    case 'D': // raster resolution: v / r and h / r inch
+        if (length == 4 && word(0) > 0) {
+            const int64_t down = int64_t(kInch) * p[2];
+            const int64_t across = int64_t(kInch) * p[3];
+            if (down > 0 && across > 0 && down % word(0) == 0 && across % word(0) == 0) {
+                rasterStepV_ = int32_t(down / word(0));
+                rasterStepH_ = int32_t(across / word(0));
+            }
+        }
+        break;
     case 'U':
         // One unit for both directions in 1/3600 inch, or a base with
         // vertical and horizontal units in its parts.

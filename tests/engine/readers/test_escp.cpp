@@ -540,6 +540,37 @@ const Fixture kPins[] = {
      0},
 };
 
+// ESC/P2: job headers and remote mode skipped by their framing, raster
+// images at the raster resolution.
+const Fixture kEscp2[] = {
+    {"an EJL header", "\x1b\x01@EJL 1284.4\n@EJL     \n\x1b@AB"s, {"sheet", "T 0 0 AB 12"}},
+    {"a PJL header",
+     "\x1b%-12345X@PJL JOB\n@PJL ENTER LANGUAGE=ESCP\n\x1b@A"s,
+     {"sheet", "T 0 0 A 12"}},
+    {"remote mode with feeds and NULs in its parameters",
+     "\x1b(R\x08\x00\x00REMOTE1PM\x02\x00\x00\x00JS\x04\x00\x0c\x0a\x0c\x0a\x1b\x00\x00\x00"
+     "A"s,
+     {"sheet", "T 0 0 A 12"}},
+    {"ESC i: 1-bit rows at 1/360 inch",
+     "\x1b(G\x01\x00\x01\x1b(D\x04\x00\x68\x01\x01\x01\x1bi\x00\x00\x01\x01\x00\x02\x00\xf0\x0f"
+     "A"s,
+     {"sheet", "D 0 0 16 4 8x2 f00f", "T 16 0 A 12"}},
+    {"ESC i: 2-bit dots, run-length coded",
+     "\x1b(G\x01\x00\x01\x1bi\x00\x01\x02\x02\x00\x01\x00\x01\x40\x01"s,
+     {"sheet", "D 0 0 16 2 8x1 81"}},
+    {"ESC i: 720 dpi dots cover 1/360 inch",
+     "\x1b(G\x01\x00\x01\x1b(D\x04\x00\xd0\x02\x01\x01\x1bi\x00\x00\x01\x01\x00\x01\x00\x80"s,
+     {"sheet", "D 0 0 9 2 9x2 c000c000"}},
+    {"without graphics mode ESC i is immediate print",
+     "\x1bi\x01"
+     "A"s,
+     {"sheet", "T 0 0 A 12"}},
+    {"ESC @ leaves graphics mode",
+     "\x1b(G\x01\x00\x01\x1b@\x1bi\x01"
+     "A"s,
+     {"sheet", "T 0 0 A 12"}},
+};
+
 // Everything else is skipped with its parameters.
 const Fixture kIgnored[] = {
     {"one parameter",
@@ -692,6 +723,17 @@ TEST(EscpTest, PageLengthIsTheSheetUnlessTheFileSetsOne)
                           + std::string(67, '\n') + "B"),
               (std::vector<std::string>{"sheet", "T 0 0 A 12", "T 0 8040 B 12"}))
         << "ESC @ goes back to the sheet's length";
+}
+
+TEST(EscpTest, Escp2HeadersRemoteModeAndRasterImages)
+{
+    for (const Fixture &f : kEscp2)
+        PrintsAsTabled(f);
+    EXPECT_TRUE(LooksLikeEscp("\x1b\x01@EJL 1284.4\n"s));
+    // Remote-mode parameters and raster data are not text.
+    EXPECT_EQ(EscpTextNuls(kEscp2[2].bytes), 0u);
+    EXPECT_EQ(EscpTextNuls("\x1b(G\x01\x00\x01\x1bi\x00\x00\x01\x04\x00\x01\x00\x00\x00\x00\x00"s),
+              0u);
 }
 
 TEST(EscpTest, OtherCommandsAreSkippedWithTheirParameters)
