@@ -47,6 +47,8 @@ void EscpReader::Reset()
         graphicsModes_[i] = i;
     unitH_ = Unit();
     unitV_ = Unit();
+    topMargin_ = 0;
+    pageBottom_ = 0;
     rasterGraphics_ = false;
     rasterStepH_ = kInch / 360;
     rasterStepV_ = kInch / 360;
@@ -124,7 +126,8 @@ void EscpReader::Feed(int32_t units, bool carriageReturn)
     if (carriageReturn)
         CarriageReturn();
     y_ += std::max<int32_t>(units, 0);
-    if (bottomMargin_ > 0 && y_ >= formLength_ - bottomMargin_) {
+    if ((bottomMargin_ > 0 && y_ >= formLength_ - bottomMargin_)
+        || (pageBottom_ > 0 && y_ >= pageBottom_ && y_ < formLength_)) {
         FormFeed();
         return;
     }
@@ -149,7 +152,7 @@ void EscpReader::FormFeed()
         sheetStarted_ = false;
     else
         blankSheets_ = std::min(blankSheets_ + 1, kMaxBlankSheets);
-    y_ = 0;
+    y_ = topMargin_;
     lineDone_ = true;
 }
 

@@ -106,7 +106,8 @@ private:
 
     void Reset();
     void ChoosePins(std::string_view head);
-    // One step of ESC 3 and ESC J: 1/216 inch on 9 pins, 1/180 on 24.
+    // One step of ESC 3 and ESC J: 1/216 inch on 9 pins, 1/180 on 24, or
+    // the unit ESC ( U set.
     int32_t FineFeed() const;
     int Byte();
     bool Need(std::size_t n);
@@ -176,6 +177,8 @@ private:
     int32_t lineSpacing_ = 120;
     int32_t formLength_ = 0;
     int32_t bottomMargin_ = 0; // skip over perforation; 0 none
+    int32_t topMargin_ = 0;    // ESC ( c: where a sheet's first line goes
+    int32_t pageBottom_ = 0;   // ESC ( c: a line from here on goes to the next sheet; 0 none
     int32_t leftMargin_ = 0;
     int32_t rightMargin_ = 5760;
     bool defaultTabs_ = true;

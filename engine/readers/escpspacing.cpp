@@ -8,7 +8,14 @@
 
 using namespace escp;
 
-int32_t EscpReader::FineFeed() const { return kInch / (pins_ == kNinePins ? 216 : 180); }
+int32_t EscpReader::FineFeed() const
+{
+    // Once ESC ( U has set a unit, ESC 3 and ESC J count in it, as ESC/P2
+    // printers do.
+    if (unitV_.den != 0 && unitV_.num % unitV_.den == 0)
+        return unitV_.num / unitV_.den;
+    return kInch / (pins_ == kNinePins ? 216 : 180);
+}
 
 bool EscpReader::SpacingCommand(int c)
 {
@@ -139,7 +146,7 @@ void EscpReader::Extended(int command, std::size_t length)
 {
     if (command == 'R' && RemoteCommand(length))
         return;
-    uint8_t p[5] = {};
+    uint8_t p[8] = {};
     const std::size_t kept = std::min(length, sizeof p);
     for (std::size_t i = 0; i < kept; ++i) {
         const int b = Byte();
@@ -150,6 +157,14 @@ void EscpReader::Extended(int command, std::size_t length)
     Need(length - kept);
     pos_ += std::min(length - kept, buffer_.size() - pos_);
     const auto word = [&p](int at) { return int(p[at]) + 256 * int(p[at + 1]); };
+    // ESC/P2 sends positions of ESC ( c, V and v in 2 or, with twice the
+    // length, 4 bytes each.
+    const auto value = [&p, length](int index) {
+        if (length == 8)
+            return int32_t(uint32_t(p[4 * index]) | uint32_t(p[4 * index + 1]) << 8
+                           | uint32_t(p[4 * index + 2]) << 16 | uint32_t(p[4 * index + 3]) << 24);
+        return int32_t(int16_t(uint16_t(int(p[2 * index]) + 256 * int(p[2 * index + 1]))));
+    };
     switch (command) {
     case 'G': // graphics mode: ESC i draws raster images
         rasterGraphics_ = length == 1 && p[0] == 1;
@@ -184,6 +199,18 @@ void EscpReader::Extended(int command, std::size_t length)
             }
         }
         break;
+    case 'c': // top and bottom margins from the top of the form
+        if (length == 4 || length == 8) {
+            const int32_t top = Vertical(value(0), kInch / 360);
+            const int32_t bottom = Vertical(value(1), kInch / 360);
+            if (top >= 0 && bottom > top && bottom <= formLength_) {
+                topMargin_ = top;
+                pageBottom_ = bottom;
+                if (y_ < topMargin_ && !sheetStarted_ && items_.empty())
+                    y_ = topMargin_;
+            }
+        }
+        break;
     case 'V': // absolute vertical position from the top of the form, forward only
         if (length == 2 || length == 4) {
             const int32_t to = Vertical(word(0), kInch / 360);
@@ -193,11 +220,15 @@ void EscpReader::Extended(int command, std::size_t length)
             }
         }
         break;
-    case 'v': // relative vertical move, forward only
+    case 'v': // relative vertical move, back up as far as the top margin
         if (length == 2 || length == 4) {
-            const int32_t by = Vertical(int16_t(uint16_t(word(0))), kInch / 360);
+            const int32_t by = Vertical(value(0), kInch / 360);
             if (by > 0) {
                 Feed(by, false);
+                lineDone_ = true;
+            } else if (by < 0) {
+                EndLine();
+                y_ = std::max(topMargin_, y_ + by);
                 lineDone_ = true;
             }
         }

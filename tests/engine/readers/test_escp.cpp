@@ -334,11 +334,31 @@ const Fixture kPosition[] = {
      "A\x1b(v\x02\x00\x18\x00"
      "B"s,
      {"sheet", "T 60 0 A 12", "T 132 120 B 12"}},
-    {"ESC ( v moves down by 1/360 inch, not back up",
+    {"ESC ( v moves down and back up by 1/360 inch",
      "A\x1b(v\x02\x00\x3c\x00"
      "B\x1b(v\x02\x00\xf0\xff"
      "C"s,
-     {"sheet", "T 0 0 A 12", "T 72 120 BC 12"}},
+     {"sheet", "T 0 0 A 12", "T 72 120 B 12", "T 144 88 C 12"}},
+    {"ESC ( v goes no higher than the top of the sheet",
+     "A\x1b(v\x02\x00\x3c\x00"
+     "B\x1b(v\x02\x00\x00\xff"
+     "C"s,
+     {"sheet", "T 0 0 A 12", "T 72 120 B 12", "T 144 0 C 12"}},
+    {"ESC ( c: the sheet starts at the top margin and ends at the bottom one",
+     "\x1b(c\x04\x00\x3c\x00\xb4\x00"
+     "A\nB\nC\x0c"
+     "D"s,
+     {"sheet", "T 0 120 A 12", "T 0 240 B 12", "sheet", "T 0 120 C 12", "sheet", "T 0 120 D 12"}},
+    {"ESC ( c with 4-byte positions",
+     "\x1b(c\x08\x00\x3c\x00\x00\x00\xb4\x00\x00\x00"
+     "A"s,
+     {"sheet", "T 0 120 A 12"}},
+    {"ESC ( U governs ESC J and ESC 3",
+     "\x1b(U\x01\x00\x05"
+     "A\x1bJ\x3c"
+     "B\x1b"
+     "3\x3c\nC"s,
+     {"sheet", "T 0 0 A 12", "T 72 60 B 12", "T 0 120 C 12"}},
     {"ESC ( V goes to a position from the top of the form",
      "\x1b(V\x02\x00\xb4\x00"
      "A"s,
