@@ -2,7 +2,7 @@
 
 #include "engine/printdoc.h"
 
-#include "codepages/doctables.h"
+#include "engine/doctables.h"
 #include "engine/pixels.h"
 
 #include <algorithm>

@@ -100,7 +100,7 @@ void Prepare(TxtDoc &doc, const Options &o, const std::string &path)
     if (o.picaWithoutSize)
         doc.slots[Slot::PICA].size = 0;
     doc.stretch = o.stretch;
-    doc.codePage = o.codePage;
+    doc.codePage = CodePage(o.codePage);
     doc.condens17 = o.condens17;
     doc.lineSize = o.lineSize;
     doc.offsetX = o.offset;
