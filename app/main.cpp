@@ -8,6 +8,7 @@
 #include "app/slovaktexts.h"
 #include "app/trayimages.h"
 #include "app/velotypmain.h"
+#include "platform/process.h"
 #include "platform/runtimefolder.h"
 #include "printing/cupsprinter.h"
 #include "printing/dialog/printersetupdialog.h"
@@ -18,7 +19,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -75,7 +75,7 @@ int main(int argc, char *argv[])
         });
         frmMain.FormCreate();
         // Until the first tick; a box would hold up the window and the queue.
-        if (const QString notice = RootNotice(::geteuid()); !notice.isEmpty()) {
+        if (const QString notice = RootNotice(EffectiveUserId()); !notice.isEmpty()) {
             std::fprintf(stderr, "Velotyp: %s\n", notice.toLocal8Bit().constData());
             frmMain.SetStatusCaption(notice);
         }

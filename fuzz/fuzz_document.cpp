@@ -15,9 +15,12 @@
 // read afterwards, when RenderLine leaves part of a line behind, when the
 // ESC/P reader draws differently from a file than from memory (its 1024-byte
 // blocks must not matter), or when it returns more lines than there are bytes.
+// The printout check judges the same bytes: it traps when a refusal gives no
+// reason, a pass gives one, or the bytes past what it judges change its word.
 
 #include "engine/printdoc.h"
 #include "engine/readers/escp.h"
+#include "service/printoutcheck.h"
 
 #include "recordingcanvas.h"
 
@@ -211,6 +214,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
         return 0;
     const Options options = OptionsFrom(data[0]);
     const MemoryFile file(data + 1, size - 1);
+
+    const std::string_view bytes(reinterpret_cast<const char *>(data + 1), size - 1);
+    const PrintoutVerdict verdict = JudgePrintout(bytes);
+    if (verdict.printout != verdict.why.isEmpty())
+        __builtin_trap();
+    if (JudgePrintout(bytes.substr(0, kJudgedBytes)).printout != verdict.printout)
+        __builtin_trap();
 
     const std::vector<Piece> printed = Print(options, file.Path());
     const std::vector<Piece> plain = Read(options, file.Path(), false);

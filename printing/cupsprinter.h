@@ -75,7 +75,7 @@ public:
     // The name of the built-in printer.
     static QString PdfPrinterName();
     // Name of the current printer (see PrinterIndex).
-    QString PrinterName();
+    QString PrinterName() override;
     // True while the built-in printer is the current one.
     bool IsPdfPrinter();
 

@@ -5,7 +5,6 @@
 #include "engine/readers/escp.h"
 #include "paint/paintercanvas.h"
 #include "platform/messages.h"
-#include "service/pollservice.h"
 #include "settings/patternguard.h"
 #include "settings/settings.h"
 
@@ -343,10 +342,11 @@ void btnSetupClick(QWidget *owner, SetupHost &host)
     const SettingsBlock snapshot = Settings();
 
     struct LowerSetupOpen {
-        ~LowerSetupOpen() { g_setupOpen = false; }
-    } lowerSetupOpen;
+        SetupHost &host;
+        ~LowerSetupOpen() { host.SetSetupOpen(false); }
+    } lowerSetupOpen{host};
     QPointer<TfrmSetup> dialog = new TfrmSetup(owner);
-    g_setupOpen = true;
+    host.SetSetupOpen(true);
 
     const int result = dialog->exec();
     switch (result) {

@@ -189,17 +189,22 @@ std::size_t CommandLength(std::string_view head, std::size_t at, StreamState &st
 
 } // namespace
 
-std::size_t EscpTextNuls(std::string_view head)
+void EscpForEachTextByte(std::string_view head, const std::function<void(uint8_t)> &each)
 {
     StreamState state;
-    std::size_t nuls = 0;
     for (std::size_t i = 0; i < head.size();) {
         const char c = head[i++];
-        if (c == 0)
-            ++nuls;
-        else if (c == kEsc && i < head.size())
+        if (c == kEsc && i < head.size())
             i += CommandLength(head, i, state);
+        else if (c != kEsc)
+            each(static_cast<uint8_t>(c));
     }
+}
+
+std::size_t EscpTextNuls(std::string_view head)
+{
+    std::size_t nuls = 0;
+    EscpForEachTextByte(head, [&nuls](uint8_t c) { nuls += c == 0; });
     return nuls;
 }
 

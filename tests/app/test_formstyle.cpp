@@ -256,7 +256,7 @@ TEST_F(FormStyleTest, MainWindowShowsEveryCaptionWhole)
     w.show();
     ExpectFits(w);
     // A paused window shows the longer caption of the pause button.
-    w.SetPaused(1);
+    w.SetPaused(PauseState::Paused);
     ExpectFits(w);
     SavePicture(w, u"velotyp-window.png"_s);
 }

@@ -38,8 +38,6 @@ protected:
     {
         ResetSettings();
         SetMessages(&messages);
-        g_busy = false;
-        g_setupOpen = false;
         for (const TempDir *d : {&dir, &other})
             ASSERT_EQ(mkdir((*d / ".velotyp").c_str(), 0700), 0);
         iniText = "[Path]\nPath1=" + dir.Path() + "/*.prn\nPath2=" + other.Path()
