@@ -161,6 +161,10 @@ void PclReader::PageCommand(const PclCommand &c)
     case 'E': { // top margin in lines
         const int64_t top = int64_t(c.Int()) * vmi_;
         if (vmi_ > 0 && c.Int() >= 0 && top <= pageLength_) {
+            // A cursor still at the first line moves with the margin: files
+            // set the margin first and expect their text below it.
+            if (x_ == leftMargin_ && y_ == topMargin_ + vmi_ * 3 / 4)
+                y_ = int32_t(top) + vmi_ * 3 / 4;
             topMargin_ = int32_t(top);
             textLength_ =
                 std::max<int32_t>(0, (pageLength_ - topMargin_ - kHalfInch) / vmi_) * vmi_;
