@@ -120,7 +120,7 @@ bool PclSymbolSetTo852(int id, const uint8_t **upper)
     const int letter = id % 32 + '@';
     const int number = id / 32;
     // ISO 646 national variants: 1E, 0F, 1G, 0I, 0S, 0D and the like.
-    if (number <= 6 && letter != 'N' && letter != 'U' && letter != 'E') {
+    if (number <= 6 && letter != 'N' && letter != 'U' && (letter != 'E' || number <= 1)) {
         *upper = kNothing;
         return true;
     }
