@@ -90,7 +90,7 @@ private:
     struct Raster {
         bool active = false;
         int32_t left = 0;
-        int32_t dot = 24; // 1/7200 inch a dot
+        int32_t dot = kPclInch / 75; // 1/7200 inch a dot
         int resolution = 75;
         int compression = 0;
         int sourceWidth = 0; // dots; 0 none given
