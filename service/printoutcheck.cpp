@@ -1,6 +1,7 @@
 #include "service/printoutcheck.h"
 
 #include "engine/readers/escp.h"
+#include "engine/readers/pcl.h"
 
 #include <algorithm>
 #include <array>
@@ -57,8 +58,10 @@ bool LooksLikeText(const char *data, std::size_t size)
     if (header >= 2 && data[0] == 'M' && data[1] == 'Z' && std::memchr(data, 0, header))
         return false;
     // Bit images are mostly NUL bytes where a logo or a bar code is white:
-    // in an ESC/P file only the NULs outside its commands count.
+    // in an ESC/P or PCL file only the NULs outside its commands count.
     const std::string_view head(data, size);
+    if (AcceptsAsPcl(head))
+        return true;
     const std::size_t nuls = LooksLikeEscp(head)
                                  ? EscpTextNuls(head)
                                  : std::size_t(std::count(head.begin(), head.end(), '\0'));

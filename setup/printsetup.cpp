@@ -483,7 +483,7 @@ void TfrmSetup::CreateControls()
 
     // The language of the print files, beside the code page they are in.
     cblEscp = new QComboBox(grpCP);
-    cblEscp->addItems({u"Vlastný"_s, u"ESC/P"_s, u"Auto"_s});
+    cblEscp->addItems({u"Vlastný"_s, u"ESC/P"_s, u"Auto"_s, u"PCL"_s});
     cblEscp->setGeometry(104, 36, 60, 21);
     lblEscp = MakeLabel(u"&Jazyk:"_s, grpCP, 106, 18, cblEscp);
 
