@@ -110,6 +110,7 @@ protected:
             return std::nullopt;
         return ReadPgm(Path(u"page.pgm"_s));
     }
+    void ExpectTheSourcePage(const QString &zbarimg, const QString &code);
     QTemporaryDir dir_;
 };
 
@@ -245,6 +246,31 @@ QByteArray PostScriptPage(const QByteArray &modules)
     return ps + "showpage\n";
 }
 
+// Prints the laser printer file PAGE.PRN, found by detection, and checks
+// the page of PostScriptPage: one sheet, the square one inch across and down
+// (300 pixels within a dot of the driver's resolution, wherever the page's
+// offsets put it) and the bar code scanning as code.
+void PclPrintTest::ExpectTheSourcePage(const QString &zbarimg, const QString &code)
+{
+    PrintPdf(u"Escp=2\n"_s, u"PAGE.PRN"_s, u"page.pdf"_s);
+    EXPECT_EQ(PdfPages(Path(u"page.pdf"_s)), 1);
+    const std::optional<Gray> page = Render(Path(u"page.pdf"_s), 300);
+    ASSERT_TRUE(page);
+    const int middleY = (842 - 108) * 300 / 72;
+    const auto across = DarkRuns(*page, true, middleY, 0, 900);
+    ASSERT_FALSE(across.empty());
+    EXPECT_NEAR(across[0].second - across[0].first + 1, 300, 4);
+    const int middleX = (across[0].first + across[0].second) / 2;
+    const auto down = DarkRuns(*page, false, middleX, page->height / 2, page->height);
+    ASSERT_FALSE(down.empty());
+    EXPECT_NEAR(down[0].second - down[0].first + 1, 300, 4);
+    RunProgram(u"pdftoppm"_s, {u"-r"_s, u"300"_s, u"-gray"_s, u"-png"_s, u"-singlefile"_s,
+                               Path(u"page.pdf"_s), Path(u"code"_s)});
+    const CommandResult scan = RunProgram(zbarimg, {u"--quiet"_s, u"--raw"_s, Path(u"code.png"_s)});
+    EXPECT_EQ(scan.exitCode, 0) << scan.err.toStdString();
+    EXPECT_EQ(scan.out.trimmed(), code);
+}
+
 TEST_F(PclPrintTest, GhostscriptLaserPagesPrintAtTheirScaleWithABarCodeThatScans)
 {
     const QString gs = QStandardPaths::findExecutable(u"gs"_s);
@@ -266,30 +292,45 @@ TEST_F(PclPrintTest, GhostscriptLaserPagesPrintAtTheirScaleWithABarCodeThatScans
                             u"-sPAPERSIZE=a4"_s, u"-sDEVICE="_s + device,
                             u"-sOutputFile="_s + Path(u"PAGE.PRN"_s), Path(u"page.ps"_s)});
         ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
-        PrintPdf(u"Escp=2\n"_s, u"PAGE.PRN"_s, u"page.pdf"_s);
-        EXPECT_EQ(PdfPages(Path(u"page.pdf"_s)), 1);
-        const std::optional<Gray> page = Render(Path(u"page.pdf"_s), 300);
-        ASSERT_TRUE(page);
-        // The square: one inch across and down, 300 pixels within a dot of
-        // the driver's resolution, wherever the page's offsets put it.
-        const int middleY = (842 - 108) * 300 / 72;
-        const auto across = DarkRuns(*page, true, middleY, 0, 900);
-        ASSERT_FALSE(across.empty());
-        EXPECT_NEAR(across[0].second - across[0].first + 1, 300, 4);
-        const int middleX = (across[0].first + across[0].second) / 2;
-        const auto down = DarkRuns(*page, false, middleX, page->height / 2, page->height);
-        ASSERT_FALSE(down.empty());
-        EXPECT_NEAR(down[0].second - down[0].first + 1, 300, 4);
-        RunProgram(u"pdftoppm"_s, {u"-r"_s, u"300"_s, u"-gray"_s, u"-png"_s, u"-singlefile"_s,
-                                   Path(u"page.pdf"_s), Path(u"code"_s)});
-        const CommandResult scan =
-            RunProgram(zbarimg, {u"--quiet"_s, u"--raw"_s, Path(u"code.png"_s)});
-        EXPECT_EQ(scan.exitCode, 0) << scan.err.toStdString();
-        EXPECT_EQ(scan.out.trimmed(), u"858000112233"_s + QChar::fromLatin1(check));
+        ExpectTheSourcePage(zbarimg, u"858000112233"_s + QChar::fromLatin1(check));
         ++printed;
     }
     if (printed == 0)
         GTEST_SKIP() << "Ghostscript has none of the laser printer devices";
+}
+
+// CUPS's own HP laser driver: the sample driver's LaserJet PPD made with
+// ppdc, the page rendered to CUPS raster by cupsfilter and turned into PCL
+// by rastertohp, as a queue of that printer would send it.
+TEST_F(PclPrintTest, CupsHpLaserDriverPagesPrintAtTheirScaleWithABarCodeThatScans)
+{
+    const QString ppdc = QStandardPaths::findExecutable(u"ppdc"_s);
+    const QString cupsfilter =
+        QStandardPaths::findExecutable(u"cupsfilter"_s, {u"/usr/sbin"_s, u"/usr/bin"_s});
+    const QString rastertohp = u"/usr/lib/cups/filter/rastertohp"_s;
+    const QString drivers = u"/usr/share/cups/drv/sample.drv"_s;
+    const QString zbarimg = QStandardPaths::findExecutable(u"zbarimg"_s);
+    if (ppdc.isEmpty() || cupsfilter.isEmpty() || !QFile::exists(rastertohp)
+        || !QFile::exists(drivers) || zbarimg.isEmpty())
+        GTEST_SKIP() << "ppdc, cupsfilter, rastertohp, CUPS's sample drivers or zbarimg is missing";
+    ASSERT_EQ(RunProgram(ppdc, {u"-d"_s, Path(u"ppd"_s), drivers}).exitCode, 0);
+    const QString ppd = Path(u"ppd/laserjet.ppd"_s);
+    ASSERT_TRUE(QFile::exists(ppd));
+    char check = 0;
+    const QByteArray modules = Ean13Modules("858000112233", &check);
+    WriteFile(u"page.ps"_s, PostScriptPage(modules));
+    const CommandResult raster =
+        RunProgram(u"sh"_s, {u"-c"_s,
+                             u"\"$0\" -p \"$1\" -m application/vnd.cups-raster"
+                             u" -i application/postscript -o PageSize=A4 \"$2\" > \"$3\""_s,
+                             cupsfilter, ppd, Path(u"page.ps"_s), Path(u"page.ras"_s)});
+    if (raster.exitCode != 0)
+        GTEST_SKIP() << "cupsfilter could not make CUPS raster: " << raster.err.toStdString();
+    const CommandResult pcl = RunProgram(
+        u"sh"_s, {u"-c"_s, u"PPD=\"$1\" \"$0\" 1 user page 1 PageSize=A4 \"$2\" > \"$3\""_s,
+                  rastertohp, ppd, Path(u"page.ras"_s), Path(u"PAGE.PRN"_s)});
+    ASSERT_EQ(pcl.exitCode, 0) << pcl.err.toStdString();
+    ExpectTheSourcePage(zbarimg, u"858000112233"_s + QChar::fromLatin1(check));
 }
 
 } // namespace
