@@ -60,7 +60,9 @@ void PclReader::FontCommand(const PclCommand &c, bool secondary)
             active_.font.underline = underline_;
         } else if (c.group == 'p' && c.letter == 'X' && c.value > 0) {
             // Transparent print data: every byte is a character.
-            const std::string bytes(in_.Take(std::size_t(c.value)));
+            const std::size_t length = std::size_t(c.value);
+            const std::string bytes(in_.Take(length));
+            in_.Skip(length - bytes.size());
             for (char b : bytes)
                 Character(uint8_t(b));
         }

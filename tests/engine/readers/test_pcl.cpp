@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace std::string_literals;
 using namespace pcltest;
 
@@ -155,6 +157,33 @@ TEST(PclReader, AFileReadInBlocksDrawsAsTheSameBytesInMemory)
     EXPECT_EQ(fromFile.Print(nullptr), expected);
     EXPECT_EQ(fromFile.doc.errorCode, 0);
     EXPECT_EQ(fromFile.doc.readSum.Bytes(), off_t(bytes.size()));
+}
+
+// Bytes of damaged or foreign files, biased toward what escape sequences are
+// made of, and lengths that claim more data than there is: every read takes
+// at least one byte, so the reader ends within the input's length.
+TEST(PclReader, DamagedFilesEndWithoutHangingOrDrawingOutsideThePage)
+{
+    static constexpr char kPieces[] = "\x1b&*()%lakspcbrt0123456789+-.ABCDEFHLMOPRSTVWXYZ\r\n\f";
+    std::mt19937 random(30);
+    for (int round = 0; round < 200; ++round) {
+        std::string bytes;
+        const int size = std::uniform_int_distribution<int>(1, 3000)(random);
+        for (int i = 0; i < size; ++i)
+            bytes += random() % 3 ? kPieces[random() % (sizeof kPieces - 1)] : char(random());
+        if (round % 4 == 0)
+            bytes += "\x1b*b99999999W\x1b(s2147483647W\x1b&p4000000000X";
+        PclDoc d;
+        PclReader reader(d.doc, bytes);
+        std::size_t calls = 0;
+        while (reader.Next())
+            ASSERT_LE(++calls, bytes.size()) << round;
+        for (const DrawOp &op : d.canvas.ops)
+            if (op.kind == DrawOp::Dots) {
+                EXPECT_LE(op.rect.right(), 3508) << round;
+                EXPECT_LE(op.rect.bottom(), 6600) << round;
+            }
+    }
 }
 
 } // namespace
