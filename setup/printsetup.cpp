@@ -486,7 +486,7 @@ void TfrmSetup::CreateControls()
 
     // The language of the print files, beside the code page they are in.
     cblEscp = new QComboBox(grpCP);
-    cblEscp->addItems({u"Vlastný"_s, u"ESC/P"_s, u"Auto"_s});
+    cblEscp->addItems({u"Vlastný"_s, u"ESC/P"_s, u"Auto"_s, u"PCL"_s});
     cblEscp->setGeometry(104, 28, 60, 20);
     lblEscp = MakeLabel(u"&Jazyk:"_s, grpCP, 106, 12, cblEscp);
     // Below it, the pins of the ESC/P printer the files were written for.
