@@ -32,8 +32,9 @@ packages=(
     xvfb xauth icewm x11-utils xdotool imagemagick
     # desktop tests read the windows' texts as a screen reader does
     dbus-daemon at-spi2-core libglib2.0-bin
-    # the Debian package: dependencies from the binaries, checks, manual pages
-    dpkg-dev file lintian appstream man-db desktop-file-utils
+    # the Debian package: dependencies from the binaries, checks, manual pages,
+    # hardening-check, a clean root to install it into
+    dpkg-dev file lintian appstream man-db desktop-file-utils devscripts debootstrap curl
 )
 
 build=yes
