@@ -181,8 +181,7 @@ bool SelectPrinter(CupsPrinter &printer, const Options &options)
         const int index = IndexOfPrinter(printers, ShownName(options.printer));
         const QString serverError = printer.ServerError();
         if (index < 0 && !serverError.isEmpty()) {
-            Complain(u"tlačový server %1 nie je dostupný: %2"_s.arg(CupsPrinter::ServerAddress(),
-                                                                    serverError));
+            Complain(u"tlačový server %1 nie je dostupný"_s.arg(CupsPrinter::ServerAddress()));
             return false;
         }
         if (index < 0) {

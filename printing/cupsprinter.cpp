@@ -372,8 +372,10 @@ void CupsPrinter::BeginDoc()
     job->builtin = !ResolveChoice(&queue);
     job->queue = queue;
     if (!job->builtin && queue.isEmpty())
-        Fail(u"Tlačový server nie je dostupný, predvolená tlačiareň sa nedá zistiť (%1)."_s.arg(
-            serverError_));
+        // The server's address tells the user more than the error text of the
+        // failed connection ("Bad file descriptor").
+        Fail(u"Tlačový server %1 nie je dostupný, predvolená tlačiareň sa nedá zistiť."_s.arg(
+            ServerAddress()));
 
     QIODevice *output = nullptr;
     QString error;

@@ -1,6 +1,6 @@
 #include "service/claimwatch.h"
 
-#include "codepages/doctables.h"
+#include "engine/doctables.h"
 #include "platform/contentsum.h"
 #include "service/settle.h"
 

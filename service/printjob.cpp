@@ -2,6 +2,7 @@
 
 #include "engine/printdoc.h"
 #include "engine/readers/escp.h"
+#include "engine/readers/pcl.h"
 #include "platform/canvas.h"
 #include "platform/contentsum.h"
 #include "platform/files.h"
@@ -198,15 +199,16 @@ bool ChangedSinceOpen(const TxtDoc &doc)
     return !SumOfFirstBytes(doc.fileHandle, read, &sum) || sum != doc.readSum.Value();
 }
 
-// The loop for an ESC/P file: the reader draws each line itself and asks for
-// a sheet before it draws on it.
+// The loop for an ESC/P or PCL file: the reader draws each line itself and
+// asks for a sheet before it draws on it.
+template <class Reader>
 int PrintEscpLines(ServiceHost &host, Printer &printer, TxtDoc &doc,
                    const QString &pageCaptionFormat, unsigned &pages)
 {
     pages = 0;
     SheetGuard guard(doc);
     bool runaway = false;
-    EscpReader reader(doc);
+    Reader reader(doc);
     reader.startSheet = [&] {
         // The reader cannot be stopped from here: the sheet is not started,
         // and the loop ends the job at once.
@@ -260,7 +262,7 @@ int PrintFile(ServiceHost &host, Printer &printer, const std::string &fileName,
     }
     // The language is told from the file's first bytes, so the new tail of a
     // file printed before is read as its beginning was.
-    const bool escp = ReadsAsEscp(doc);
+    const PrintLanguage language = LanguageOf(doc);
     const off_t start = part ? SkipPrinted(doc, *part) : 0;
 
     try {
@@ -279,8 +281,11 @@ int PrintFile(ServiceHost &host, Printer &printer, const std::string &fileName,
     int result;
     unsigned pages = 0;
     try {
-        result = escp ? PrintEscpLines(host, printer, doc, pageCaptionFormat, pages)
-                      : PrintLines(host, printer, doc, pageCaptionFormat, pages);
+        result = language == PrintLanguage::Escp
+                     ? PrintEscpLines<EscpReader>(host, printer, doc, pageCaptionFormat, pages)
+                 : language == PrintLanguage::Pcl
+                     ? PrintEscpLines<PclReader>(host, printer, doc, pageCaptionFormat, pages)
+                     : PrintLines(host, printer, doc, pageCaptionFormat, pages);
         // A file cut or rewritten under the job would be sent as complete
         // when it is not; it is tried again instead, once it has settled.
         if (result == kPrinted && ChangedSinceOpen(doc))

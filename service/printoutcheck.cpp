@@ -2,6 +2,7 @@
 
 #include "engine/printdoc.h"
 #include "engine/readers/escp.h"
+#include "engine/readers/pcl.h"
 #include "platform/files.h"
 #include "platform/filestatus.h"
 
@@ -140,6 +141,13 @@ Judgement AsEscp(std::string_view head, QString *why)
     return JudgeShares(shares, why);
 }
 
+// A PCL file (behind its PJL header) holds raster rows and font headers whose
+// bytes are anything; the PCL reader says whether its commands hold together.
+Judgement AsPcl(std::string_view head, QString *)
+{
+    return AcceptsAsPcl(head) ? Judgement::Printout : Judgement::NoOpinion;
+}
+
 Judgement AsText(std::string_view head, QString *why)
 {
     TextShares shares;
@@ -150,7 +158,7 @@ Judgement AsText(std::string_view head, QString *why)
 
 // In order; a reader of another printer language adds its judge before the
 // text judge.
-constexpr Judge kJudges[] = {BySignature, AsEscp, AsText};
+constexpr Judge kJudges[] = {BySignature, AsPcl, AsEscp, AsText};
 
 } // namespace
 

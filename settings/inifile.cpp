@@ -128,7 +128,7 @@ std::string LookUp(std::string_view content, const std::string &section, const s
         if (p.kind == LineKind::Header)
             inSection = SameName(p.name, section);
         else if (inSection && p.kind == LineKind::Entry && SameName(p.name, key))
-            return std::string(p.value.substr(0, kIniValueMax));
+            return std::string(p.value.substr(0, kValueRoom));
     }
     return {};
 }

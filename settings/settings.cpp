@@ -56,6 +56,7 @@ constexpr DefaultEntry kDefaults[kSettingCount] = {
     {"System=LineSize", "80"},
     {"System=Condens17", "1"},
     {"System=Escp", "2"},
+    {"System=EscpPins", "0"},
 };
 
 SettingsBlock DefaultBlock()
@@ -291,6 +292,10 @@ void ClampToDialogRanges()
     ClampSystem(Key::OffsetX, 0, kMarginMax);
     ClampSystem(Key::LineSize, kLineSizeMin, kLineSizeMax);
     ClampSystem(Key::Timer, kTimerMin, kTimerMax);
+    // Pins other than 9 and 24 mean nothing to a printer: they decide per file.
+    const int32_t pins = Setting(Key::EscpPins).number;
+    if (pins != 9 && pins != 24)
+        ClampSystem(Key::EscpPins, 0, 0);
 }
 
 int SaveSettings()

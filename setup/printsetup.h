@@ -123,13 +123,15 @@ public:
     QLabel *lblCondens17 = nullptr;
     QComboBox *cblCondens17 = nullptr;
     QLabel *lblEscp = nullptr;
-    QComboBox *cblEscp = nullptr; // print file language: own codes, ESC/P, automatic
+    QComboBox *cblEscp = nullptr;     // print file language: own codes, ESC/P, automatic
+    QComboBox *cblEscpPins = nullptr; // ESC/P printer: pins decided per file, 9 or 24
 
     // Handlers.
     void rbModeStretchClick();
     void cblLineSizeChange();
     void cblCondens17Change();
     void cblEscpChange();
+    void cblEscpPinsChange();
     void sagridFontDblClick();
     void btnSaveClick();
     void btnEditClick();

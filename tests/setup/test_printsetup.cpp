@@ -447,13 +447,13 @@ TEST_F(SetupTest, DialogFrameAndTabOrder)
     EXPECT_TRUE(dialog.btnSave->isDefault());
 
     const std::vector<QWidget *> expected = {
-        dialog.grpCP,        dialog.rbCPAnsi,    dialog.rbCPLatin2,    dialog.rbCPKamen,
-        dialog.cblEscp,      dialog.grpFont,     dialog.sagridFont,    dialog.scrlBox,
-        dialog.grpMode,      dialog.rbModeFont,  dialog.rbModeStretch, dialog.cblLineSize,
-        dialog.cblCondens17, dialog.edOffsetY,   dialog.edOffsetX,     dialog.edInterval,
-        dialog.grpPath,      dialog.sagridPath,  dialog.btnEdit,       dialog.btnAdd,
-        dialog.btnRemove,    dialog.cbtMinimize, dialog.cbtTrayIcon,   dialog.btnCancel,
-        dialog.btnApply,     dialog.btnSave,
+        dialog.grpCP,       dialog.rbCPAnsi,     dialog.rbCPLatin2,  dialog.rbCPKamen,
+        dialog.cblEscp,     dialog.cblEscpPins,  dialog.grpFont,     dialog.sagridFont,
+        dialog.scrlBox,     dialog.grpMode,      dialog.rbModeFont,  dialog.rbModeStretch,
+        dialog.cblLineSize, dialog.cblCondens17, dialog.edOffsetY,   dialog.edOffsetX,
+        dialog.edInterval,  dialog.grpPath,      dialog.sagridPath,  dialog.btnEdit,
+        dialog.btnAdd,      dialog.btnRemove,    dialog.cbtMinimize, dialog.cbtTrayIcon,
+        dialog.btnCancel,   dialog.btnApply,     dialog.btnSave,
     };
     std::vector<QWidget *> chain;
     QWidget *widget = dialog.grpCP;
@@ -481,13 +481,13 @@ TEST_F(SetupTest, TabGoesRoundEveryControlAndShowsWhereTheFocusIs)
     dialog.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
     std::vector<QWidget *> order = {
-        dialog.grpCP,        dialog.rbCPAnsi,    dialog.rbCPLatin2,    dialog.rbCPKamen,
-        dialog.cblEscp,      dialog.grpFont,     dialog.sagridFont,    dialog.scrlBox,
-        dialog.grpMode,      dialog.rbModeFont,  dialog.rbModeStretch, dialog.cblLineSize,
-        dialog.cblCondens17, dialog.edOffsetY,   dialog.edOffsetX,     dialog.edInterval,
-        dialog.grpPath,      dialog.sagridPath,  dialog.btnEdit,       dialog.btnAdd,
-        dialog.btnRemove,    dialog.cbtMinimize, dialog.cbtTrayIcon,   dialog.btnCancel,
-        dialog.btnApply,     dialog.btnSave,
+        dialog.grpCP,       dialog.rbCPAnsi,     dialog.rbCPLatin2,  dialog.rbCPKamen,
+        dialog.cblEscp,     dialog.cblEscpPins,  dialog.grpFont,     dialog.sagridFont,
+        dialog.scrlBox,     dialog.grpMode,      dialog.rbModeFont,  dialog.rbModeStretch,
+        dialog.cblLineSize, dialog.cblCondens17, dialog.edOffsetY,   dialog.edOffsetX,
+        dialog.edInterval,  dialog.grpPath,      dialog.sagridPath,  dialog.btnEdit,
+        dialog.btnAdd,      dialog.btnRemove,    dialog.cbtMinimize, dialog.cbtTrayIcon,
+        dialog.btnCancel,   dialog.btnApply,     dialog.btnSave,
     };
     // Of a group of radio buttons Tab stops at the checked one; the arrow keys
     // move within the group.
@@ -883,7 +883,7 @@ TEST_F(SetupTest, PreviewFollowsLineWidthAndCondensPitch)
     // The preview is drawn without margins and in Windows-1250 whatever is set.
     EXPECT_EQ(PreviewDoc().leftPx, 0);
     EXPECT_EQ(PreviewDoc().topPx, 0);
-    EXPECT_EQ(PreviewDoc().codePage, 0);
+    EXPECT_EQ(PreviewDoc().codePage, CodePage::Windows1250);
     const QImage image = dialog.PreviewBitmap().Image();
     EXPECT_GT(InkedRows(image, 0, 16), 3);
     int firstInkedColumn = image.width();
