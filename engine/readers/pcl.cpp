@@ -222,7 +222,7 @@ void PclReader::Control(int c)
     case 8: // BS
         Flush();
         x_ = std::max<int32_t>(
-            0, x_ - (activeValid_ && !fonts_[secondary_].proportional ? Active().cell : hmi_));
+            0, x_ - (active_ >= 0 && !fonts_[secondary_].proportional ? Active().cell : hmi_));
         break;
     case 9: { // HT: the next stop of eight columns from the left margin
         Flush();
