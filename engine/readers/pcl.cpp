@@ -218,6 +218,10 @@ void PclReader::Command(const PclCommand &c)
 
 void PclReader::Control(int c)
 {
+    // A control code ends raster graphics as text does: rows after it would
+    // no longer join the band above.
+    if (raster_.active)
+        EndRaster();
     switch (c) {
     case 8: // BS
         Flush();
