@@ -15,11 +15,14 @@
 // read afterwards, when RenderLine leaves part of a line behind, when the
 // ESC/P or PCL reader draws differently from a file than from memory (their
 // 1024-byte blocks must not matter), or when it returns more lines than there
-// are bytes.
+// are bytes. The printout check judges the same bytes: it traps when a refusal
+// gives no reason, a pass gives one, or the bytes past what it judges change
+// its word.
 
 #include "engine/printdoc.h"
 #include "engine/readers/escp.h"
 #include "engine/readers/pcl.h"
+#include "service/printoutcheck.h"
 
 #include "recordingcanvas.h"
 
@@ -102,7 +105,7 @@ void Prepare(TxtDoc &doc, const Options &o, const std::string &path)
     if (o.picaWithoutSize)
         doc.slots[Slot::PICA].size = 0;
     doc.stretch = o.stretch;
-    doc.codePage = o.codePage;
+    doc.codePage = CodePage(o.codePage);
     doc.condens17 = o.condens17;
     doc.lineSize = o.lineSize;
     doc.offsetX = o.offset;
@@ -239,6 +242,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
         return 0;
     const Options options = OptionsFrom(data[0]);
     const MemoryFile file(data + 1, size - 1);
+
+    const std::string_view bytes(reinterpret_cast<const char *>(data + 1), size - 1);
+    const PrintoutVerdict verdict = JudgePrintout(bytes);
+    if (verdict.printout != verdict.why.isEmpty())
+        __builtin_trap();
+    if (JudgePrintout(bytes.substr(0, kJudgedBytes)).printout != verdict.printout)
+        __builtin_trap();
 
     const std::vector<Piece> printed = Print(options, file.Path());
     const std::vector<Piece> plain = Read(options, file.Path(), false);

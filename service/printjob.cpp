@@ -6,6 +6,7 @@
 #include "platform/canvas.h"
 #include "platform/contentsum.h"
 #include "platform/files.h"
+#include "platform/names.h"
 #include "platform/printer.h"
 #include "service/servicehost.h"
 
@@ -16,8 +17,6 @@
 #include <exception>
 
 namespace {
-
-QString g_lastFailure;
 
 // The page caption with the sheet number put in. Only "%i" and "%%" mean
 // anything: the caption carries a file name, and whatever else a percent sign
@@ -46,13 +45,13 @@ QString FormatPageCaption(const QString &format, unsigned page)
     return caption;
 }
 
-// Images 2 to 5 are the frames of a running job; each new sheet shows the next.
+// Each new sheet shows the next frame of a running job.
 void StepTrayImage(ServiceHost &host)
 {
-    int image = host.TrayImage() + 1;
-    if (image < 2 || image > 5)
-        image = 2;
-    host.SetTrayImage(image);
+    const int next = int(host.TrayImage()) + 1;
+    const bool inJob =
+        next >= int(TrayImageId::FirstJobFrame) && next <= int(TrayImageId::LastJobFrame);
+    host.SetTrayImage(inJob ? TrayImageId(next) : TrayImageId::FirstJobFrame);
 }
 
 // Cancels the printer document. A failure to cancel changes nothing for the
@@ -63,7 +62,7 @@ bool WaitWhilePaused(ServiceHost &host)
 {
     if (host.Closing())
         return false;
-    while (host.IsPaused()) {
+    while (host.IsPaused() == PauseState::Paused) {
         host.Sleep(10);
         host.ProcessMessages();
         if (host.Closing())
@@ -87,12 +86,35 @@ bool DrawsNothing(const std::string &line)
                        [](char c) { return IsControl(static_cast<unsigned char>(c)); });
 }
 
+// Watches the sheets a job starts: false once kBlankSheetRun sheets in a row
+// came with fewer than kBytesPerDrawnSheet bytes read for each.
+class SheetGuard {
+public:
+    explicit SheetGuard(const TxtDoc &doc) : doc_(doc) {}
+    bool NewSheet()
+    {
+        const off_t read = doc_.readSum.Bytes();
+        off_t &runStart = starts_[sheets_ % kBlankSheetRun];
+        const bool runaway = sheets_ >= kBlankSheetRun
+                             && read - runStart < off_t(kBlankSheetRun) * kBytesPerDrawnSheet;
+        runStart = read;
+        ++sheets_;
+        return !runaway;
+    }
+
+private:
+    const TxtDoc &doc_;
+    off_t starts_[kBlankSheetRun] = {};
+    unsigned sheets_ = 0;
+};
+
 // The line loop. Returns the result code; failures raised while drawing, while
 // starting a sheet or while ending the document escape to the caller.
 int PrintLines(ServiceHost &host, Printer &printer, TxtDoc &doc, const QString &pageCaptionFormat,
                unsigned &pages)
 {
     pages = 0;
+    SheetGuard guard(doc);
     bool newPage = true;
     // The sheet to come is due because the last one filled up, not because a
     // form feed asked for it.
@@ -111,6 +133,8 @@ int PrintLines(ServiceHost &host, Printer &printer, TxtDoc &doc, const QString &
         const bool breakMadeAlready =
             newPage && filledUp && ending == kFormFeed && DrawsNothing(doc.line);
         if (newPage && !breakMadeAlready) {
+            if (!guard.NewSheet())
+                return kTooManySheets;
             newPage = false;
             filledUp = false;
             StepTrayImage(host);
@@ -182,8 +206,16 @@ int PrintEscpLines(ServiceHost &host, Printer &printer, TxtDoc &doc,
                    const QString &pageCaptionFormat, unsigned &pages)
 {
     pages = 0;
+    SheetGuard guard(doc);
+    bool runaway = false;
     Reader reader(doc);
     reader.startSheet = [&] {
+        // The reader cannot be stopped from here: the sheet is not started,
+        // and the loop ends the job at once.
+        if (runaway || !guard.NewSheet()) {
+            runaway = true;
+            return;
+        }
         StepTrayImage(host);
         if (pages != 0)
             printer.NewPage();
@@ -193,7 +225,10 @@ int PrintEscpLines(ServiceHost &host, Printer &printer, TxtDoc &doc,
     for (;;) {
         if (!WaitWhilePaused(host))
             return kAborted;
-        if (!reader.Next())
+        const bool more = reader.Next();
+        if (runaway)
+            return kTooManySheets;
+        if (!more)
             return doc.errorCode == 0 ? kPrinted : kPrintFailed;
         host.ProcessMessages();
     }
@@ -201,16 +236,22 @@ int PrintEscpLines(ServiceHost &host, Printer &printer, TxtDoc &doc,
 
 } // namespace
 
-QString LastPrintFailure() { return g_lastFailure; }
+QString TooManySheetsText()
+{
+    return QStringLiteral("tlač by podala %1 hárkov za sebou takmer bez ničoho na nich")
+        .arg(kBlankSheetRun);
+}
 
 int PrintFile(ServiceHost &host, Printer &printer, const std::string &fileName,
               const QString &pageCaptionFormat, PrintedPart *part)
 {
-    g_lastFailure.clear();
+    QString failure;
+    if (part)
+        part->failure.clear();
     TxtDoc doc;
     printer.Refresh();
     doc.LoadFromSettings();
-    printer.SetTitle(QFile::decodeName(QByteArray::fromStdString(fileName)));
+    printer.SetTitle(ShownName(fileName));
     doc.fileName = fileName;
     if (!doc.OpenDoc()) {
         // A file refused now is usually a producer still writing it; let the
@@ -253,10 +294,10 @@ int PrintFile(ServiceHost &host, Printer &printer, const std::string &fileName,
             printer.EndDoc();
     } catch (const std::exception &e) {
         result = kPrintFailed;
-        g_lastFailure = QString::fromUtf8(e.what());
+        failure = QString::fromUtf8(e.what());
     }
-    if (result == kPrintFailed && g_lastFailure.isEmpty() && doc.errorCode >= kErrnoBase)
-        g_lastFailure = QString::fromLocal8Bit(std::strerror(doc.errorCode - kErrnoBase));
+    if (result == kPrintFailed && failure.isEmpty() && doc.errorCode >= kErrnoBase)
+        failure = QString::fromLocal8Bit(std::strerror(doc.errorCode - kErrnoBase));
     if (result != kPrinted)
         AbortQuietly(printer);
 
@@ -267,6 +308,7 @@ int PrintFile(ServiceHost &host, Printer &printer, const std::string &fileName,
         part->end = doc.readSum.Bytes();
         part->sum = doc.readSum.Value();
         part->pages = pages;
+        part->failure = failure;
     }
     return result;
 }
