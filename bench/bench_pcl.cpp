@@ -100,7 +100,7 @@ void Prepare(TxtDoc &doc, int stretch)
         doc.slots[i].face = "Courier New";
         doc.slots[i].size = sizes[i];
     }
-    doc.codePage = 895;
+    doc.codePage = CodePage::Kamenicky;
     doc.stretch = stretch;
     doc.offsetX = 10;
     doc.offsetY = 10;

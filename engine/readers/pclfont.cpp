@@ -5,7 +5,7 @@
 
 #include "engine/readers/pcl.h"
 
-#include "codepages/doctables.h"
+#include "codepages/codepage.h"
 #include "codepages/pclsymbols.h"
 #include "engine/pixels.h"
 #include "engine/readers/escp.h"
@@ -137,9 +137,7 @@ PclReader::ActiveFont &PclReader::Resolve()
     a.request = r;
     if (r.symbolSet < 0) {
         // The configured code page, read as the own codes read it.
-        a.upper = doc_.codePage == 895 ? kKamenickyTable + 128
-                  : doc_.codePage == 0 ? kAnsiTable + 128
-                                       : nullptr;
+        a.upper = TableTo852(doc_.codePage) + 128;
     } else {
         PclSymbolSetTo852(r.symbolSet, &a.upper);
     }
