@@ -59,9 +59,13 @@ bool LooksLikeText(const char *data, std::size_t size)
     // Bit images are mostly NUL bytes where a logo or a bar code is white:
     // in an ESC/P file only the NULs outside its commands count.
     const std::string_view head(data, size);
-    const std::size_t nuls = LooksLikeEscp(head)
-                                 ? EscpTextNuls(head)
-                                 : std::size_t(std::count(head.begin(), head.end(), '\0'));
+    const bool escp = LooksLikeEscp(head);
+    // An ESC/P stream whose text would be mostly codes that print nothing
+    // (a raster or language the reader does not follow) feeds garbage.
+    if (escp && !EscpTextIsPrintable(head))
+        return false;
+    const std::size_t nuls =
+        escp ? EscpTextNuls(head) : std::size_t(std::count(head.begin(), head.end(), '\0'));
     return nuls * 10 <= size;
 }
 
