@@ -113,7 +113,7 @@ bool EscpReader::Next()
         else if (c < 32 || c == 127)
             Control(c);
         else
-            Character(uint8_t(c));
+            TextRun(uint8_t(c));
     }
     return true;
 }

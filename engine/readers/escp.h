@@ -150,6 +150,9 @@ private:
     int32_t Horizontal(int32_t n, int32_t defaultUnit) const;
     int32_t Vertical(int32_t n, int32_t defaultUnit) const;
     void Character(uint8_t c);
+    // Character(first), then the text bytes after it already read, up to a
+    // control code or the right margin.
+    void TextRun(uint8_t first);
     void Print(uint8_t cp852, const Style &style);
 
     int CpiClass() const;
