@@ -40,11 +40,13 @@ struct Options {
     int lineSize;
     bool picaWithoutSize;
     int offset;
+    int pins; // ESC/P: 0 decided from the file, 9 or 24
 };
 
 Options OptionsFrom(uint8_t b)
 {
     static const int codePages[] = {895, 852, 0, 1250};
+    static const int pins[] = {0, 9, 24};
     return Options{
         b & 1,
         codePages[(b >> 1) & 3],
@@ -52,6 +54,7 @@ Options OptionsFrom(uint8_t b)
         75 + ((b >> 4) & 7) % 6,
         ((b >> 4) & 7) == 7,
         (b >> 7) * 25,
+        pins[((b >> 4) & 7) % 3],
     };
 }
 
@@ -105,6 +108,7 @@ void Prepare(TxtDoc &doc, const Options &o, const std::string &path)
     doc.lineSize = o.lineSize;
     doc.offsetX = o.offset;
     doc.offsetY = o.offset;
+    doc.escpPins = o.pins;
     doc.fileName = path;
 }
 
@@ -231,5 +235,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
     const std::string_view head(reinterpret_cast<const char *>(data), size);
     if (EscpTextNuls(head) > std::size_t(std::count(head.begin(), head.end(), '\0')))
         __builtin_trap();
+    // The judges of a stream walk the same commands: they stay inside the
+    // bytes and always answer.
+    const int decided = EscpPinsOf(head);
+    if (decided != 9 && decided != 24)
+        __builtin_trap();
+    (void)EscpTextIsPrintable(head);
     return 0;
 }
