@@ -62,6 +62,9 @@ inline constexpr int kSystemCount = 12;
 struct SettingsBlock {
     std::string iniPath;
     SettingEntry entries[kSettingCount];
+    // The PDF printer's folder when the INI file names none; empty: beside the
+    // INI file. Chosen with the INI path, so it goes with it.
+    QString defaultPdfFolder;
 };
 
 // The program's settings block, holding the built-in defaults until

@@ -5,7 +5,6 @@
 #include "engine/readers/escp.h"
 #include "paint/paintercanvas.h"
 #include "platform/messages.h"
-#include "service/pollservice.h"
 #include "settings/patternguard.h"
 #include "settings/settings.h"
 
@@ -343,10 +342,11 @@ void btnSetupClick(QWidget *owner, SetupHost &host)
     const SettingsBlock snapshot = Settings();
 
     struct LowerSetupOpen {
-        ~LowerSetupOpen() { g_setupOpen = false; }
-    } lowerSetupOpen;
+        SetupHost &host;
+        ~LowerSetupOpen() { host.SetSetupOpen(false); }
+    } lowerSetupOpen{host};
     QPointer<TfrmSetup> dialog = new TfrmSetup(owner);
-    g_setupOpen = true;
+    host.SetSetupOpen(true);
 
     const int result = dialog->exec();
     switch (result) {
@@ -486,7 +486,7 @@ void TfrmSetup::CreateControls()
 
     // The language of the print files, beside the code page they are in.
     cblEscp = new QComboBox(grpCP);
-    cblEscp->addItems({u"Vlastný"_s, u"ESC/P"_s, u"Auto"_s});
+    cblEscp->addItems({u"Vlastný"_s, u"ESC/P"_s, u"Auto"_s, u"PCL"_s});
     cblEscp->setGeometry(104, 28, 60, 20);
     lblEscp = MakeLabel(u"&Jazyk:"_s, grpCP, 106, 12, cblEscp);
     // Below it, the pins of the ESC/P printer the files were written for.

@@ -36,6 +36,9 @@ public:
     virtual void StartPollTimer(int seconds) = 0;
     // Shows or hides the notification-area icon.
     virtual void ShowTrayIcon(bool visible) = 0;
+    // Raised while the settings dialog is open, so that no poll tick reads
+    // settings half edited.
+    virtual void SetSetupOpen(bool open) = 0;
 };
 
 // The font and open-file dialogs, behind a seam so that tests can answer them.

@@ -35,14 +35,9 @@ bool LooksLikeEscp(std::string_view head);
 // The NUL bytes of head that a printer would take as text: not those among
 // ESC/P commands' parameters and bit-image data, where they are white dots.
 std::size_t EscpTextNuls(std::string_view head);
-// Whether what an ESC/P stream's head gives as text can be a printout: false
-// when, of at least kEscpJudgedText such bytes, more than one in six prints
-// nothing (NUL, control codes the printer ignores, DEL; an upper-half byte
-// counts a quarter). A stream the reader cannot follow (a raster it does not
-// know, another printer language) reads so, and would feed sheets of
-// garbage.
-inline constexpr std::size_t kEscpJudgedText = 256;
-bool EscpTextIsPrintable(std::string_view head);
+// Calls each with every byte of head that a printer would take as text, in
+// order: the bytes outside ESC/P commands with their parameters and data.
+void EscpForEachTextByte(std::string_view head, const std::function<void(uint8_t)> &each);
 // Whether doc's open file is read as ESC/P under doc.escp. Looks at the first
 // kEscpDetectBytes without moving the file position.
 bool ReadsAsEscp(TxtDoc &doc);

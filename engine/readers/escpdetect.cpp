@@ -189,52 +189,23 @@ std::size_t CommandLength(std::string_view head, std::size_t at, StreamState &st
 
 } // namespace
 
-namespace {
-
-// Calls text(c) for every byte of head a printer takes as text or a control
-// code: the bytes outside commands, their parameters and image data.
-template <class Text>
-void ForEachTextByte(std::string_view head, Text text)
+void EscpForEachTextByte(std::string_view head, const std::function<void(uint8_t)> &each)
 {
     StreamState state;
     for (std::size_t i = 0; i < head.size();) {
-        const auto c = static_cast<uint8_t>(head[i++]);
+        const char c = head[i++];
         if (c == kEsc && i < head.size())
             i += CommandLength(head, i, state);
         else if (c != kEsc)
-            text(c);
+            each(static_cast<uint8_t>(c));
     }
 }
-
-// Control codes the reader acts on: BS, HT, LF, VT, FF, CR, SO, SI, DC2,
-// DC4, CAN. The others print nothing.
-bool Acted(uint8_t c) { return (c >= 8 && c <= 15) || c == 18 || c == 20 || c == 24; }
-
-} // namespace
 
 std::size_t EscpTextNuls(std::string_view head)
 {
     std::size_t nuls = 0;
-    ForEachTextByte(head, [&nuls](uint8_t c) { nuls += c == 0; });
+    EscpForEachTextByte(head, [&nuls](uint8_t c) { nuls += c == 0; });
     return nuls;
-}
-
-bool EscpTextIsPrintable(std::string_view head)
-{
-    // In quarters of a byte: a code that prints nothing counts whole, a byte
-    // of the upper half a quarter. Letters with accents and frames are
-    // there, but a page of them still holds spaces and plain letters; binary
-    // data has half its bytes there and one in eleven a code printing nothing.
-    std::size_t text = 0;
-    std::size_t unprintable = 0;
-    ForEachTextByte(head, [&](uint8_t c) {
-        ++text;
-        if ((c < 32 && !Acted(c)) || c == 127)
-            unprintable += 4;
-        else if (c >= 128)
-            unprintable += 1;
-    });
-    return text < kEscpJudgedText || unprintable * 6 <= text * 4;
 }
 
 bool ReadsAsEscp(TxtDoc &doc)

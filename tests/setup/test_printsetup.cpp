@@ -4,7 +4,6 @@
 #include "fakemessages.h"
 #include "paint/paintercanvas.h"
 #include "platform/messages.h"
-#include "service/pollservice.h"
 #include "settings/settings.h"
 #include "skipexit.h"
 
@@ -84,6 +83,8 @@ public:
 
     void StartPollTimer(int seconds) override { timers.push_back(seconds); }
     void ShowTrayIcon(bool visible) override { icons.push_back(visible); }
+    void SetSetupOpen(bool open) override { setupOpen = open; }
+    bool setupOpen = false;
 };
 
 void ExpectSameBlock(const SettingsBlock &actual, const SettingsBlock &expected)
@@ -169,7 +170,7 @@ protected:
             auto *dialog = qobject_cast<TfrmSetup *>(QApplication::activeModalWidget());
             ASSERT_NE(dialog, nullptr);
             acted = true;
-            setupOpenWhileShown = g_setupOpen;
+            setupOpenWhileShown = host.setupOpen;
             act(*dialog);
             // A test that leaves the dialog open must not hang the run.
             if (dialog->isVisible()) {
@@ -239,7 +240,7 @@ TEST_P(CancelTest, PutsTheSettingsBackExactlyAsTheyWere)
     EXPECT_TRUE(host.icons.empty());
     EXPECT_FALSE(QFile::exists(IniFile()));
     EXPECT_TRUE(setupOpenWhileShown);
-    EXPECT_FALSE(g_setupOpen);
+    EXPECT_FALSE(host.setupOpen);
 }
 
 INSTANTIATE_TEST_SUITE_P(Closing, CancelTest,
@@ -277,7 +278,7 @@ TEST_F(SetupTest, ApplyRestartsTheTimerAndSetsTheIconButWritesNothing)
     EXPECT_EQ(Setting(Key::Codepage).number, 0);
     EXPECT_EQ(ReadFile(IniFile()), fileBefore);
     EXPECT_TRUE(setupOpenWhileShown);
-    EXPECT_FALSE(g_setupOpen);
+    EXPECT_FALSE(host.setupOpen);
 }
 
 TEST_F(SetupTest, SaveWritesEverySettingToTheFile)
