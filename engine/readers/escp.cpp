@@ -50,6 +50,7 @@ void EscpReader::Reset()
     topMargin_ = 0;
     pageBottom_ = 0;
     rasterGraphics_ = false;
+    colour_ = 0;
     rasterStepH_ = kInch / 360;
     rasterStepV_ = kInch / 360;
 }

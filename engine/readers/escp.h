@@ -172,6 +172,7 @@ private:
     TxtDoc &doc_;
     bool fromFile_;
     int pins_ = 24;
+    int colour_ = 0; // ESC r: 0 black, 1 magenta, 2 cyan, 3 violet, 4 yellow, 5 red, 6 green
     std::string buffer_;
     std::size_t pos_ = 0;
     bool end_ = false;
