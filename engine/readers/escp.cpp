@@ -1,7 +1,7 @@
-// The ESC/P reader: a 24-pin printer's state (pitch, size, emphasis, spacing,
-// margins, tabs, page length) driven by the byte stream, drawing each line on
-// the document's canvas when the line is done. The commands are read by
-// group in the files beside this one.
+// The ESC/P reader: a 9-pin or 24-pin printer's state (pitch, size,
+// emphasis, spacing, margins, tabs, page length) driven by the byte stream,
+// drawing each line on the document's canvas when the line is done. The
+// commands are read by group in the files beside this one.
 
 #include "engine/readers/escp.h"
 #include "engine/readers/escpcommon.h"
