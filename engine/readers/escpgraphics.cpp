@@ -206,7 +206,7 @@ void EscpReader::Graphics(int mode)
             const uint8_t bits = static_cast<uint8_t>(data[col * bytesPerColumn + b]);
             for (int bit = 0; bit < 8; ++bit)
                 if (bits & (0x80 >> bit)) {
-                    const std::size_t row = std::size_t(b * 8 + bit);
+                    const std::size_t row = std::size_t(b) * 8 + std::size_t(bit);
                     image.bits[row * stride + std::size_t(col / 8)] |= uint8_t(0x80 >> (col % 8));
                 }
         }
