@@ -1,16 +1,16 @@
 // The entry point: one instance per user, the application object, the main
 // window and its message loop.
 
-#include "app/velotypmain.h"
 #include "app/application.h"
 #include "app/formstyle.h"
 #include "app/rootnotice.h"
 #include "app/singleinstance.h"
-#include "app/trayimages.h"
-#include "printing/cupsprinter.h"
-#include "printing/dialog/printersetupdialog.h"
-#include "platform/runtimefolder.h"
 #include "app/slovaktexts.h"
+#include "app/trayimages.h"
+#include "app/velotypmain.h"
+#include "platform/runtimefolder.h"
+#include "printing/dialog/printersetupdialog.h"
+#include "printing/printerlist.h"
 #include "settings/settings.h"
 
 #include <QIcon>
@@ -69,7 +69,7 @@ int main(int argc, char *argv[])
     else
         SetMessages(&boxes);
     try {
-        CupsPrinter printer(PdfFolder);
+        PrinterList printer(PdfFolder);
         TfrmMain frmMain(printer, [&printer](QWidget *parent) {
             return RunPrinterSetupDialog(printer, parent);
         });

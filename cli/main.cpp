@@ -5,10 +5,10 @@
 #include "consolehost.h"
 #include "history.h"
 
-#include "printing/cupsprinter.h"
 #include "platform/leftovers.h"
 #include "platform/platformerror.h"
 #include "platform/programfolder.h"
+#include "printing/printerlist.h"
 #include "service/printjob.h"
 #include "settings/settings.h"
 
@@ -166,7 +166,7 @@ bool ParseArguments(int argc, char **argv, Options *options, QString *error)
 }
 
 // Chooses the printer; false with a message when the one asked for is missing.
-bool SelectPrinter(CupsPrinter &printer, const Options &options)
+bool SelectPrinter(PrinterList &printer, const Options &options)
 {
     if (!options.pdf.empty()) {
         printer.SelectPdfPrinter();
@@ -178,7 +178,7 @@ bool SelectPrinter(CupsPrinter &printer, const Options &options)
         const int index = IndexOfPrinter(printers, Decoded(options.printer));
         const QString serverError = printer.ServerError();
         if (index < 0 && !serverError.isEmpty()) {
-            Complain(u"tlačový server %1 nie je dostupný: %2"_s.arg(CupsPrinter::ServerAddress(),
+            Complain(u"tlačový server %1 nie je dostupný: %2"_s.arg(PrinterList::ServerAddress(),
                                                                     serverError));
             return false;
         }
@@ -235,7 +235,7 @@ QString FileProblem(const std::string &file, int *status)
 }
 
 // Prints one file; returns the exit status it stands for.
-int PrintOne(ConsoleHost &host, CupsPrinter &printer, const std::string &file)
+int PrintOne(ConsoleHost &host, PrinterList &printer, const std::string &file)
 {
     const QString name = Decoded(file);
     int problem;
@@ -282,7 +282,7 @@ int PrintOne(ConsoleHost &host, CupsPrinter &printer, const std::string &file)
 // Prints every file of options on the printer they choose; the exit status.
 int PrintAll(const Options &options)
 {
-    CupsPrinter printer(PdfFolder);
+    PrinterList printer(PdfFolder);
     try {
         if (!SelectPrinter(printer, options))
             return kExitOther;

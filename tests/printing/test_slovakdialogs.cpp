@@ -3,10 +3,10 @@
 // Qt's texts that the Slovak texts lack.
 
 #include "app/application.h"
-#include "printing/cupsprinter.h"
+#include "app/slovaktexts.h"
 #include "platform/messages.h"
 #include "printing/dialog/printersetupdialog.h"
-#include "app/slovaktexts.h"
+#include "printing/printerlist.h"
 #include "printingsupport.h"
 #include "setup/printsetup.h"
 #include "skipexit.h"
@@ -193,7 +193,7 @@ TEST_F(SlovakDialogsTest, PrinterDialogWithItsOptionsAndProperties)
 {
     ASSERT_TRUE(Loaded());
     for (const QString &current : {u"capture"_s, u"PDF"_s}) {
-        CupsPrinter printer;
+        PrinterList printer;
         printer.SetPrinterIndex(int(printer.Printers().indexOf(current)));
         ExpectSlovak(
             current == u"PDF"_s ? "PDF" : "queue", [&] { RunPrinterSetupDialog(printer, nullptr); },
