@@ -1,9 +1,9 @@
 #include "paint/paintercanvas.h"
 
 #include "paint/dots.h"
-#include "platform/platformerror.h"
 #include "paint/qtfonts.h"
 #include "pdf/recordedbitmap.h"
+#include "platform/platformerror.h"
 
 #include <QPaintEngine>
 #include <QPainter>
@@ -45,7 +45,7 @@ QImage InkOnly(const QImage &image)
 // Replayed drawing painted through a QPainter.
 class PainterSink : public BitmapSink {
 public:
-    explicit PainterSink(QPainter &painter) : painter_(painter) {}
+    PainterSink(QPainter &painter, QtFaces &faces) : painter_(painter), faces_(faces) {}
 
     void Enter(const QRect &target, const QSize &size) override
     {
@@ -65,7 +65,7 @@ public:
     void Text(const ResolvedFont &font, int x, int y, std::string_view cp852, int width,
               bool underline) override
     {
-        PaintText(painter_, font, x, y, cp852);
+        PaintText(painter_, faces_, font, x, y, cp852);
         if (underline)
             PaintUnderline(painter_, font, x, y, width);
     }
@@ -76,6 +76,7 @@ public:
 
 private:
     QPainter &painter_;
+    QtFaces &faces_;
 };
 
 // The dark pixels of an image as dots: below the middle grey, as a threshold
@@ -134,7 +135,7 @@ void PainterCanvas::TextOut(int x, int y, std::string_view cp852)
     const ResolvedFont &f = font_.Current();
     if (activate_ && !activate_())
         return;
-    PaintText(painter_, f, x, y, cp852);
+    PaintText(painter_, faces_, f, x, y, cp852);
     if (font_.Requested().underline)
         PaintUnderline(painter_, f, x, y, f.Width(cp852));
 }
@@ -150,7 +151,7 @@ void PainterCanvas::StretchDraw(const QRect &rect, const Bitmap &bitmap)
         image->Paint(painter_, rect);
         return;
     }
-    PainterSink sink(painter_);
+    PainterSink sink(painter_, faces_);
     bitmap.Replay(sink, rect);
 }
 

@@ -7,8 +7,9 @@
 // Drawing on a printer: begin a QPainter on the QPrinter and wrap it in a
 // PainterCanvas with the printer's logicalDpiX()/logicalDpiY().
 
-#include "platform/canvas.h"
+#include "paint/qtfonts.h"
 #include "pdf/fonts/glyphs.h"
+#include "platform/canvas.h"
 
 #include <QImage>
 
@@ -59,6 +60,7 @@ private:
 
     QPainter &painter_;
     CanvasFont font_;
+    QtFaces faces_;
     std::function<bool()> activate_;
     BitmapKind bitmapKind_ = BitmapKind::Recorded;
 };

@@ -2,8 +2,8 @@
 // through Qt. A page must break and place its text alike in both, so for the
 // same face the two formers must give the same cells to the last 1/64 pixel.
 
-#include "pdf/fonts/ftfonts.h"
 #include "paint/qtfonts.h"
+#include "pdf/fonts/ftfonts.h"
 
 #include "skipexit.h"
 
@@ -31,8 +31,7 @@ TEST_P(FontFormers, GiveTheSameCellsForTheSameFace)
     const auto qt = FormWithQt(c.font, c.pixelSize);
     const auto ft = FormWithFontconfig(c.font, c.pixelSize);
     ASSERT_TRUE(ft->face);
-    EXPECT_EQ(static_cast<const QtResolvedFont &>(*qt).raw.familyName().toStdString(),
-              ft->face->Family());
+    EXPECT_EQ(QtFaceOf(*qt).raw.familyName().toStdString(), ft->face->Family());
 
     EXPECT_EQ(qt->metrics, ft->metrics);
     EXPECT_EQ(qt->fixedPitch, ft->fixedPitch);
