@@ -9,6 +9,7 @@
 #include "printing/printerlist.h"
 #include "printingsupport.h"
 #include "setup/printsetup.h"
+#include "setup/setupdialogs.h"
 #include "skipexit.h"
 
 #include <QAbstractButton>

@@ -2,10 +2,12 @@
 
 #include "engine/printdoc.h"
 #include "fakemessages.h"
-#include "platform/messages.h"
 #include "paint/paintercanvas.h"
+#include "platform/messages.h"
 #include "service/pollservice.h"
 #include "settings/settings.h"
+#include "setup/previewsamples.h"
+#include "setup/setupdialogs.h"
 #include "skipexit.h"
 
 #include <QApplication>
