@@ -1,5 +1,7 @@
 #include "app/velotypmain.h"
 
+#include "platform/messages.h"
+
 #include "app/application.h"
 #include "app/historywindow.h"
 #include "app/trayimages.h"
@@ -188,6 +190,8 @@ QTableView &TfrmMain::CreateControls()
     icoTray = new QSystemTrayIcon(imgTrayIcons.value(trayIconIndex_), this);
     icoTray->setObjectName(u"icoTray"_s);
     icoTray->setToolTip(u"Modul Velotyp"_s);
+    problems_ = std::make_unique<ProblemBoard>(
+        *this, *icoTray, [this] { ShowProblems(); }, [this] { Soon(0); });
 
     // Attached to the icon in name only: no mouse action opens it.
     pmnuTray = new QMenu(this);
@@ -428,24 +432,66 @@ void TfrmMain::SetPaused(int paused)
 void TfrmMain::SetTrayImage(int index)
 {
     trayIconIndex_ = index;
-    if (index >= 0 && index < imgTrayIcons.size())
-        icoTray->setIcon(imgTrayIcons[index]);
+    if (index < 0 || index >= imgTrayIcons.size())
+        return;
+    icoTray->setIcon(problems_ && !problems_->Empty() ? ProblemBoard::Marked(imgTrayIcons[index])
+                                                      : imgTrayIcons[index]);
 }
 
 void TfrmMain::ShowTrayState() { SetTrayImage(IsPaused() != 0 ? 1 : 0); }
 
 void TfrmMain::SetStatusCaption(const QString &caption)
 {
-    // A group box takes '&' as an access key; file names in the status line
-    // must show it as it is.
-    grpFiles->setTitle(QString(caption).replace(u'&', u"&&"_s));
+    statusCaption_ = caption;
+    ShowProblems();
 }
 
 void TfrmMain::SetWaitHint(const QString &hint)
 {
-    // The hint of a minimised window is all the user sees of a stuck queue.
-    icoTray->setToolTip(hint.isEmpty() ? u"Modul Velotyp"_s : QString(u"Modul Velotyp\n"_s + hint));
+    waitHint_ = hint;
+    ShowProblems();
 }
+
+void TfrmMain::ShowProblems()
+{
+    const QStringList problems = Problems();
+    QString status = statusCaption_;
+    if (!problems.isEmpty())
+        status += (status.isEmpty() ? QString() : u" \u2013 "_s) + problems.first();
+    // A group box takes '&' as an access key; file names in the status line
+    // must show it as it is.
+    grpFiles->setTitle(status.replace(u'&', u"&&"_s));
+    // The hint of a minimised window is all the user sees of a stuck queue.
+    QStringList tip{u"Modul Velotyp"_s};
+    if (!waitHint_.isEmpty())
+        tip << waitHint_;
+    tip << problems;
+    icoTray->setToolTip(tip.join(u'\n'));
+    SetTrayImage(trayIconIndex_);
+}
+
+QStringList TfrmMain::Problems() const { return problems_ ? problems_->Lines() : QStringList(); }
+
+// Without a display nobody sees a window, a tray or a notification: the
+// console boxes say it all, as for any other host.
+void TfrmMain::ReportProblem(const QString &key, const QString &text, const QString &boxCaption)
+{
+    if (!Messages().Attended())
+        ServiceHost::ReportProblem(key, text, boxCaption);
+    else
+        problems_->Report(key, text, boxCaption);
+}
+
+void TfrmMain::ClearProblem(const QString &key) { problems_->Clear(key); }
+
+RetryAnswer TfrmMain::AskRetry(const std::string &name, const QString &question)
+{
+    if (!Messages().Attended())
+        return ServiceHost::AskRetry(name, question);
+    return problems_->AskRetry(name, question);
+}
+
+RetryAnswer TfrmMain::TakeAnswer(const std::string &name) { return problems_->TakeAnswer(name); }
 
 void TfrmMain::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 

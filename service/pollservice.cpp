@@ -270,6 +270,7 @@ bool PollService::PassedOver(const std::string &name)
     if (IdentityOf(name, &now) && now == rejected->second)
         return true;
     notPrintouts_.erase(rejected);
+    host_.ClearProblem(u"refused:"_s + Shown(name));
     return false;
 }
 
@@ -280,10 +281,11 @@ void PollService::RejectNotPrintout(int row)
     if (IdentityOf(name, &identity))
         notPrintouts_[name] = identity;
     RemoveRow(row);
-    Messages().Show(u"Súbor \""_s + Shown(name)
-                        + u"\" nie je tlačový výstup (program, archív alebo binárne údaje)."
-                          u"\nNevytlačím ho a nechám ho na mieste."_s,
-                    u"Velotyp"_s, MsgButtons::Ok, MsgIcon::None);
+    host_.ReportProblem(u"refused:"_s + Shown(name),
+                        u"Súbor \""_s + Shown(name)
+                            + u"\" nie je tlačový výstup (program, archív alebo binárne údaje)."
+                              u"\nNevytlačím ho a nechám ho na mieste."_s,
+                        u"Velotyp"_s);
 }
 
 // A file that cannot be opened yet keeps its row and its place; the first one
@@ -295,6 +297,18 @@ void PollService::PrintFirstReady()
         if (NeverPrinted(name)) {
             RemoveRow(row--);
             continue;
+        }
+        // An answer to the question after its failed job, given meanwhile.
+        switch (host_.TakeAnswer(name)) {
+        case RetryAnswer::PutAside:
+            if (PutAside(name))
+                --row;
+            continue;
+        case RetryAnswer::Retry:
+            backoff_.Forget(name);
+            break;
+        case RetryAnswer::Later:
+            break;
         }
         // After a failed job the file waits out its pause; the files behind
         // it go on printing.
@@ -353,11 +367,14 @@ void PollService::PrintHead(int row)
     if (result == kPrintFailed) {
         // The cause, when known, on a line of its own below the usual text.
         const QString cause = LastPrintFailure();
-        const MsgAnswer answer = Messages().Show(
-            u"Chyba pri tlači súboru \""_s + Shown(name) + u"\". \nZopakovať tlač?"_s
-                + (cause.isEmpty() ? QString() : QString(u'\n' + cause)),
-            u"Chyba tlače"_s, MsgButtons::YesNo, MsgIcon::None);
-        if (answer == MsgAnswer::No) {
+        host_.ReportProblem(u"print:"_s + (cause.isEmpty() ? Shown(name) : cause),
+                            u"Chyba pri tlači súboru \""_s + Shown(name) + u"\"."_s
+                                + (cause.isEmpty() ? QString() : QString(u'\n' + cause)),
+                            QString());
+        const RetryAnswer answer = host_.AskRetry(
+            name, u"Chyba pri tlači súboru \""_s + Shown(name) + u"\". \nZopakovať tlač?"_s
+                      + (cause.isEmpty() ? QString() : QString(u'\n' + cause)));
+        if (answer == RetryAnswer::PutAside) {
             why = HistoryResult::Discarded;
             // Handed over unprinted: all the file holds now counts as dealt with.
             printed = PrintedPart();
@@ -373,6 +390,8 @@ void PollService::PrintHead(int row)
         } else {
             backoff_.Failed(name);
         }
+    } else if (result == kPrinted) {
+        host_.ClearProblem(u"print"_s);
     }
 
     // Where the built-in PDF printer put the printout is otherwise nowhere to
@@ -399,6 +418,23 @@ void PollService::PrintHead(int row)
     }
 }
 
+bool PollService::PutAside(const std::string &name)
+{
+    // Handed over unprinted: all the file holds now counts as dealt with.
+    PrintedPart printed;
+    if (!ContentsOf(name, &printed)) {
+        // Gone meanwhile: nothing is left to claim.
+        const int gone = RowOf(name);
+        if (gone > 0)
+            RemoveRow(gone);
+        grid_.SetSelectedRow(grid_.RowCount() > 1 ? 1 : -1);
+        return gone > 0;
+    }
+    const int before = RowOf(name);
+    LeaveQueue(name, printed, HistoryResult::Discarded);
+    return before > 0 && RowOf(name) <= 0;
+}
+
 void PollService::LeaveQueue(const std::string &name, const PrintedPart &printed, HistoryResult why)
 {
     backoff_.Forget(name);
@@ -410,15 +446,17 @@ void PollService::LeaveQueue(const std::string &name, const PrintedPart &printed
         return;
     if (claimed == 0 || claimed == kMissing) {
         printedFiles_.Forget(name);
+        host_.ClearProblem(u"claim:"_s + Shown(name));
     } else {
         // Printed but not claimable: it leaves the queue and stays out while
         // unchanged. The user hears of it once; a window's user may also find
         // printing paused, where nobody could lift the pause it stays on.
         if (!printedFiles_.Knows(name)) {
-            Messages().Show(
+            host_.ReportProblem(
+                u"claim:"_s + Shown(name),
                 u"Vytlačený súbor \""_s + Shown(name)
                     + u"\" sa nepodarilo vymazať. \nPravdepodobne je len na čítanie. Vymažte ho ručne."_s,
-                u"Chyba pri odstraňovaní súboru"_s, MsgButtons::Ok, MsgIcon::None);
+                u"Chyba pri odstraňovaní súboru"_s);
             if (Messages().Attended())
                 host_.SetPaused(1);
         }

@@ -76,6 +76,9 @@ private:
     // What happens to a file that leaves the queue after its job, printed or
     // handed over with "Nie" (part: what of it counts as printed).
     void LeaveQueue(const std::string &name, const PrintedPart &part, HistoryResult why);
+    // Claims a failed file unprinted, as the user asked; true when its row
+    // left the queue.
+    bool PutAside(const std::string &name);
     // Claims a file that leaves the queue and watches it for writers; returns
     // 0 or the error code a delete would have given. expected: only that file.
     int Claim(const std::string &name, const FileIdentity *expected, off_t end,

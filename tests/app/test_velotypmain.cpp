@@ -1,10 +1,10 @@
 // The main window on the offscreen platform: pause, printer choice, the queue
 // grid, keyboard handling, closing during a tick and the error report.
 
-#include "app/velotypmain.h"
 #include "app/application.h"
 #include "app/rootnotice.h"
 #include "app/trayimages.h"
+#include "app/velotypmain.h"
 #include "fakemessages.h"
 #include "fakeprinter.h"
 #include "platform/messages.h"
@@ -24,6 +24,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTableView>
@@ -566,6 +567,113 @@ TEST_F(MainWindowTest, WithoutADisplayAFailedJobKeepsItsFile)
     EXPECT_TRUE(QFile::exists(QString::fromStdString(file)));
     ASSERT_EQ(w.Queue().RowCount(), 2);
     EXPECT_EQ(w.Queue().Name(1), file);
+}
+
+// The boxes open over the window that wait for nobody, by caption.
+std::vector<QMessageBox *> OpenBoxes(const QString &caption)
+{
+    std::vector<QMessageBox *> boxes;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *box = qobject_cast<QMessageBox *>(widget);
+        if (box && box->isVisible() && box->windowTitle() == caption)
+            boxes.push_back(box);
+    }
+    return boxes;
+}
+
+class ProblemTest : public MainWindowTest {
+protected:
+    TfrmMain &CreateWithFiles(const std::vector<const char *> &names)
+    {
+        for (const char *name : names)
+            WriteOldFile(Path(name), "text\n");
+        TfrmMain &w = Create("[Path]\nPath1=" + Path("*.prn") + "\n[System]\nTimer=0\n");
+        w.show();
+        return w;
+    }
+    void Tick()
+    {
+        QTimerEvent expiry(1);
+        QCoreApplication::sendEvent(window.get(), &expiry);
+        QCoreApplication::processEvents();
+    }
+};
+
+// A failed job once stopped everything behind a modal question: now the
+// question waits beside the window, the cause shows in the status line and
+// on the tray icon, and the next file prints at the next tick.
+TEST_F(ProblemTest, AFailedJobAsksBesideTheWindowAndTheNextFilePrints)
+{
+    TfrmMain &w = CreateWithFiles({"a.prn", "b.prn"});
+    const QIcon running = w.icoTray->icon();
+    printer.failEndDoc = true;
+    Tick();
+    EXPECT_TRUE(messages.shown.empty()) << "a modal box";
+    const std::vector<QMessageBox *> asked = OpenBoxes(u"Chyba tlače"_s);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0]->windowModality(), Qt::NonModal);
+    EXPECT_TRUE(asked[0]->text().contains(u"a.prn"_s));
+    ASSERT_EQ(w.Problems().size(), 1);
+    EXPECT_TRUE(w.grpFiles->title().contains(w.Problems().first()))
+        << w.grpFiles->title().toStdString();
+    EXPECT_TRUE(w.icoTray->toolTip().contains(w.Problems().first()))
+        << w.icoTray->toolTip().toStdString();
+    EXPECT_NE(w.icoTray->icon().pixmap(16, 16).toImage(), running.pixmap(16, 16).toImage());
+
+    printer.failEndDoc = false;
+    Tick();
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("b.prn")))) << "b.prn waited";
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(Path("a.prn"))));
+    EXPECT_TRUE(w.Problems().isEmpty()) << "the cause went with the printout";
+    EXPECT_FALSE(w.grpFiles->title().contains(u"Chyba"_s)) << w.grpFiles->title().toStdString();
+    EXPECT_TRUE(OpenBoxes(u"Chyba tlače"_s).empty());
+}
+
+TEST_F(ProblemTest, OneCauseIsAskedAboutOnce)
+{
+    TfrmMain &w = CreateWithFiles({"a.prn", "b.prn", "c.prn"});
+    printer.failEndDoc = true;
+    for (int i = 0; i < 4; ++i)
+        Tick();
+    EXPECT_EQ(printer.Count("EndDoc"), 3) << "every file was tried";
+    EXPECT_EQ(OpenBoxes(u"Chyba tlače"_s).size(), 1u);
+    EXPECT_EQ(w.Problems().size(), 1);
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(ProblemTest, PuttingTheFileAsideClaimsItAtTheNextTick)
+{
+    TfrmMain &w = CreateWithFiles({"a.prn"});
+    printer.failEndDoc = true;
+    Tick();
+    const std::vector<QMessageBox *> asked = OpenBoxes(u"Chyba tlače"_s);
+    ASSERT_EQ(asked.size(), 1u);
+    QAbstractButton *putAside = nullptr;
+    for (QAbstractButton *button : asked[0]->buttons()) {
+        if (button->text() == u"Odložiť do histórie"_s)
+            putAside = button;
+    }
+    ASSERT_NE(putAside, nullptr);
+    putAside->click();
+    Tick();
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("a.prn"))));
+    EXPECT_EQ(w.Queue().RowCount(), 1) << "still queued";
+    EXPECT_EQ(printer.Count("EndDoc"), 1) << "printed again";
+}
+
+TEST_F(ProblemTest, ARefusedFileIsReportedOnceWithoutAModalBox)
+{
+    WriteOldFile(Path("tool.prn"),
+                 std::string("MZ\0\0\x90\0\x03\0\0\0", 10) + std::string(600, '\0'));
+    TfrmMain &w = CreateWithFiles({"a.prn"});
+    Tick();
+    Tick();
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(OpenBoxes(u"Velotyp"_s).size(), 1u);
+    ASSERT_EQ(w.Problems().size(), 1);
+    EXPECT_TRUE(w.Problems().first().contains(u"tool.prn"_s));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("a.prn")))) << "the other file waited";
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(Path("tool.prn"))));
 }
 
 TEST_F(MainWindowTest, StatusCaptionKeepsAmpersands)
