@@ -45,6 +45,38 @@ QByteArray JobName(const QString &title)
     return (ellipsis + name).toUtf8();
 }
 
+// Why the server refused a job, in the user's words: the server's own text is
+// English and names IPP terms. Reasons without words of their own keep the
+// server's text; a queue the server no longer lists is gone, whatever the
+// server said about it.
+QString RefusalReason(ipp_status_t status, const QString &serverText, bool queueListed)
+{
+    if (!queueListed && status != IPP_STATUS_ERROR_SERVICE_UNAVAILABLE)
+        status = IPP_STATUS_ERROR_NOT_FOUND;
+    switch (status) {
+    case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS:
+        return u"tlačiareň neprijíma úlohy (na serveri je zastavené prijímanie)"_s;
+    case IPP_STATUS_ERROR_PRINTER_IS_DEACTIVATED:
+        return u"tlačiareň je na serveri vypnutá"_s;
+    case IPP_STATUS_ERROR_NOT_FOUND:
+        return u"tlačiareň na tlačovom serveri neexistuje"_s;
+    case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE:
+        return u"tlačový server nie je dostupný"_s;
+    case IPP_STATUS_ERROR_NOT_AUTHENTICATED:
+    case IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED:
+        return u"tlačiareň vyžaduje prihlásenie"_s;
+    case IPP_STATUS_ERROR_FORBIDDEN:
+    case IPP_STATUS_ERROR_NOT_AUTHORIZED:
+        return u"tlač na túto tlačiareň nie je dovolená"_s;
+    case IPP_STATUS_ERROR_DOCUMENT_FORMAT_NOT_SUPPORTED:
+        return u"tlačiareň nepozná formát úlohy"_s;
+    case IPP_STATUS_ERROR_TOO_MANY_JOBS:
+        return u"tlačiareň má priveľa úloh"_s;
+    default:
+        return serverText;
+    }
+}
+
 // A CUPS destination looked up afresh; freed with the object.
 class NamedDest {
 public:
@@ -276,8 +308,8 @@ void CupsPrinter::BeginDoc()
     auto job = std::make_unique<Job>();
     job->queue = CurrentQueue();
     if (job->queue.isEmpty() && ServerDown())
-        Fail(u"Tlačový server nie je dostupný, predvolená tlačiareň sa nedá zistiť (%1)."_s.arg(
-            serverError_));
+        Fail(u"Tlačový server %1 nie je dostupný, predvolená tlačiareň sa nedá zistiť."_s.arg(
+            ServerAddress()));
     if (job->queue.isEmpty())
         Fail(u"Tlačový server nemá predvolenú tlačiareň."_s);
 
@@ -350,8 +382,11 @@ void CupsPrinter::SendJob(Job &job)
                                         JobName(title_).constData(), count, options);
     Cups().freeOptions(count, options);
     if (jobId <= 0) {
+        // Read before the look-up below asks the server again.
+        const ipp_status_t status = Cups().lastError();
+        const QString serverText = QString::fromUtf8(Cups().lastErrorString());
         Fail(u"Tlačiareň %1 neprijala úlohu: %2"_s.arg(
-            Quoted(job.queue), QString::fromUtf8(Cups().lastErrorString())));
+            Quoted(job.queue), RefusalReason(status, serverText, NamedDest(job.queue).get())));
     }
     lastJobId_ = jobId;
 }

@@ -371,9 +371,13 @@ void PollService::PrintHead(int row)
                             u"Chyba pri tlači súboru \""_s + Shown(name) + u"\"."_s
                                 + (cause.isEmpty() ? QString() : QString(u'\n' + cause)),
                             QString());
+        // The reason first, then the question, and what putting the file
+        // aside means: it leaves the folder for the kept copies.
         const RetryAnswer answer = host_.AskRetry(
-            name, u"Chyba pri tlači súboru \""_s + Shown(name) + u"\". \nZopakovať tlač?"_s
-                      + (cause.isEmpty() ? QString() : QString(u'\n' + cause)));
+            name, u"Chyba pri tlači súboru \""_s + Shown(name) + u"\"."_s
+                      + (cause.isEmpty() ? QString() : QString(u'\n' + cause))
+                      + u"\n\nZopakovať tlač? Inak sa súbor odloží do histórie: z priečinka"
+                        u" zmizne a jeho kópia ostane v histórii."_s);
         if (answer == RetryAnswer::PutAside) {
             why = HistoryResult::Discarded;
             // Handed over unprinted: all the file holds now counts as dealt with.

@@ -197,12 +197,15 @@ struct Refusal {
     // "capture"; returns false when it could not.
     bool (*prepare)(PrinterList &printer);
     bool (*undo)();
+    // Part of the reason the message gives, in Slovak; empty: not checked.
+    const char *reason;
 };
 
 const Refusal kRefusals[] = {
     {"RejectingQueue",
      [](PrinterList &) { return TestServer::Admin(u"cupsreject"_s, {u"capture"_s}); },
-     [] { return TestServer::Admin(u"cupsaccept"_s, {u"capture"_s}); }},
+     [] { return TestServer::Admin(u"cupsaccept"_s, {u"capture"_s}); },
+     "tlačiareň neprijíma úlohy"},
     {"DeletedQueue",
      [](PrinterList &printer) {
          if (!TestServer::AddCaptureQueue(u"doomed"_s, TestServer::Folder() + u"/jobs-doomed"_s))
@@ -215,7 +218,7 @@ const Refusal kRefusals[] = {
          // Gone from the list, the selection is kept but shows nowhere.
          return printer.PrinterIndex() == -1 && printer.PrinterName() == u"doomed"_s;
      },
-     [] { return true; }},
+     [] { return true; }, "neexistuje"},
     {"StoppedServer",
      [](PrinterList &printer) {
          if (!TestServer::Stop())
@@ -223,7 +226,7 @@ const Refusal kRefusals[] = {
          printer.Refresh();
          return printer.Printers() == QStringList{u"PDF"_s} && printer.PrinterIndex() == -1;
      },
-     [] { return TestServer::Start(); }},
+     [] { return TestServer::Start(); }, ""},
 };
 
 class RefusedJobTest : public CupsPrinterTest, public ::testing::WithParamInterface<Refusal> {};
@@ -243,6 +246,8 @@ TEST_P(RefusedJobTest, EndDocRaisesWithTheServersReason)
     } catch (const PlatformError &e) {
         EXPECT_FALSE(QString::fromUtf8(e.what()).isEmpty());
         EXPECT_EQ(printer.LastError(), QString::fromUtf8(e.what()));
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QString::fromUtf8(GetParam().reason)))
+            << e.what();
     }
     EXPECT_FALSE(printer.Printing());
     EXPECT_EQ(printer.LastJobId(), 0);

@@ -474,7 +474,8 @@ TEST_P(PollServiceFailed, AsksWhetherToTryAgain)
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text,
               u"Chyba pri tlači súboru \""_s + QString::fromStdString(dir / "a.prn")
-                  + u"\". \nZopakovať tlač?\nTlačový server úlohu neprijal."_s);
+                  + u"\".\nTlačový server úlohu neprijal.\n\nZopakovať tlač? Inak sa súbor"
+                    u" odloží do histórie: z priečinka zmizne a jeho kópia ostane v histórii."_s);
     EXPECT_EQ(boxes.shown[0].caption, u"Chyba tlače"_s);
     EXPECT_EQ(boxes.shown[0].buttons, MsgButtons::YesNo);
     EXPECT_EQ(boxes.shown[0].icon, MsgIcon::None);
