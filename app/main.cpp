@@ -2,6 +2,7 @@
 // window and its message loop.
 
 #include "app/application.h"
+#include "app/commandline.h"
 #include "app/formstyle.h"
 #include "app/rootnotice.h"
 #include "app/singleinstance.h"
@@ -36,6 +37,24 @@ QIcon ProgramIcon()
 
 int main(int argc, char *argv[])
 {
+    // Answered before anything else: neither the lock nor the folders are
+    // touched for the help, the version or a mistyped option.
+    const CommandLine line = ReadCommandLine(argc, argv);
+    switch (line.request) {
+    case StartRequest::Help:
+        std::fputs(UsageText().toLocal8Bit().constData(), stdout);
+        return 0;
+    case StartRequest::Version:
+        std::fputs(VersionText().toLocal8Bit().constData(), stdout);
+        return 0;
+    case StartRequest::Error:
+        std::fprintf(stderr, "velotyp: %s\n%s", line.error.toLocal8Bit().constData(),
+                     UsageText().toLocal8Bit().constData());
+        return 2;
+    case StartRequest::Run:
+        break;
+    }
+
     ChooseRuntimeFolder();
     // Taken before the display is opened, so a second instance costs nothing.
     std::unique_ptr<QLockFile> lock;
