@@ -11,9 +11,11 @@
 #include "app/velotypmain.h"
 #include "platform/runtimefolder.h"
 #include "printing/dialog/printersetupdialog.h"
+#include "printing/printerchoicesfile.h"
 #include "printing/printerlist.h"
 #include "settings/settings.h"
 
+#include <QFile>
 #include <QIcon>
 #include <QPixmap>
 
@@ -89,9 +91,21 @@ int main(int argc, char *argv[])
         SetMessages(&boxes);
     try {
         PrinterList printer(PdfFolder);
-        TfrmMain frmMain(printer, [&printer](QWidget *parent) {
-            return RunPrinterSetupDialog(printer, parent);
+        QString choicesFile;
+        TfrmMain frmMain(printer, [&printer, &choicesFile](QWidget *parent) {
+            if (!RunPrinterSetupDialog(printer, parent))
+                return false;
+            // Kept for the next start, each printer's under its name.
+            QString error;
+            if (!WritePrinterChoices(choicesFile, printer.AllChoices(), &error))
+                ReportError(
+                    u"Nastavenia tlačiarne sa nedajú uložiť do %1: %2"_s.arg(choicesFile, error));
+            return true;
         });
+        // Beside the INI file, which the window's construction has found.
+        choicesFile =
+            PrinterChoicesPath(QFile::decodeName(QByteArray::fromStdString(Settings().iniPath)));
+        printer.SetAllChoices(ReadPrinterChoices(choicesFile));
         frmMain.FormCreate();
         // Until the first tick; a box would hold up the window and the queue.
         if (const QString notice = RootNotice(::geteuid()); !notice.isEmpty()) {

@@ -270,21 +270,14 @@ QString CupsPrinter::Title() const { return title_; }
 
 void CupsPrinter::SetChoices(const QString &queue, const PrinterChoices &choices)
 {
-    choicesQueue_ = queue;
-    choices_ = std::make_unique<PrinterChoices>(choices);
-    geometry_.reset();
-}
-
-void CupsPrinter::ClearChoices()
-{
-    choicesQueue_.clear();
-    choices_.reset();
+    choices_[queue] = choices;
     geometry_.reset();
 }
 
 const PrinterChoices *CupsPrinter::ChoicesFor(const QString &queue) const
 {
-    return choices_ && choicesQueue_ == queue ? choices_.get() : nullptr;
+    const auto found = choices_.find(queue);
+    return found == choices_.end() ? nullptr : &found->second;
 }
 
 PrinterGeometry CupsPrinter::Geometry()

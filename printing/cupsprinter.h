@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -77,11 +78,12 @@ public:
     static QString ServerAddress();
 
     // The choices of the setup dialog for queue: they travel with its jobs
-    // only, and replace those given for any queue before.
+    // only, and replace those given for it before. Each queue keeps its own.
     void SetChoices(const QString &queue, const PrinterChoices &choices);
-    void ClearChoices();
     // The choices for queue, null when none were given.
     const PrinterChoices *ChoicesFor(const QString &queue) const;
+    // Every queue's choices, by the queue's name.
+    const std::map<QString, PrinterChoices> &AllChoices() const { return choices_; }
     // Resolution and sheet of the current queue's jobs.
     PrinterGeometry Geometry();
 
@@ -101,8 +103,7 @@ private:
     QString serverError_;
     QString chosenQueue_;
     QString title_;
-    QString choicesQueue_;
-    std::unique_ptr<PrinterChoices> choices_;
+    std::map<QString, PrinterChoices> choices_;
     std::unique_ptr<PrinterGeometry> geometry_;
     std::unique_ptr<Job> job_;
     int lastJobId_ = 0;

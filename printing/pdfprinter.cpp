@@ -65,8 +65,6 @@ void PdfPrinter::SetChoices(const PrinterChoices &choices)
     choices_ = std::make_unique<PrinterChoices>(choices);
 }
 
-void PdfPrinter::ClearChoices() { choices_.reset(); }
-
 const PrinterChoices *PdfPrinter::Choices() const { return choices_.get(); }
 
 QString PdfPrinter::FolderForJob() const

@@ -53,7 +53,6 @@ public:
     // The paper and orientation chosen for the files (a PDF has no
     // unprintable margins, so only those count); A4 upright without.
     void SetChoices(const PrinterChoices &choices);
-    void ClearChoices();
     const PrinterChoices *Choices() const;
     // 600 dpi and the chosen paper, with the usual printer's margins.
     PrinterGeometry Geometry() const;

@@ -125,10 +125,28 @@ void PrinterList::ChooseForCurrent(const PrinterChoices &choices)
     RefuseWhilePrinting();
     if (&Current() == &pdf_) {
         pdf_.SetChoices(choices);
-        cups_.ClearChoices();
     } else {
         cups_.SetChoices(cups_.CurrentQueue(), choices);
-        pdf_.ClearChoices();
+    }
+}
+
+ChoicesByPrinter PrinterList::AllChoices() const
+{
+    ChoicesByPrinter all = cups_.AllChoices();
+    if (const PrinterChoices *pdf = pdf_.Choices())
+        all[PdfPrinter::Name()] = *pdf;
+    return all;
+}
+
+void PrinterList::SetAllChoices(const ChoicesByPrinter &choices)
+{
+    RefuseWhilePrinting();
+    for (const auto &[name, chosen] : choices) {
+        if (name == PdfPrinter::Name()) {
+            pdf_.SetChoices(chosen);
+        } else {
+            cups_.SetChoices(name, chosen);
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include "platform/printer.h"
 #include "printing/cupsprinter.h"
 #include "printing/pdfprinter.h"
+#include "printing/printerchoicesfile.h"
 
 #include <QString>
 #include <QStringList>
@@ -68,11 +69,14 @@ public:
     QStringList QueueNames();
 
     // The choices of the printer setup dialog for the current printer, null
-    // when none were made; ChooseFor makes them the current printer's (only
-    // one printer keeps choices at a time). They travel with that printer's
-    // jobs only.
+    // when none were made; ChooseForCurrent makes them the current printer's.
+    // Each printer keeps its own, and they travel with its jobs only.
     const PrinterChoices *CurrentChoices();
     void ChooseForCurrent(const PrinterChoices &choices);
+    // Every printer's choices by its name ("PDF" for the built-in printer),
+    // to be kept across starts; SetAllChoices puts them back.
+    ChoicesByPrinter AllChoices() const;
+    void SetAllChoices(const ChoicesByPrinter &choices);
     // Resolution and page layout of the current printer's sheets.
     PrinterGeometry CurrentGeometry();
 

@@ -7,6 +7,7 @@
 #include "platform/platformerror.h"
 #include "printing/dialog/dialogpagelayout.h"
 #include "printing/dialog/printersetup.h"
+#include "printing/printerchoicesfile.h"
 #include "printing/printerlist.h"
 #include "skipexit.h"
 
@@ -371,6 +372,57 @@ TEST_F(CupsPrinterTest, SetupOptionsTravelWithTheJobsOfTheirPrinterOnly)
     ASSERT_TRUE(TestServer::Admin(u"lpadmin"_s, {u"-x"_s, u"fleeting"_s}));
     EXPECT_THROW(dialog.Apply(fleeting), PlatformError);
     ASSERT_TRUE(TestServer::Admin(u"lpadmin"_s, {u"-x"_s, u"duplex"_s}));
+}
+
+// "Vlastnosti" once kept its choices until the next start, and only for the
+// printer chosen last: each printer now keeps its own, stored beside the INI
+// file, and they reach the job after a restart.
+TEST_F(CupsPrinterTest, EachPrintersChoicesSurviveARestartAndReachTheJob)
+{
+    ASSERT_TRUE(AddDriverQueue(u"kept"_s));
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = PrinterChoicesPath(folder.filePath(u"velotyp.ini"_s));
+    const QString pdfOut = folder.filePath(u"out.pdf"_s);
+    {
+        PrinterList before;
+        before.SetPrinterIndex(IndexOf(before.Printers(), u"kept"_s));
+        PrinterSetup queueDialog(before);
+        QPrinter &queue = queueDialog.Edit();
+        queue.setCopyCount(2);
+        queue.setPageSize(QPageSize(QPageSize::A5));
+        queue.setPageOrientation(QPageLayout::Landscape);
+        queueDialog.Apply(queue);
+
+        before.SelectPdfPrinter();
+        PrinterSetup pdfDialog(before);
+        QPrinter &pdf = pdfDialog.Edit();
+        pdf.setOutputFormat(QPrinter::PdfFormat);
+        pdf.setPageSize(QPageSize(QPageSize::A5));
+        pdf.setPageOrientation(QPageLayout::Landscape);
+        pdfDialog.Apply(pdf);
+        QString error;
+        ASSERT_TRUE(WritePrinterChoices(file, before.AllChoices(), &error)) << error.toStdString();
+    }
+
+    PrinterList after;
+    after.SetAllChoices(ReadPrinterChoices(file));
+    after.SetPdfOutput(pdfOut);
+    after.SetPrinterIndex(IndexOf(after.Printers(), u"kept"_s));
+    PrintSheets(after, u"kept choices"_s, {"x"});
+    const CapturedJob job = WaitForJob(TestServer::Folder() + u"/jobs-kept"_s, after.LastJobId());
+    ASSERT_TRUE(job.found);
+    for (const QString &option : {u"copies=2"_s, u"media=A5"_s})
+        EXPECT_TRUE(job.options.contains(option))
+            << option.toStdString() << " in " << job.options.toStdString();
+    // The queue's filters turn a landscape page onto the upright sheet.
+    EXPECT_TRUE(PdfPageSize(job.pdf).contains(u"(A5)"_s)) << PdfPageSize(job.pdf).toStdString();
+
+    after.SelectPdfPrinter();
+    PrintSheets(after, u"kept pdf"_s, {"x"});
+    EXPECT_TRUE(PdfPageSize(pdfOut).startsWith(u"595 x 420"_s))
+        << PdfPageSize(pdfOut).toStdString();
+    ASSERT_TRUE(TestServer::Admin(u"lpadmin"_s, {u"-x"_s, u"kept"_s}));
 }
 
 TEST_F(CupsPrinterTest, ChoosingPdfOutputInTheDialogSelectsThePdfPrinter)
