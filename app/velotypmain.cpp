@@ -5,6 +5,7 @@
 #include "app/application.h"
 #include "app/historywindow.h"
 #include "app/trayimages.h"
+#include "app/watchedfolders.h"
 #include "platform/leftovers.h"
 #include "platform/printer.h"
 #include "settings/settings.h"
@@ -29,6 +30,7 @@
 #include <QSystemTrayIcon>
 #include <QTableView>
 #include <QThread>
+#include <QTime>
 #include <QTimer>
 #include <QToolButton>
 
@@ -190,6 +192,16 @@ QTableView &TfrmMain::CreateControls()
     icoTray = new QSystemTrayIcon(imgTrayIcons.value(trayIconIndex_), this);
     icoTray->setObjectName(u"icoTray"_s);
     icoTray->setToolTip(u"Modul Velotyp"_s);
+    // Where the printouts come from, said where a new user looks: over the
+    // empty queue. Clicks go through to the table.
+    lblWatched_ = new QLabel(tblFiles->viewport());
+    lblWatched_->setObjectName(u"lblWatched"_s);
+    lblWatched_->setGeometry(4, QueueTable::kRowHeight + 4, 415, 95);
+    lblWatched_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblWatched_->setTextFormat(Qt::PlainText);
+    lblWatched_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    lblWatched_->setForegroundRole(QPalette::PlaceholderText);
+
     problems_ = std::make_unique<ProblemBoard>(
         *this, *icoTray, [this] { ShowProblems(); }, [this] { Soon(0); });
 
@@ -427,6 +439,7 @@ void TfrmMain::SetPaused(int paused)
         pmniPause->setText(btnPause->text());
     }
     ShowTrayState();
+    ShowProblems();
 }
 
 void TfrmMain::SetTrayImage(int index)
@@ -452,8 +465,29 @@ void TfrmMain::SetWaitHint(const QString &hint)
     ShowProblems();
 }
 
+void TfrmMain::FilePrinted(const QString &name)
+{
+    lastPrinted_ = name + u" o "_s + QTime::currentTime().toString(u"H:mm"_s);
+}
+
 void TfrmMain::ShowProblems()
 {
+    // The watched folders: a missing one is a cause like any other, and it
+    // goes once the folder is back.
+    const std::vector<WatchedFolder> watched = WatchedFolders();
+    QStringList folders;
+    for (const WatchedFolder &folder : watched) {
+        folders << WatchedFolderLine(folder);
+        const QString key = u"folder:"_s + folder.folder;
+        if (folder.missing)
+            ReportProblem(key, u"Sledovaný priečinok %1 chýba."_s.arg(folder.folder), QString());
+        else
+            ClearProblem(key);
+    }
+    lblWatched_->setText(u"Sledované priečinky:\n"_s + folders.join(u'\n'));
+    lblWatched_->setVisible(queue_.RowCount() <= 1);
+    tblFiles->setToolTip(lblWatched_->text());
+
     const QStringList problems = Problems();
     QString status = statusCaption_;
     if (!problems.isEmpty())
@@ -462,7 +496,12 @@ void TfrmMain::ShowProblems()
     // must show it as it is.
     grpFiles->setTitle(status.replace(u'&', u"&&"_s));
     // The hint of a minimised window is all the user sees of a stuck queue.
-    QStringList tip{u"Modul Velotyp"_s};
+    QStringList tip{u"Modul Velotyp – "_s + (IsPaused() != 0 ? u"tlač pozastavená"_s : u"tlačí"_s)};
+    tip << u"Tlačiareň: "_s + cbxPrnList->currentText();
+    for (const QString &folder : folders)
+        tip << u"Sleduje: "_s + folder;
+    if (!lastPrinted_.isEmpty())
+        tip << u"Naposledy: "_s + lastPrinted_;
     if (!waitHint_.isEmpty())
         tip << waitHint_;
     tip << problems;

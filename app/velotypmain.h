@@ -78,6 +78,7 @@ public:
     void ShowTrayState() override;
     void SetStatusCaption(const QString &caption) override;
     void SetWaitHint(const QString &hint) override;
+    void FilePrinted(const QString &name) override;
     void ReportProblem(const QString &key, const QString &text, const QString &boxCaption) override;
     void ClearProblem(const QString &key) override;
     RetryAnswer AskRetry(const std::string &name, const QString &question) override;
@@ -166,6 +167,9 @@ private:
     bool tickErrorShown_ = false;
     QString statusCaption_;
     QString waitHint_;
+    QString lastPrinted_;
+    // Over the empty queue: the folders watched.
+    QLabel *lblWatched_ = nullptr;
     std::unique_ptr<ProblemBoard> problems_;
     // Last: the controls they work on are built while they are initialised.
     QPointer<TfrmHistory> frmHistory_;

@@ -169,7 +169,7 @@ void PollService::ScanPattern(const std::string &pattern)
     host_.SetStatusCaption(u"Prehľadávam "_s + Shown(pattern) + u"..."_s);
     // A pattern on a system folder or taking the whole home folder, and the PDF
     // printer's own folder, hold no printouts.
-    const PathPattern parts = SplitPattern(pattern);
+    const PathPattern parts = AbsolutePattern(pattern);
     if (!PatternRefusal(pattern).empty() || own_.IsOwnFolder(parts.folder))
         return;
     // New files wait in rows, already counted as queued, until the slice
@@ -406,6 +406,8 @@ void PollService::PrintHead(int row)
                           : QString(u"PDF: "_s + printer_.LastPdfFile());
 
     if (result == kPrinted) {
+        if (why != HistoryResult::Discarded)
+            host_.FilePrinted(Shown(name));
         LeaveQueue(name, printed, why);
         // The next file need not wait for the timer: the queue drains at the
         // printer's pace.
@@ -521,7 +523,7 @@ std::vector<std::string> PollService::PatternFolders() const
         const std::string pattern = Setting(SettingId(Key::Path1 + i)).text;
         if (pattern.empty())
             continue;
-        const std::string folder = SplitPattern(pattern).folder;
+        const std::string folder = AbsolutePattern(pattern).folder;
         if (std::find(folders.begin(), folders.end(), folder) == folders.end())
             folders.push_back(folder);
     }
@@ -542,7 +544,7 @@ bool PollService::MatchesAPattern(const std::string &full) const
         const std::string pattern = Setting(SettingId(Key::Path1 + i)).text;
         if (pattern.empty())
             continue;
-        const PathPattern parts = SplitPattern(pattern);
+        const PathPattern parts = AbsolutePattern(pattern);
         if (full.size() <= parts.folder.size()
             || full.compare(0, parts.folder.size(), parts.folder) != 0)
             continue;

@@ -61,6 +61,8 @@ public:
     }
     // The answer given since AskRetry for name, once; Later when none was.
     virtual RetryAnswer TakeAnswer(const std::string & /*name*/) { return RetryAnswer::Later; }
+    // A file has just printed (queued name), for the window to say so.
+    virtual void FilePrinted(const QString & /*name*/) {}
     // Lets the window process its pending messages (ProcessMessages).
     virtual void ProcessMessages() = 0;
     // Waits without spinning (Sleep).

@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -137,7 +138,7 @@ TEST_F(MainWindowTest, ControlsStandWhereTheFormPutsThem)
     EXPECT_EQ(tray[2]->text(), u"Ukončiť"_s);
     EXPECT_EQ(w.pmniDelete->text(), u"Zmazať súbor (Ctrl-Del)"_s);
     EXPECT_EQ(w.pmniDeleteAll->text(), u"Zmazať všetky súbory"_s);
-    EXPECT_EQ(w.icoTray->toolTip(), u"Modul Velotyp"_s);
+    EXPECT_TRUE(w.icoTray->toolTip().startsWith(u"Modul Velotyp"_s));
     EXPECT_EQ(w.icoTray->contextMenu(), nullptr);
 
     // Tab order, from the queue grid round to it again.
@@ -674,6 +675,54 @@ TEST_F(ProblemTest, ARefusedFileIsReportedOnceWithoutAModalBox)
     EXPECT_TRUE(w.Problems().first().contains(u"tool.prn"_s));
     EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("a.prn")))) << "the other file waited";
     EXPECT_TRUE(QFile::exists(QString::fromStdString(Path("tool.prn"))));
+}
+
+// A new user could not tell which folders were watched, nor that one had
+// gone: the empty queue and the tray's hint now list them, absolute, and a
+// missing one is marked and reported until it is back.
+TEST_F(ProblemTest, TheWatchedFoldersShowAbsoluteAndAMissingOneIsMarked)
+{
+    const std::string gone = Path("gone");
+    TfrmMain &w = Create("[Path]\nPath1=" + Path("*.prn") + "\nPath2=" + gone
+                         + "/*.txt\n[System]\nTimer=0\n");
+    w.show();
+    Tick();
+    const QLabel *watched = w.findChild<QLabel *>(u"lblWatched"_s);
+    ASSERT_NE(watched, nullptr);
+    EXPECT_TRUE(watched->isVisible());
+    const QString prn = QString::fromStdString(Path("*.prn"));
+    const QString txt = QString::fromStdString(gone + "/*.txt");
+    EXPECT_TRUE(watched->text().contains(prn + u'\n')) << watched->text().toStdString();
+    EXPECT_TRUE(watched->text().contains(txt + u" (priečinok chýba)"_s))
+        << watched->text().toStdString();
+    const QString tip = w.icoTray->toolTip();
+    EXPECT_TRUE(tip.contains(u"Sleduje: "_s + prn)) << tip.toStdString();
+    EXPECT_TRUE(tip.contains(u"Tlačiareň: capture"_s)) << tip.toStdString();
+    ASSERT_EQ(w.Problems().size(), 1);
+    EXPECT_TRUE(w.Problems().first().contains(u"chýba"_s));
+
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(gone)));
+    Tick();
+    EXPECT_TRUE(w.Problems().isEmpty());
+    EXPECT_FALSE(watched->text().contains(u"chýba"_s));
+}
+
+TEST_F(ProblemTest, OneFolderWrittenTwoWaysIsOnePattern)
+{
+    WriteOldFile(Path("a.prn"), "text\n");
+    WriteOldFile(Path("b.prn"), "text\n");
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    TfrmMain &w = Create("[Path]\nPath1=" + Path("*.prn") + "\nPath2=" + Path(".//*.prn")
+                         + "\nPath3=*.prn\n[System]\nTimer=0\n");
+    w.SetPaused(1);
+    Tick();
+    QDir::setCurrent(before);
+    EXPECT_EQ(w.Queue().RowCount(), 3) << "two files, each once";
+    EXPECT_EQ(w.Queue().Name(1).front(), '/');
+    const QLabel *watched = w.findChild<QLabel *>(u"lblWatched"_s);
+    ASSERT_NE(watched, nullptr);
+    EXPECT_EQ(watched->text().count(u'\n'), 1) << watched->text().toStdString();
 }
 
 TEST_F(MainWindowTest, StatusCaptionKeepsAmpersands)
