@@ -15,6 +15,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -579,7 +580,41 @@ bool TfrmMain::tblFilesKeyDown(int key, Qt::KeyboardModifiers modifiers)
 
 void TfrmMain::pmniDeleteClick() { service_.DeleteSelected(); }
 
-void TfrmMain::pmniDeleteAllClick() { service_.DeleteAll(); }
+void TfrmMain::pmniDeleteAllClick()
+{
+    const int files = queue_.RowCount() - 1;
+    if (files <= 0 || deleteAllRow_ > 0)
+        return;
+    const MsgAnswer answer = Messages().Show(
+        u"Zmazať všetky súbory vo fronte (%1)?\nZ priečinkov zmiznú, ich kópie ostanú v histórii."_s
+            .arg(files),
+        u"Velotyp"_s, MsgButtons::YesNo, MsgIcon::None);
+    if (answer != MsgAnswer::Yes)
+        return;
+    deleteAllRow_ = queue_.RowCount() - 1;
+    DeleteSomeOfAll();
+}
+
+void TfrmMain::DeleteSomeOfAll()
+{
+    // A slice at a time, from the last row up, so that the window answers
+    // between slices however long the queue is; a file that cannot be
+    // deleted is passed over with a beep, as one at a time would be.
+    QElapsedTimer spent;
+    spent.start();
+    for (int done = 0;
+         deleteAllRow_ >= 1 && done < kDeleteSliceRows && spent.elapsed() < kDeleteSliceMs;
+         ++done, --deleteAllRow_) {
+        if (deleteAllRow_ >= queue_.RowCount())
+            continue;
+        queue_.SetSelectedRow(deleteAllRow_);
+        service_.DeleteSelected();
+    }
+    if (deleteAllRow_ >= 1 && !Closing())
+        QTimer::singleShot(0, this, [this] { Guarded([this] { DeleteSomeOfAll(); }); });
+    else
+        deleteAllRow_ = 0;
+}
 
 void TfrmMain::tblFilesContextPopup(const QPoint &pos)
 {

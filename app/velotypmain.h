@@ -157,6 +157,8 @@ private:
     // Status line and tray tooltip anew: the tick's caption and wait hint,
     // and the causes that hold up printing.
     void ShowProblems();
+    // "Zmazať všetky súbory", one slice of rows per turn of the event loop.
+    void DeleteSomeOfAll();
 
     class Printer &printer_;
     PrinterSetupDialog setupDialog_;
@@ -168,6 +170,10 @@ private:
     QString statusCaption_;
     QString waitHint_;
     QString lastPrinted_;
+    // The next row "Zmazať všetky súbory" deletes; 0 when it is not running.
+    int deleteAllRow_ = 0;
+    static constexpr int kDeleteSliceRows = 200;
+    static constexpr int kDeleteSliceMs = 50;
     // Over the empty queue: the folders watched.
     QLabel *lblWatched_ = nullptr;
     std::unique_ptr<ProblemBoard> problems_;

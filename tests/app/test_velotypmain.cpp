@@ -725,6 +725,42 @@ TEST_F(ProblemTest, OneFolderWrittenTwoWaysIsOnePattern)
     EXPECT_EQ(watched->text().count(u'\n'), 1) << watched->text().toStdString();
 }
 
+// "Zmazať všetky súbory" asked nothing and held the window for as long as it
+// took: it now asks once with the count, and deletes a slice of rows at a
+// time while the window goes on answering.
+TEST_F(ProblemTest, DeletingAllFilesAsksOnceWithTheCountAndWorksInSlices)
+{
+    constexpr int kFiles = 450;
+    std::vector<std::string> names;
+    for (int i = 0; i < kFiles; ++i) {
+        names.push_back(Path(("f" + std::to_string(i) + ".prn").c_str()));
+        WriteOldFile(names.back(), "text\n");
+    }
+    TfrmMain &w = Create("[Path]\nPath1=" + Path("*.prn") + "\n[System]\nTimer=0\n");
+    w.SetPaused(1);
+    Tick();
+    ASSERT_EQ(w.Queue().RowCount(), kFiles + 1);
+
+    messages.answers = {MsgAnswer::No};
+    w.pmniDeleteAllClick();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_TRUE(messages.shown[0].text.contains(u"(450)"_s))
+        << messages.shown[0].text.toStdString();
+    EXPECT_EQ(messages.shown[0].buttons, MsgButtons::YesNo);
+    EXPECT_EQ(w.Queue().RowCount(), kFiles + 1) << "deleted without a yes";
+
+    messages.answers = {MsgAnswer::Yes};
+    w.pmniDeleteAllClick();
+    EXPECT_EQ(messages.shown.size(), 2u);
+    EXPECT_GT(w.Queue().RowCount(), 1) << "all at once, the window waiting";
+    for (int turn = 0; turn < 100 && w.Queue().RowCount() > 1; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(w.Queue().RowCount(), 1);
+    EXPECT_EQ(messages.shown.size(), 2u) << "asked more than once";
+    for (const std::string &name : names)
+        ASSERT_FALSE(Exists(name)) << name;
+}
+
 TEST_F(MainWindowTest, StatusCaptionKeepsAmpersands)
 {
     TfrmMain &w = Create();
