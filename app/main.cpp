@@ -9,6 +9,7 @@
 #include "app/slovaktexts.h"
 #include "app/trayimages.h"
 #include "app/velotypmain.h"
+#include "platform/process.h"
 #include "platform/runtimefolder.h"
 #include "printing/dialog/printersetupdialog.h"
 #include "printing/printerchoicesfile.h"
@@ -21,7 +22,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -108,7 +108,7 @@ int main(int argc, char *argv[])
         printer.SetAllChoices(ReadPrinterChoices(choicesFile));
         frmMain.FormCreate();
         // Until the first tick; a box would hold up the window and the queue.
-        if (const QString notice = RootNotice(::geteuid()); !notice.isEmpty()) {
+        if (const QString notice = RootNotice(EffectiveUserId()); !notice.isEmpty()) {
             std::fprintf(stderr, "Velotyp: %s\n", notice.toLocal8Bit().constData());
             frmMain.SetStatusCaption(notice);
         }

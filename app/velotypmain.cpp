@@ -190,7 +190,7 @@ QTableView &TfrmMain::CreateControls()
     tblFiles->setFocus();
 
     imgTrayIcons = TrayIcons();
-    icoTray = new QSystemTrayIcon(imgTrayIcons.value(trayIconIndex_), this);
+    icoTray = new QSystemTrayIcon(imgTrayIcons.value(int(trayIconIndex_)), this);
     icoTray->setObjectName(u"icoTray"_s);
     icoTray->setToolTip(u"Modul Velotyp"_s);
     // Where the printouts come from, said where a new user looks: over the
@@ -374,7 +374,10 @@ void TfrmMain::btnHideClick()
 
 void TfrmMain::btnSetupClick() { ::btnSetupClick(this, *this); }
 
-void TfrmMain::btnPauseClick() { SetPaused(IsPaused() == 0 ? 1 : 0); }
+void TfrmMain::btnPauseClick()
+{
+    SetPaused(IsPaused() == PauseState::Running ? PauseState::Paused : PauseState::Running);
+}
 
 void TfrmMain::pmniRestoreClick() { RestoreFromTray(); }
 
@@ -428,10 +431,11 @@ void TfrmMain::ShowTrayIcon(bool visible)
 
 bool TfrmMain::TrayIconVisible() const { return icoTray->isVisible(); }
 
-void TfrmMain::SetPaused(int paused)
+void TfrmMain::SetPaused(PauseState state)
 {
-    if (paused != pauseState_) {
-        pauseState_ = paused;
+    if (state != pauseState_) {
+        pauseState_ = state;
+        const bool paused = state == PauseState::Paused;
         QPalette palette = btnPause->palette();
         palette.setColor(QPalette::ButtonText,
                          paused ? kMaroon : QGuiApplication::palette().color(QPalette::WindowText));
@@ -443,16 +447,20 @@ void TfrmMain::SetPaused(int paused)
     ShowProblems();
 }
 
-void TfrmMain::SetTrayImage(int index)
+void TfrmMain::SetTrayImage(TrayImageId image)
 {
-    trayIconIndex_ = index;
+    trayIconIndex_ = image;
+    const int index = int(image);
     if (index < 0 || index >= imgTrayIcons.size())
         return;
     icoTray->setIcon(problems_ && !problems_->Empty() ? ProblemBoard::Marked(imgTrayIcons[index])
                                                       : imgTrayIcons[index]);
 }
 
-void TfrmMain::ShowTrayState() { SetTrayImage(IsPaused() != 0 ? 1 : 0); }
+void TfrmMain::ShowTrayState()
+{
+    SetTrayImage(IsPaused() == PauseState::Paused ? TrayImageId::Paused : TrayImageId::Running);
+}
 
 void TfrmMain::SetStatusCaption(const QString &caption)
 {
@@ -497,7 +505,8 @@ void TfrmMain::ShowProblems()
     // must show it as it is.
     grpFiles->setTitle(status.replace(u'&', u"&&"_s));
     // The hint of a minimised window is all the user sees of a stuck queue.
-    QStringList tip{u"Modul Velotyp – "_s + (IsPaused() != 0 ? u"tlač pozastavená"_s : u"tlačí"_s)};
+    QStringList tip{u"Modul Velotyp – "_s
+                    + (IsPaused() == PauseState::Paused ? u"tlač pozastavená"_s : u"tlačí"_s)};
     tip << u"Tlačiareň: "_s + cbxPrnList->currentText();
     for (const QString &folder : folders)
         tip << u"Sleduje: "_s + folder;
@@ -565,7 +574,7 @@ void TfrmMain::timerEvent(QTimerEvent *)
         ReportError(error);
         tickErrorShown_ = false;
     }
-    if (quitPending_ && !g_busy)
+    if (quitPending_ && !service_.Busy())
         QCoreApplication::quit();
 }
 
@@ -672,7 +681,7 @@ void TfrmMain::QuitWhenIdle()
 {
     // A close during a tick runs nested inside it: the event loop may end
     // only once that tick (and the job it runs) has returned.
-    if (g_busy)
+    if (service_.Busy())
         quitPending_ = true;
     else
         QCoreApplication::quit();

@@ -62,7 +62,7 @@ public:
     int PageWidth() override;
 
     // Name of the current printer (see PrinterIndex).
-    QString PrinterName();
+    QString PrinterName() override;
     // True while "PDF" is the current printer.
     bool IsPdfPrinter();
     // The queues without "PDF", as read last.

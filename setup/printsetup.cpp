@@ -1,9 +1,9 @@
 #include "setup/printsetup.h"
 
+#include "codepages/codepage.h"
 #include "engine/printdoc.h"
 #include "paint/paintercanvas.h"
 #include "platform/messages.h"
-#include "service/pollservice.h"
 #include "settings/settings.h"
 #include "setup/previewsamples.h"
 #include "setup/setupdialogs.h"
@@ -26,6 +26,13 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// [System] EscpPins by the position of its choice: automatic, 9, 24.
+constexpr int32_t kPinsChoices[] = {0, 9, 24};
+
+} // namespace
+
 void btnSetupClick(QWidget *owner, SetupHost &host)
 {
     // Taken before the dialog loads, so that Zrušiť also undoes what loading
@@ -33,10 +40,11 @@ void btnSetupClick(QWidget *owner, SetupHost &host)
     const SettingsBlock snapshot = Settings();
 
     struct LowerSetupOpen {
-        ~LowerSetupOpen() { g_setupOpen = false; }
-    } lowerSetupOpen;
+        SetupHost &host;
+        ~LowerSetupOpen() { host.SetSetupOpen(false); }
+    } lowerSetupOpen{host};
     QPointer<TfrmSetup> dialog = new TfrmSetup(owner);
-    g_setupOpen = true;
+    host.SetSetupOpen(true);
 
     const int result = dialog->exec();
     switch (result) {
@@ -95,8 +103,11 @@ void TfrmSetup::LoadControls()
         SetCell(sagridPath, r, 0, QFile::decodeName(QByteArray::fromStdString(PathEntry(r).text)));
     sagridPath->setCurrentCell(0, 0);
 
-    const int32_t codePage = Setting(Key::Codepage).number;
-    (codePage == 895 ? rbCPKamen : codePage == 852 ? rbCPLatin2 : rbCPAnsi)->setChecked(true);
+    const auto codePage = CodePage(Setting(Key::Codepage).number);
+    (codePage == CodePage::Kamenicky ? rbCPKamen
+     : codePage == CodePage::Latin2  ? rbCPLatin2
+                                     : rbCPAnsi)
+        ->setChecked(true);
 
     (Setting(Key::Stretch).number != 0 ? rbModeStretch : rbModeFont)->setChecked(true);
     rbModeStretchClick();
@@ -111,6 +122,11 @@ void TfrmSetup::LoadControls()
     cblCondens17->setCurrentIndex(condens >= 0 && condens < cblCondens17->count() ? condens : -1);
     const int32_t escp = Setting(Key::Escp).number;
     cblEscp->setCurrentIndex(escp >= 0 && escp < cblEscp->count() ? escp : -1);
+    const int32_t pins = Setting(Key::EscpPins).number;
+    cblEscpPins->setCurrentIndex(
+        int(std::find(std::begin(kPinsChoices), std::end(kPinsChoices), pins)
+            - std::begin(kPinsChoices))
+        % int(std::size(kPinsChoices)));
 
     edOffsetY->setText(CentimetreText(Setting(Key::OffsetY).number));
     edOffsetX->setText(CentimetreText(Setting(Key::OffsetX).number));
@@ -153,6 +169,13 @@ void TfrmSetup::cblEscpChange()
 {
     Setting(Key::Escp).number = cblEscp->currentIndex();
     DrawPreview();
+}
+
+void TfrmSetup::cblEscpPinsChange()
+{
+    const int index = cblEscpPins->currentIndex();
+    if (index >= 0 && index < int(std::size(kPinsChoices)))
+        Setting(Key::EscpPins).number = kPinsChoices[index];
 }
 
 void TfrmSetup::FillFontGrid()
@@ -208,9 +231,9 @@ void TfrmSetup::btnSaveClick()
         entry.number = doc.slots[slot].size;
         entry.text2 = std::to_string(doc.slots[slot].size);
     }
-    Setting(Key::Codepage).number = rbCPKamen->isChecked()    ? 895
-                                    : rbCPLatin2->isChecked() ? 852
-                                                              : 0;
+    Setting(Key::Codepage).number = int32_t(rbCPKamen->isChecked()    ? CodePage::Kamenicky
+                                            : rbCPLatin2->isChecked() ? CodePage::Latin2
+                                                                      : CodePage::Windows1250);
     Setting(Key::Minimize).number = cbtMinimize->isChecked() ? 1 : 0;
     Setting(Key::TrayIcon).number = cbtTrayIcon->isChecked() ? 1 : 0;
 

@@ -124,19 +124,24 @@ void TfrmSetup::CreateControls()
 
     // The language of the print files, beside the code page they are in.
     cblEscp = new QComboBox(grpCP);
-    cblEscp->addItems({u"Vlastný"_s, u"ESC/P"_s, u"Auto"_s});
-    cblEscp->setGeometry(104, 36, 60, 21);
-    lblEscp = MakeLabel(u"&Jazyk:"_s, grpCP, 106, 18, cblEscp);
+    cblEscp->addItems({u"Vlastný"_s, u"ESC/P"_s, u"Auto"_s, u"PCL"_s});
+    cblEscp->setGeometry(104, 28, 60, 20);
+    lblEscp = MakeLabel(u"&Jazyk:"_s, grpCP, 106, 12, cblEscp);
+    // Below it, the pins of the ESC/P printer the files were written for.
+    cblEscpPins = new QComboBox(grpCP);
+    cblEscpPins->addItems({u"Auto"_s, u"9 ihiel"_s, u"24 ihiel"_s});
+    cblEscpPins->setGeometry(104, 49, 60, 20);
+    cblEscpPins->setToolTip(u"Ihly tlačiarne ESC/P"_s);
 
     for (QGroupBox *box : {grpCP, grpFont, grpMode, grpPath})
         box->setFocusPolicy(Qt::TabFocus);
     TabToCheckedRadio({rbCPAnsi, rbCPLatin2, rbCPKamen});
     TabToCheckedRadio({rbModeFont, rbModeStretch});
     QWidget *const tabOrder[] = {
-        grpCP,       rbCPAnsi,    rbCPLatin2, rbCPKamen,     cblEscp,     grpFont,      sagridFont,
-        scrlBox,     grpMode,     rbModeFont, rbModeStretch, cblLineSize, cblCondens17, edOffsetY,
-        edOffsetX,   edInterval,  grpPath,    sagridPath,    btnEdit,     btnAdd,       btnRemove,
-        cbtMinimize, cbtTrayIcon, btnCancel,  btnApply,      btnSave,
+        grpCP,      rbCPAnsi,    rbCPLatin2,  rbCPKamen,  cblEscp,       cblEscpPins, grpFont,
+        sagridFont, scrlBox,     grpMode,     rbModeFont, rbModeStretch, cblLineSize, cblCondens17,
+        edOffsetY,  edOffsetX,   edInterval,  grpPath,    sagridPath,    btnEdit,     btnAdd,
+        btnRemove,  cbtMinimize, cbtTrayIcon, btnCancel,  btnApply,      btnSave,
     };
     for (std::size_t i = 0; i + 1 < std::size(tabOrder); ++i)
         setTabOrder(tabOrder[i], tabOrder[i + 1]);
@@ -147,6 +152,7 @@ void TfrmSetup::CreateControls()
     connect(cblLineSize, &QComboBox::activated, this, &TfrmSetup::cblLineSizeChange);
     connect(cblCondens17, &QComboBox::activated, this, &TfrmSetup::cblCondens17Change);
     connect(cblEscp, &QComboBox::activated, this, &TfrmSetup::cblEscpChange);
+    connect(cblEscpPins, &QComboBox::activated, this, &TfrmSetup::cblEscpPinsChange);
     connect(sagridFont, &QTableWidget::cellDoubleClicked, this, &TfrmSetup::sagridFontDblClick);
     connect(sagridPath, &QTableWidget::cellDoubleClicked, this, &TfrmSetup::btnEditClick);
     connect(btnEdit, &QPushButton::clicked, this, &TfrmSetup::btnEditClick);

@@ -3,6 +3,7 @@
 
 #include "setup/printsetup.h"
 
+#include "codepages/codepage.h"
 #include "engine/printdoc.h"
 #include "engine/readers/escp.h"
 #include "paint/paintercanvas.h"
@@ -36,7 +37,7 @@ void TfrmSetup::DrawPreview()
     doc.FreeFonts();
     doc.offsetX = 0;
     doc.offsetY = 0;
-    doc.codePage = 0;
+    doc.codePage = CodePage::Windows1250;
     doc.lineSize = Setting(Key::LineSize).number;
     doc.condens17 = Setting(Key::Condens17).number;
     doc.pageWidth = kPreviewMaxWidth;
@@ -77,7 +78,7 @@ void TfrmSetup::DrawEscpPreview()
     for (int j = 0; j < kSlotCount; ++j) {
         sample += PreviewEscpSampleLine(doc, j);
         // Double height takes the next line too.
-        if (j == Key::HIGH || j == Key::BIG)
+        if (j == Slot::HIGH || j == Slot::BIG)
             sample += "\n";
     }
     doc.pageHeight = 0;
