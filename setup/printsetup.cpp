@@ -222,7 +222,7 @@ std::optional<int32_t> TfrmSetup::ReadClampedNumber(const QLineEdit *edit, int m
     return ClampedNumber(edit->text(), min, max, scale);
 }
 
-void TfrmSetup::btnSaveClick()
+bool TfrmSetup::btnSaveClick()
 {
     const TxtDoc &doc = PreviewDoc();
     for (int slot = 0; slot < kSlotCount; ++slot) {
@@ -242,13 +242,15 @@ void TfrmSetup::btnSaveClick()
     const std::optional<int32_t> offsetY = ReadClampedNumber(edOffsetY, 0, 99, 10);
     if (!offsetY) {
         ReportNotANumber(edOffsetY->text(), false);
-        return;
+        MarkInvalid(edOffsetY);
+        return false;
     }
     Setting(Key::OffsetY).number = *offsetY;
     const std::optional<int32_t> offsetX = ReadClampedNumber(edOffsetX, 0, 99, 10);
     if (!offsetX) {
         ReportNotANumber(edOffsetX->text(), false);
-        return;
+        MarkInvalid(edOffsetX);
+        return false;
     }
     Setting(Key::OffsetX).number = *offsetX;
     Setting(Key::Timer).number = ReadClampedNumber(edInterval, 1, 999, 1).value_or(1);
@@ -257,10 +259,12 @@ void TfrmSetup::btnSaveClick()
     const int lineSize = cblLineSize->currentText().toInt(&ok);
     if (!ok) {
         ReportNotANumber(cblLineSize->currentText(), true);
-        return;
+        MarkInvalid(cblLineSize);
+        return false;
     }
     Setting(Key::LineSize).number = lineSize;
     Setting(Key::Condens17).number = cblCondens17->currentIndex();
+    return true;
 }
 
 bool TfrmSetup::BrowsePath(SettingEntry &entry)

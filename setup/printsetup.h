@@ -102,7 +102,10 @@ public:
     void cblEscpChange();
     void cblEscpPinsChange();
     void sagridFontDblClick();
-    void btnSaveClick();
+    // Stores the controls into the settings table; false, with the box of
+    // the first field that holds no number shown and that field marked and
+    // focused, when one does not.
+    bool btnSaveClick();
     void btnEditClick();
     void btnAddClick();
     void btnRemoveClick();

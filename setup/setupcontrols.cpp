@@ -158,13 +158,19 @@ void TfrmSetup::CreateControls()
     connect(btnEdit, &QPushButton::clicked, this, &TfrmSetup::btnEditClick);
     connect(btnAdd, &QPushButton::clicked, this, &TfrmSetup::btnAddClick);
     connect(btnRemove, &QPushButton::clicked, this, &TfrmSetup::btnRemoveClick);
+    // A field that holds no number keeps the dialog open on it, with what
+    // was typed elsewhere.
     connect(btnSave, &QPushButton::clicked, this, [this] {
-        btnSaveClick();
-        done(kSetupSave);
+        if (btnSaveClick())
+            done(kSetupSave);
     });
     connect(btnApply, &QPushButton::clicked, this, [this] {
-        btnSaveClick();
-        done(kSetupApply);
+        if (btnSaveClick())
+            done(kSetupApply);
     });
+    for (QLineEdit *edit : {edOffsetY, edOffsetX, edInterval})
+        connect(edit, &QLineEdit::textEdited, edit, [edit] { MarkValid(edit); });
+    connect(cblLineSize, &QComboBox::currentTextChanged, cblLineSize,
+            [this] { MarkValid(cblLineSize); });
     connect(btnCancel, &QPushButton::clicked, this, [this] { done(kSetupCancel); });
 }

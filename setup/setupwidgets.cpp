@@ -1,8 +1,10 @@
 #include "setup/setupwidgets.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QObject>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -14,6 +16,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kDefaultColumnWidth = 64;
+// The dynamic property that marks a field whose value cannot be stored.
+constexpr char kInvalidProperty[] = "velotypInvalid";
 
 } // namespace
 
@@ -88,3 +92,37 @@ QLabel *MakeLabel(const QString &caption, QWidget *parent, int left, int top, QW
     label->adjustSize();
     return label;
 }
+
+namespace {
+
+void Outline(QWidget *field)
+{
+    field->setProperty(kInvalidProperty, true);
+    field->setStyleSheet(u"border: 2px solid #c00000;"_s);
+    field->setFocus(Qt::OtherFocusReason);
+}
+
+} // namespace
+
+void MarkInvalid(QLineEdit *field)
+{
+    Outline(field);
+    field->selectAll();
+}
+
+void MarkInvalid(QComboBox *field)
+{
+    Outline(field);
+    if (field->lineEdit())
+        field->lineEdit()->selectAll();
+}
+
+void MarkValid(QWidget *field)
+{
+    if (!IsMarkedInvalid(field))
+        return;
+    field->setProperty(kInvalidProperty, false);
+    field->setStyleSheet(QString());
+}
+
+bool IsMarkedInvalid(const QWidget *field) { return field->property(kInvalidProperty).toBool(); }

@@ -12,7 +12,9 @@
 // row: the font grid then shows its header and three rows, not half a fourth.
 inline constexpr int kRowHeight = 17;
 
+class QComboBox;
 class QLabel;
+class QLineEdit;
 class QRadioButton;
 class QTableWidget;
 class QTableWidgetItem;
@@ -33,5 +35,12 @@ QTableWidget *MakeGrid(QWidget *parent, int columns);
 // Tab stops at the checked button of a group of radio buttons, from either
 // side, and the arrow keys move within the group.
 void TabToCheckedRadio(std::initializer_list<QRadioButton *> group);
+// A field whose value cannot be stored: outlined in red, focused with its
+// text selected, until MarkValid (the user changed it).
+void MarkInvalid(QLineEdit *field);
+void MarkInvalid(QComboBox *field);
+void MarkValid(QWidget *field);
+// Whether field is marked so.
+bool IsMarkedInvalid(const QWidget *field);
 // A label at (left, top) that gives its access key to buddy.
 QLabel *MakeLabel(const QString &caption, QWidget *parent, int left, int top, QWidget *buddy);
