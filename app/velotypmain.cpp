@@ -166,6 +166,8 @@ QTableView &TfrmMain::CreateControls()
     tblFiles->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     tblFiles->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     tblFiles->setWordWrap(false);
+    // A long path keeps its file name in sight: cut in the middle, not at the end.
+    tblFiles->setTextElideMode(Qt::ElideMiddle);
     tblFiles->setCornerButtonEnabled(false);
     tblFiles->setContextMenuPolicy(Qt::CustomContextMenu);
     // Tab leaves the grid for the next control instead of moving between cells.
@@ -206,12 +208,19 @@ QTableView &TfrmMain::CreateControls()
     problems_ = std::make_unique<ProblemBoard>(
         *this, *icoTray, [this] { ShowProblems(); }, [this] { Soon(0); });
 
-    // Attached to the icon in name only: no mouse action opens it.
+    // The icon's context menu: a tray that speaks the StatusNotifier protocol
+    // may never send the double click that restores the window, so the menu
+    // is the sure way back, and to the history and the settings.
     pmnuTray = new QMenu(this);
     pmnuTray->setObjectName(u"pmnuTray"_s);
     pmniRestore = pmnuTray->addAction(u"Zobraziť Velotyp"_s);
     pmniPause = pmnuTray->addAction(u"Pozastaviť"_s);
+    pmnuTray->addSeparator();
+    pmniTrayHistory = pmnuTray->addAction(u"História…"_s);
+    pmniTraySetup = pmnuTray->addAction(u"Nastavenia…"_s);
+    pmnuTray->addSeparator();
     pmniClose = pmnuTray->addAction(u"Ukončiť"_s);
+    icoTray->setContextMenu(pmnuTray);
 
     pmnuFile = new QMenu(this);
     pmnuFile->setObjectName(u"pmnuFile"_s);
@@ -219,7 +228,8 @@ QTableView &TfrmMain::CreateControls()
     pmniDeleteAll = pmnuFile->addAction(u"Zmazať všetky súbory"_s);
     pmnuFile->addSeparator();
     // The key shown, not bound: the window's own shortcut below handles it.
-    pmniHistory = pmnuFile->addAction(u"História…\tCtrl+H"_s);
+    // Shortcuts written as the menu's first item writes them.
+    pmniHistory = pmnuFile->addAction(u"História… (Ctrl-H)"_s);
 
     // The way to the history by mouse even with an empty queue, whose context
     // menu does not open: a small button in the free strip above the about
@@ -230,7 +240,7 @@ QTableView &TfrmMain::CreateControls()
     btnHistory->setAutoRaise(true);
     btnHistory->setFocusPolicy(Qt::NoFocus);
     btnHistory->setFont(AboutFont());
-    btnHistory->setToolTip(u"História tlače (Ctrl+H)"_s);
+    btnHistory->setToolTip(u"História tlače (Ctrl-H)"_s);
     btnHistory->setGeometry(8, 194, 80, 16);
     auto *historyKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), this);
     connect(historyKey, &QShortcut::activated, this, [this] { ShowHistory(); });
@@ -254,6 +264,14 @@ QTableView &TfrmMain::CreateControls()
     connect(pmniPause, &QAction::triggered, this, [this] { btnPauseClick(); });
     connect(pmniRestore, &QAction::triggered, this, [this] { pmniRestoreClick(); });
     connect(pmniClose, &QAction::triggered, this, [this] { pmniCloseClick(); });
+    connect(pmniTrayHistory, &QAction::triggered, this, [this] {
+        RestoreFromTray();
+        ShowHistory();
+    });
+    connect(pmniTraySetup, &QAction::triggered, this, [this] {
+        RestoreFromTray();
+        btnSetupClick();
+    });
     connect(pmniDelete, &QAction::triggered, this,
             [this] { Guarded([this] { pmniDeleteClick(); }); });
     connect(pmniDeleteAll, &QAction::triggered, this,
