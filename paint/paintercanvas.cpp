@@ -49,13 +49,18 @@ public:
 
     void Enter(const QRect &target, const QSize &size) override
     {
+        ++depth_;
         painter_.save();
         painter_.setClipRect(target, Qt::IntersectClip);
         painter_.translate(target.topLeft());
         painter_.scale(qreal(target.width()) / size.width(),
                        qreal(target.height()) / size.height());
     }
-    void Leave() override { painter_.restore(); }
+    void Leave() override
+    {
+        --depth_;
+        painter_.restore();
+    }
     void PushClip(const QRect &rect) override
     {
         painter_.save();
@@ -74,9 +79,14 @@ public:
         PaintDots(painter_, target, image);
     }
 
+    // Inside a stretched bitmap a raster bitmap comes as its dots, as it
+    // always did; only at the top does it paint its own pixels.
+    QPainter *Painter() override { return depth_ == 0 ? &painter_ : nullptr; }
+
 private:
     QPainter &painter_;
     QtFaces &faces_;
+    int depth_ = 0;
 };
 
 // The dark pixels of an image as dots: below the middle grey, as a threshold
@@ -146,11 +156,8 @@ void PainterCanvas::StretchDraw(const QRect &rect, const Bitmap &bitmap)
         return;
     if (activate_ && !activate_())
         return;
-    // A raster bitmap paints its pixels; every other kind replays its drawing.
-    if (const auto *image = dynamic_cast<const ImageBitmap *>(&bitmap)) {
-        image->Paint(painter_, rect);
-        return;
-    }
+    // Each kind of bitmap draws itself through the sink: a raster one paints
+    // its pixels, a recorded one replays its drawing.
     PainterSink sink(painter_, faces_);
     bitmap.Replay(sink, rect);
 }
@@ -253,6 +260,10 @@ void ImageBitmap::Replay(BitmapSink &sink, const QRect &rect) const
 {
     if (rect.isEmpty() || image_.isNull())
         return;
+    if (QPainter *painter = sink.Painter()) {
+        Paint(*painter, rect);
+        return;
+    }
     sink.Dots(rect, DarkDots(Image()));
 }
 
