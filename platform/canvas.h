@@ -11,6 +11,7 @@
 #include <QSize>
 
 struct ResolvedFont;
+class QPainter;
 
 #include <cstdint>
 #include <memory>
@@ -142,4 +143,8 @@ public:
     // A 1-bit image drawn into target as Canvas::DrawDots draws it; a raster
     // bitmap arrives as its dark pixels.
     virtual void Dots(const QRect &target, const DotImage &image) = 0;
+    // A sink that paints straight through a QPainter, with no transform of its
+    // own in force, offers it: a bitmap of pixels then paints itself there,
+    // grey ink and all, rather than as dots.
+    virtual QPainter *Painter() { return nullptr; }
 };
