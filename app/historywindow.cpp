@@ -1,5 +1,7 @@
 #include "app/historywindow.h"
 
+#include "platform/filestatus.h"
+#include "platform/names.h"
 #include "settings/settings.h"
 
 #include <QDateTime>
@@ -21,16 +23,9 @@
 #include <QVBoxLayout>
 #include <QtMath>
 
-#include <sys/stat.h>
-
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString Shown(const std::string &bytes)
-{
-    return QFile::decodeName(QByteArray::fromStdString(bytes));
-}
 
 // The view's own sort key of each column: times and page counts as numbers.
 constexpr int kSortRole = Qt::UserRole;
@@ -45,10 +40,10 @@ bool XdgOpen(const QString &path) { return QProcess::startDetached(u"xdg-open"_s
 // way to open anything else.
 bool IsPdfOutput(const std::string &path)
 {
-    struct stat st {};
-    if (path.empty() || ::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    FileStatus st;
+    if (path.empty() || LinkStatusOf(path, &st) != 0 || st.kind != FileKind::Regular)
         return false;
-    const QFileInfo file(Shown(path));
+    const QFileInfo file(ShownName(path));
     if (file.suffix().compare(u"pdf"_s, Qt::CaseInsensitive) != 0)
         return false;
     const QString folder = QFileInfo(PdfFolder()).canonicalFilePath();
@@ -116,7 +111,7 @@ QVariant HistoryModel::data(const QModelIndex &index, int role) const
             return qint64(r.time);
         return QDateTime::fromSecsSinceEpoch(r.time).toString(kTimeFormat);
     case Name:
-        return Shown(r.queuedName);
+        return ShownName(r.queuedName);
     case Pages:
         if (role == kSortRole)
             return r.pages;
@@ -292,10 +287,10 @@ void TfrmHistory::btnReprintClick()
     if (CopyBackForReprint(*r, &copy) != 0) {
         lblStatus->setText(
             u"Súbor \"%1\" sa nedá vytlačiť znova: už bol odstránený alebo sa nedá skopírovať."_s
-                .arg(Shown(r->queuedName)));
+                .arg(ShownName(r->queuedName)));
         return;
     }
-    lblStatus->setText(u"Súbor je znova vo fronte ako \"%1\"."_s.arg(Shown(copy)));
+    lblStatus->setText(u"Súbor je znova vo fronte ako \"%1\"."_s.arg(ShownName(copy)));
 }
 
 void TfrmHistory::btnOpenFolderClick()
@@ -303,7 +298,7 @@ void TfrmHistory::btnOpenFolderClick()
     const HistoryRecord *r = Current();
     if (!r)
         return;
-    const QString folder = QFileInfo(Shown(r->folder)).absoluteFilePath();
+    const QString folder = QFileInfo(ShownName(r->folder)).absoluteFilePath();
     if (!opener_(folder))
         lblStatus->setText(u"Priečinok \"%1\" sa nepodarilo otvoriť."_s.arg(folder));
 }
@@ -314,9 +309,9 @@ void TfrmHistory::btnOpenPdfClick()
     if (!r || r->pdfPath.empty())
         return;
     if (!IsPdfOutput(r->pdfPath)) {
-        lblStatus->setText(u"Súbor PDF \"%1\" už neexistuje."_s.arg(Shown(r->pdfPath)));
+        lblStatus->setText(u"Súbor PDF \"%1\" už neexistuje."_s.arg(ShownName(r->pdfPath)));
         return;
     }
-    if (!opener_(QFileInfo(Shown(r->pdfPath)).absoluteFilePath()))
-        lblStatus->setText(u"Súbor PDF \"%1\" sa nepodarilo otvoriť."_s.arg(Shown(r->pdfPath)));
+    if (!opener_(QFileInfo(ShownName(r->pdfPath)).absoluteFilePath()))
+        lblStatus->setText(u"Súbor PDF \"%1\" sa nepodarilo otvoriť."_s.arg(ShownName(r->pdfPath)));
 }

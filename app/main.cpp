@@ -1,16 +1,17 @@
 // The entry point: one instance per user, the application object, the main
 // window and its message loop.
 
-#include "app/velotypmain.h"
 #include "app/application.h"
 #include "app/formstyle.h"
 #include "app/rootnotice.h"
 #include "app/singleinstance.h"
+#include "app/slovaktexts.h"
 #include "app/trayimages.h"
+#include "app/velotypmain.h"
+#include "platform/process.h"
+#include "platform/runtimefolder.h"
 #include "printing/cupsprinter.h"
 #include "printing/dialog/printersetupdialog.h"
-#include "platform/runtimefolder.h"
-#include "app/slovaktexts.h"
 #include "settings/settings.h"
 
 #include <QIcon>
@@ -18,7 +19,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -75,7 +75,7 @@ int main(int argc, char *argv[])
         });
         frmMain.FormCreate();
         // Until the first tick; a box would hold up the window and the queue.
-        if (const QString notice = RootNotice(::geteuid()); !notice.isEmpty()) {
+        if (const QString notice = RootNotice(EffectiveUserId()); !notice.isEmpty()) {
             std::fprintf(stderr, "Velotyp: %s\n", notice.toLocal8Bit().constData());
             frmMain.SetStatusCaption(notice);
         }

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -132,7 +133,9 @@ private:
         return last_;
     }
 
-    std::vector<Row> rows_;
+    // The head leaves at every printout: a deque drops it without moving
+    // the rows behind it, however long the queue.
+    std::deque<Row> rows_;
     // Folder 0 is the empty one, that of a name without a slash.
     std::vector<std::string> folders_{std::string()};
     std::unordered_map<std::string, std::uint32_t> folderIds_{{std::string(), 0}};

@@ -1,9 +1,9 @@
 #include "app/singleinstance.h"
 
+#include "platform/process.h"
+
 #include <QDir>
 #include <QStandardPaths>
-
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -14,7 +14,7 @@ InstanceLock AcquireSingleInstance(std::unique_ptr<QLockFile> *lock)
     if (folder.isEmpty()) {
         // No usable runtime folder: a per-user name in the temporary folder.
         folder = QDir::tempPath();
-        name += u'-' + QString::number(getuid());
+        name += u'-' + QString::number(RealUserId());
     }
     auto file = std::make_unique<QLockFile>(folder + u'/' + name);
     // Never stale by age: only a holder that no longer runs loses the lock.

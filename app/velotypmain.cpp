@@ -185,7 +185,7 @@ QTableView &TfrmMain::CreateControls()
     tblFiles->setFocus();
 
     imgTrayIcons = TrayIcons();
-    icoTray = new QSystemTrayIcon(imgTrayIcons.value(trayIconIndex_), this);
+    icoTray = new QSystemTrayIcon(imgTrayIcons.value(int(trayIconIndex_)), this);
     icoTray->setObjectName(u"icoTray"_s);
     icoTray->setToolTip(u"Modul Velotyp"_s);
 
@@ -357,7 +357,10 @@ void TfrmMain::btnHideClick()
 
 void TfrmMain::btnSetupClick() { ::btnSetupClick(this, *this); }
 
-void TfrmMain::btnPauseClick() { SetPaused(IsPaused() == 0 ? 1 : 0); }
+void TfrmMain::btnPauseClick()
+{
+    SetPaused(IsPaused() == PauseState::Running ? PauseState::Paused : PauseState::Running);
+}
 
 void TfrmMain::pmniRestoreClick() { RestoreFromTray(); }
 
@@ -411,10 +414,11 @@ void TfrmMain::ShowTrayIcon(bool visible)
 
 bool TfrmMain::TrayIconVisible() const { return icoTray->isVisible(); }
 
-void TfrmMain::SetPaused(int paused)
+void TfrmMain::SetPaused(PauseState state)
 {
-    if (paused != pauseState_) {
-        pauseState_ = paused;
+    if (state != pauseState_) {
+        pauseState_ = state;
+        const bool paused = state == PauseState::Paused;
         QPalette palette = btnPause->palette();
         palette.setColor(QPalette::ButtonText,
                          paused ? kMaroon : QGuiApplication::palette().color(QPalette::WindowText));
@@ -425,14 +429,18 @@ void TfrmMain::SetPaused(int paused)
     ShowTrayState();
 }
 
-void TfrmMain::SetTrayImage(int index)
+void TfrmMain::SetTrayImage(TrayImageId image)
 {
-    trayIconIndex_ = index;
+    trayIconIndex_ = image;
+    const int index = int(image);
     if (index >= 0 && index < imgTrayIcons.size())
         icoTray->setIcon(imgTrayIcons[index]);
 }
 
-void TfrmMain::ShowTrayState() { SetTrayImage(IsPaused() != 0 ? 1 : 0); }
+void TfrmMain::ShowTrayState()
+{
+    SetTrayImage(IsPaused() == PauseState::Paused ? TrayImageId::Paused : TrayImageId::Running);
+}
 
 void TfrmMain::SetStatusCaption(const QString &caption)
 {
@@ -479,7 +487,7 @@ void TfrmMain::timerEvent(QTimerEvent *)
         ReportError(error);
         tickErrorShown_ = false;
     }
-    if (quitPending_ && !g_busy)
+    if (quitPending_ && !service_.Busy())
         QCoreApplication::quit();
 }
 
@@ -552,7 +560,7 @@ void TfrmMain::QuitWhenIdle()
 {
     // A close during a tick runs nested inside it: the event loop may end
     // only once that tick (and the job it runs) has returned.
-    if (g_busy)
+    if (service_.Busy())
         quitPending_ = true;
     else
         QCoreApplication::quit();

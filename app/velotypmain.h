@@ -63,16 +63,18 @@ public:
     void StartPollTimer(int seconds) override;
     int PollTimerSeconds() const { return service_.PollTimerSeconds(); }
     void ScanAndPrint();
+    PollService &Service() { return service_; }
 
     void ShowTrayIcon(bool visible) override;
+    void SetSetupOpen(bool open) override { service_.SetSetupOpen(open); }
     bool TrayIconVisible() const;
 
     // ServiceHost
-    int IsPaused() override { return pauseState_; }
-    void SetPaused(int paused) override;
+    PauseState IsPaused() override { return pauseState_; }
+    void SetPaused(PauseState paused) override;
     bool Closing() override { return closing_ != 0; }
-    int TrayImage() override { return trayIconIndex_; }
-    void SetTrayImage(int index) override;
+    TrayImageId TrayImage() override { return trayIconIndex_; }
+    void SetTrayImage(TrayImageId image) override;
     void ShowTrayState() override;
     void SetStatusCaption(const QString &caption) override;
     void SetWaitHint(const QString &hint) override;
@@ -148,9 +150,9 @@ private:
 
     class Printer &printer_;
     PrinterSetupDialog setupDialog_;
-    int pauseState_ = 0;
+    PauseState pauseState_ = PauseState::Running;
     int closing_ = 0;
-    int trayIconIndex_ = 1;
+    TrayImageId trayIconIndex_ = TrayImageId::Paused;
     bool quitPending_ = false;
     bool tickErrorShown_ = false;
     // Last: the controls they work on are built while they are initialised.

@@ -7,8 +7,8 @@
 //
 //   bench_escp [--benchmark_filter=Font]
 
-#include "engine/readers/escp.h"
 #include "engine/printdoc.h"
+#include "engine/readers/escp.h"
 
 #include "pdf/pdfwriter.h"
 
@@ -95,7 +95,7 @@ void Prepare(TxtDoc &doc, int stretch)
         doc.slots[i].face = "Courier New";
         doc.slots[i].size = sizes[i];
     }
-    doc.codePage = 895;
+    doc.codePage = CodePage::Kamenicky;
     doc.stretch = stretch;
     doc.offsetX = 10;
     doc.offsetY = 10;

@@ -55,7 +55,7 @@ void Lines(benchmark::State &state, int stretch, int lineSize)
         doc.slots[i].face = "Courier New";
         doc.slots[i].size = sizes[i];
     }
-    doc.codePage = 895;
+    doc.codePage = CodePage::Kamenicky;
     doc.stretch = stretch;
     doc.lineSize = lineSize;
     doc.offsetX = 10;

@@ -15,8 +15,8 @@
 // --benchmark_filter=BM_LongLineJob/kind:1 to time it alone.
 
 #include "app/velotypmain.h"
-#include "pdfcanvasdevice.h"
 #include "pdf/pdfwriter.h"
+#include "pdfcanvasdevice.h"
 #include "platform/platformerror.h"
 #include "platform/printer.h"
 #include "service/pollservice.h"

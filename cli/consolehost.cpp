@@ -1,5 +1,7 @@
 #include "consolehost.h"
 
+#include "platform/process.h"
+
 #include <QThread>
 
 #include <csignal>
@@ -12,14 +14,7 @@ void RaiseClosing(int) { g_interrupted = 1; }
 
 } // namespace
 
-void ConsoleHost::CatchSignals()
-{
-    struct sigaction action {};
-    action.sa_handler = RaiseClosing;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
+void ConsoleHost::CatchSignals() { OnInterruptOrTerminate(RaiseClosing); }
 
 bool ConsoleHost::Interrupted() { return g_interrupted != 0; }
 

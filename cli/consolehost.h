@@ -13,16 +13,16 @@ public:
     // Whether a signal has raised the closing flag.
     static bool Interrupted();
 
-    int IsPaused() override { return 0; }
-    void SetPaused(int) override {}
+    PauseState IsPaused() override { return PauseState::Running; }
+    void SetPaused(PauseState) override {}
     bool Closing() override { return Interrupted(); }
-    int TrayImage() override { return trayImage_; }
-    void SetTrayImage(int index) override { trayImage_ = index; }
-    void ShowTrayState() override { trayImage_ = 0; }
+    TrayImageId TrayImage() override { return trayImage_; }
+    void SetTrayImage(TrayImageId image) override { trayImage_ = image; }
+    void ShowTrayState() override { trayImage_ = TrayImageId::Running; }
     void SetStatusCaption(const QString &) override {}
     void ProcessMessages() override {}
     void Sleep(int ms) override;
 
 private:
-    int trayImage_ = 0;
+    TrayImageId trayImage_ = TrayImageId::Running;
 };

@@ -1,12 +1,13 @@
 #include "history.h"
 
+#include "platform/filestatus.h"
+#include "platform/names.h"
 #include "service/history.h"
 
 #include <QFile>
 #include <QString>
 
 #include <cstdio>
-#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -40,16 +41,17 @@ int ListHistory()
 
 std::string ReprintSource(const std::string &id)
 {
-    const QString shown = QFile::decodeName(QByteArray::fromStdString(id));
+    const QString shown = ShownName(id);
     HistoryRecord record;
     if (!FindHistoryRecord(id, &record)) {
         Complain(u"záznam %1 v histórii nie je"_s.arg(shown));
         return std::string();
     }
     const std::string path = record.purged ? std::string() : record.ClaimedPath();
-    struct stat st {};
-    // lstat: a link in the hidden folder may lead anywhere; only its own files print.
-    if (path.empty() || ::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    FileStatus st;
+    // The link itself: a link in the hidden folder may lead anywhere; only its
+    // own files print.
+    if (path.empty() || LinkStatusOf(path, &st) != 0 || st.kind != FileKind::Regular) {
         Complain(u"súbor záznamu %1 už bol odstránený"_s.arg(shown));
         return std::string();
     }

@@ -5,11 +5,14 @@
 #include "consolehost.h"
 #include "history.h"
 
-#include "printing/cupsprinter.h"
+#include "platform/filestatus.h"
 #include "platform/leftovers.h"
+#include "platform/names.h"
 #include "platform/platformerror.h"
 #include "platform/programfolder.h"
+#include "printing/cupsprinter.h"
 #include "service/printjob.h"
+#include "service/printoutcheck.h"
 #include "settings/settings.h"
 
 #include <QDir>
@@ -25,9 +28,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -38,7 +38,8 @@ namespace {
 constexpr int kExitOther = 3;
 
 const char kUsage[] =
-    "Použitie: velotyp-print [--ini SÚBOR] [--printer NÁZOV | --pdf VÝSTUP.pdf] SÚBOR...\n"
+    "Použitie: velotyp-print [--ini SÚBOR] [--printer NÁZOV | --pdf VÝSTUP.pdf] [--force] "
+    "SÚBOR...\n"
     "         velotyp-print --history [--ini SÚBOR]\n"
     "         velotyp-print --reprint ID [--ini SÚBOR] [--printer NÁZOV | --pdf VÝSTUP.pdf]\n"
     "\n"
@@ -53,6 +54,8 @@ const char kUsage[] =
     "                     oddelené tabulátorom (ID, čas, výsledok, súbor, bajty, strany,\n"
     "                     tlačiareň, odložený súbor, výstup PDF)\n"
     "  --reprint ID       vytlačí znova odložený súbor záznamu ID z histórie (nevymaže ho)\n"
+    "  --force            vytlačí aj súbor, ktorý nevyzerá ako tlačový výstup (program,\n"
+    "                     archív, komprimované alebo binárne údaje); inak ho odmietne\n"
     "  --help             zobrazí tento text\n"
     "\n"
     "Návratový kód: 0, keď sa vytlačili všetky súbory, inak podľa prvého nevytlačeného:\n"
@@ -65,6 +68,7 @@ struct Options {
     std::string pdf;
     bool help = false;
     bool history = false;
+    bool force = false; // prints files that are no printouts too
     std::string reprint;
     std::vector<std::string> files;
 };
@@ -72,11 +76,6 @@ struct Options {
 void Complain(const QString &text)
 {
     std::fprintf(stderr, "velotyp-print: %s\n", text.toLocal8Bit().constData());
-}
-
-QString Decoded(const std::string &bytes)
-{
-    return QFile::decodeName(QByteArray::fromStdString(bytes));
 }
 
 // Arguments are taken as bytes: file names need not be valid text.
@@ -101,6 +100,10 @@ bool ParseArguments(int argc, char **argv, Options *options, QString *error)
             options->history = true;
             continue;
         }
+        if (arg == "--force") {
+            options->force = true;
+            continue;
+        }
         std::string *value = nullptr;
         std::string name = arg;
         const std::size_t equals = arg.find('=');
@@ -115,7 +118,7 @@ bool ParseArguments(int argc, char **argv, Options *options, QString *error)
         else if (name == "--reprint")
             value = &options->reprint;
         if (!value) {
-            *error = u"neznáma voľba %1"_s.arg(Decoded(arg));
+            *error = u"neznáma voľba %1"_s.arg(ShownName(arg));
             return false;
         }
         if (equals != std::string::npos) {
@@ -123,11 +126,11 @@ bool ParseArguments(int argc, char **argv, Options *options, QString *error)
         } else if (i + 1 < argc) {
             *value = argv[++i];
         } else {
-            *error = u"voľba %1 potrebuje hodnotu"_s.arg(Decoded(name));
+            *error = u"voľba %1 potrebuje hodnotu"_s.arg(ShownName(name));
             return false;
         }
         if (value->empty()) {
-            *error = u"voľba %1 potrebuje hodnotu"_s.arg(Decoded(name));
+            *error = u"voľba %1 potrebuje hodnotu"_s.arg(ShownName(name));
             return false;
         }
     }
@@ -170,19 +173,19 @@ bool SelectPrinter(CupsPrinter &printer, const Options &options)
 {
     if (!options.pdf.empty()) {
         printer.SelectPdfPrinter();
-        printer.SetPdfOutput(QFileInfo(Decoded(options.pdf)).absoluteFilePath());
+        printer.SetPdfOutput(QFileInfo(ShownName(options.pdf)).absoluteFilePath());
         return true;
     }
     const QStringList printers = printer.Printers();
     if (!options.printer.empty()) {
-        const int index = IndexOfPrinter(printers, Decoded(options.printer));
+        const int index = IndexOfPrinter(printers, ShownName(options.printer));
         const QString serverError = printer.ServerError();
         if (index < 0 && !serverError.isEmpty()) {
             Complain(u"tlačový server %1 nie je dostupný"_s.arg(CupsPrinter::ServerAddress()));
             return false;
         }
         if (index < 0) {
-            Complain(u"tlačiareň %1 neexistuje; tlačiarne: %2"_s.arg(Decoded(options.printer),
+            Complain(u"tlačiareň %1 neexistuje; tlačiarne: %2"_s.arg(ShownName(options.printer),
                                                                      printers.join(u", "_s)));
             return false;
         }
@@ -190,17 +193,8 @@ bool SelectPrinter(CupsPrinter &printer, const Options &options)
         return true;
     }
     // As the main program does: the stored printer, else the default one.
-    printer.SetPrinterIndex(IndexOfPrinter(printers, Decoded(Setting(Key::Printer).text)));
+    printer.SetPrinterIndex(IndexOfPrinter(printers, ShownName(Setting(Key::Printer).text)));
     return true;
-}
-
-// The same file under any name (a link, another spelling of its path).
-bool SameFile(const std::string &a, const std::string &b)
-{
-    struct stat x;
-    struct stat y;
-    return ::stat(a.c_str(), &x) == 0 && ::stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev
-           && x.st_ino == y.st_ino;
 }
 
 QString OpenErrorText(int result)
@@ -215,18 +209,18 @@ QString OpenErrorText(int result)
 QString FileProblem(const std::string &file, int *status)
 {
     *status = kPrinted;
-    struct stat st;
-    if (::stat(file.c_str(), &st) != 0) {
-        *status = errno == ENOENT || errno == ENOTDIR ? kMissing : kExitOther;
+    FileStatus st;
+    if (const int err = StatusOf(file, &st); err != 0) {
+        *status = err == ENOENT || err == ENOTDIR ? kMissing : kExitOther;
         return *status == kMissing
                    ? u"súbor neexistuje"_s
-                   : u"súbor sa nedá preskúmať: "_s + QString::fromLocal8Bit(std::strerror(errno));
+                   : u"súbor sa nedá preskúmať: "_s + QString::fromLocal8Bit(std::strerror(err));
     }
-    if (S_ISDIR(st.st_mode)) {
+    if (st.kind == FileKind::Folder) {
         *status = kExitOther;
         return u"je to priečinok, nie súbor"_s;
     }
-    if (!S_ISREG(st.st_mode)) {
+    if (st.kind != FileKind::Regular) {
         *status = kExitOther;
         return u"nie je obyčajný súbor"_s;
     }
@@ -234,14 +228,19 @@ QString FileProblem(const std::string &file, int *status)
 }
 
 // Prints one file; returns the exit status it stands for.
-int PrintOne(ConsoleHost &host, CupsPrinter &printer, const std::string &file)
+int PrintOne(ConsoleHost &host, CupsPrinter &printer, const std::string &file, bool force)
 {
-    const QString name = Decoded(file);
+    const QString name = ShownName(file);
     int problem;
     const QString why = FileProblem(file, &problem);
     if (problem != kPrinted) {
         Complain(name + u": "_s + why);
         return problem;
+    }
+    if (const PrintoutVerdict verdict = JudgePrintoutFile(file); !force && !verdict.printout) {
+        Complain(u"%1: nie je tlačový výstup: %2; nevytlačím ho (--force ho vytlačí)"_s.arg(
+            name, verdict.why));
+        return kExitOther;
     }
     int result;
     try {
@@ -263,15 +262,19 @@ int PrintOne(ConsoleHost &host, CupsPrinter &printer, const std::string &file)
                      ? u"%1: tlač zlyhala"_s.arg(name)
                      : u"%1: tlač zlyhala: %2"_s.arg(name, printer.LastError()));
         return kPrintFailed;
+    case kTooManySheets:
+        Complain(u"%1: nevytlačený, %2"_s.arg(name, TooManySheetsText()));
+        return kExitOther;
     case kMissing:
         Complain(u"%1: súbor neexistuje"_s.arg(name));
         return kMissing;
-    case kLocked:
-        Complain(access(file.c_str(), R_OK) != 0
-                     ? u"%1: súbor sa nedá čítať: %2"_s.arg(
-                         name, QString::fromLocal8Bit(std::strerror(errno)))
-                     : u"%1: súbor sa používa, ešte ho zapisuje iný program"_s.arg(name));
+    case kLocked: {
+        const int denied = AccessDenied(file, Access::Read);
+        Complain(denied != 0 ? u"%1: súbor sa nedá čítať: %2"_s.arg(
+                     name, QString::fromLocal8Bit(std::strerror(denied)))
+                             : u"%1: súbor sa používa, ešte ho zapisuje iný program"_s.arg(name));
         return kLocked;
+    }
     default:
         Complain(u"%1: súbor sa nedá otvoriť: %2"_s.arg(name, OpenErrorText(result)));
         return kExitOther;
@@ -295,10 +298,10 @@ int PrintAll(const Options &options)
     for (const std::string &file : options.files) {
         int fileStatus;
         if (ConsoleHost::Interrupted()) {
-            Complain(u"%1: tlač prerušená"_s.arg(Decoded(file)));
+            Complain(u"%1: tlač prerušená"_s.arg(ShownName(file)));
             fileStatus = kExitOther;
         } else {
-            fileStatus = PrintOne(host, printer, file);
+            fileStatus = PrintOne(host, printer, file, options.force);
         }
         if (status == kPrinted)
             status = fileStatus;
@@ -347,22 +350,21 @@ int main(int argc, char **argv)
 
     if (options.ini.empty()) {
         // The main program's INI file, wherever it keeps it.
-        ChooseIniPath(
-            QFile::encodeName(QDir(ProgramFolder()).filePath(u"velotyp.ini"_s)).toStdString());
+        ChooseIniPath(NameBytes(QDir(ProgramFolder()).filePath(u"velotyp.ini"_s)));
     } else {
         int problem;
         const QString why = FileProblem(options.ini, &problem);
-        if (problem == kPrinted && access(options.ini.c_str(), R_OK) != 0) {
+        const int denied = problem == kPrinted ? AccessDenied(options.ini, Access::Read) : 0;
+        if (denied != 0) {
             Complain(u"súbor nastavení %1 sa nedá čítať: %2"_s.arg(
-                Decoded(options.ini), QString::fromLocal8Bit(std::strerror(errno))));
+                ShownName(options.ini), QString::fromLocal8Bit(std::strerror(denied))));
             return kExitOther;
         }
         if (problem != kPrinted) {
-            Complain(u"súbor nastavení %1: %2"_s.arg(Decoded(options.ini), why));
+            Complain(u"súbor nastavení %1: %2"_s.arg(ShownName(options.ini), why));
             return kExitOther;
         }
-        Settings().iniPath =
-            QFile::encodeName(QFileInfo(Decoded(options.ini)).absoluteFilePath()).toStdString();
+        Settings().iniPath = NameBytes(QFileInfo(ShownName(options.ini)).absoluteFilePath());
     }
     LoadSettings();
     // A job killed in its middle left its spool folder and PDF part behind.
@@ -379,7 +381,7 @@ int main(int argc, char **argv)
 
     if (!options.pdf.empty() && !options.files.empty()
         && SameFile(options.pdf, options.files.front())) {
-        Complain(u"%1: výstup PDF by prepísal tlačový súbor"_s.arg(Decoded(options.pdf)));
+        Complain(u"%1: výstup PDF by prepísal tlačový súbor"_s.arg(ShownName(options.pdf)));
         return kExitOther;
     }
 

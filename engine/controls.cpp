@@ -2,8 +2,8 @@
 
 #include "engine/printdoc.h"
 
+#include "engine/doctables.h"
 #include "engine/pixels.h"
-#include "codepages/doctables.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -5,8 +5,6 @@
 
 #include "settings/settings.h"
 
-static_assert(kFontCount == kSlotCount && Key::BIG - Key::PICA == Slot::BIG);
-
 void TxtDoc::LoadFromSettings()
 {
     FreeFonts();
@@ -15,11 +13,12 @@ void TxtDoc::LoadFromSettings()
         slots[i].face = entry.text;
         slots[i].size = entry.number;
     }
-    codePage = Setting(Key::Codepage).number;
+    codePage = CodePage(Setting(Key::Codepage).number);
     stretch = Setting(Key::Stretch).number;
     offsetY = Setting(Key::OffsetY).number;
     offsetX = Setting(Key::OffsetX).number;
     lineSize = Setting(Key::LineSize).number;
     condens17 = Setting(Key::Condens17).number;
     escp = Setting(Key::Escp).number;
+    escpPins = Setting(Key::EscpPins).number;
 }

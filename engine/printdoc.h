@@ -4,20 +4,15 @@
 // into lines, interprets the control characters that switch type styles,
 // attributes and line spacing, and draws each line in font mode or graphic mode.
 
+#include "codepages/codepage.h"
 #include "platform/canvas.h"
 #include "platform/contentsum.h"
 #include "platform/files.h"
+#include "settings/styleslot.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
-
-// The seven type styles by slot number, the index into TxtDoc::slots and the
-// position in the settings' font table. The names are the font entries' keys.
-namespace Slot {
-enum StyleSlot : int { PICA, ELITE, CONDENS, NARROW, WIDE, HIGH, BIG };
-} // namespace Slot
-inline constexpr int kSlotCount = Slot::BIG + 1;
 
 // The face, size, font and metrics of one type style.
 struct FontSlot {
@@ -57,10 +52,10 @@ public:
     TxtDoc &operator=(const TxtDoc &) = delete;
 
     FontSlot slots[kSlotCount];
-    std::string fileName;     // path of the print file, set before OpenDoc
-    std::string line;         // the current line without its terminator
-    int32_t errorCode = 0;    // outcome of the last OpenDoc or failed read
-    int32_t codePage = 852;   // 895 Kamenicky, 852 Latin 2, 0 Windows-1250
+    std::string fileName;  // path of the print file, set before OpenDoc
+    std::string line;      // the current line without its terminator
+    int32_t errorCode = 0; // outcome of the last OpenDoc or failed read
+    CodePage codePage = CodePage::Latin2;
     int32_t stretch = 0;      // non-zero: graphic mode
     int32_t offsetX = 0;      // left margin in millimetres
     int32_t offsetY = 0;      // top margin in millimetres
@@ -69,6 +64,7 @@ public:
     int32_t lineSize = 80;    // line width in columns, graphic mode
     int32_t condens17 = 0;    // non-zero: CONDENS at 17 cpi, else 16.6
     int32_t escp = 2;         // 0 own codes, 1 ESC/P, 2 ESC/P when the file starts like it
+    int32_t escpPins = 0;     // ESC/P printer: 9 or 24 pins, 0 decided per file
     Canvas *canvas = nullptr; // borrowed
     int32_t leftPx = 0;       // left margin in device pixels
     int32_t topPx = 0;        // top margin in device pixels

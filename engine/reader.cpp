@@ -3,7 +3,7 @@
 
 #include "engine/printdoc.h"
 
-#include "codepages/doctables.h"
+#include "engine/doctables.h"
 
 #include <algorithm>
 

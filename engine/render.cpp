@@ -4,8 +4,8 @@
 
 #include "engine/printdoc.h"
 
+#include "engine/doctables.h"
 #include "engine/pixels.h"
-#include "codepages/doctables.h"
 
 #include <QRect>
 
@@ -19,11 +19,9 @@ constexpr std::size_t kSizedRunLength = 9; // under a size bit
 // Where the baseline lies below the top of a line in this slot's font.
 int32_t BaselineOf(const TextMetrics &m) { return m.tmExternalLeading + m.tmHeight - m.tmDescent; }
 
-void Translate(char *run, std::size_t length, int32_t codePage)
+void Translate(char *run, std::size_t length, CodePage codePage)
 {
-    const uint8_t *table = codePage == 895 ? kKamenickyTable : codePage == 0 ? kAnsiTable : nullptr;
-    if (!table)
-        return;
+    const uint8_t *table = TableTo852(codePage);
     for (std::size_t i = 0; i < length; ++i)
         run[i] = char(table[static_cast<unsigned char>(run[i])]);
 }

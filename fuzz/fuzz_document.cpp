@@ -13,11 +13,16 @@
 // pitch, line size, a PICA face of size 0, margins); the rest is the print file.
 // Besides the sanitizers' findings it traps when RestIsBlank changes what is
 // read afterwards, when RenderLine leaves part of a line behind, when the
-// ESC/P reader draws differently from a file than from memory (its 1024-byte
-// blocks must not matter), or when it returns more lines than there are bytes.
+// ESC/P or PCL reader draws differently from a file than from memory (their
+// 1024-byte blocks must not matter), or when it returns more lines than there
+// are bytes. The printout check judges the same bytes: it traps when a refusal
+// gives no reason, a pass gives one, or the bytes past what it judges change
+// its word.
 
-#include "engine/readers/escp.h"
 #include "engine/printdoc.h"
+#include "engine/readers/escp.h"
+#include "engine/readers/pcl.h"
+#include "service/printoutcheck.h"
 
 #include "recordingcanvas.h"
 
@@ -100,7 +105,7 @@ void Prepare(TxtDoc &doc, const Options &o, const std::string &path)
     if (o.picaWithoutSize)
         doc.slots[Slot::PICA].size = 0;
     doc.stretch = o.stretch;
-    doc.codePage = o.codePage;
+    doc.codePage = CodePage(o.codePage);
     doc.condens17 = o.condens17;
     doc.lineSize = o.lineSize;
     doc.offsetX = o.offset;
@@ -203,6 +208,32 @@ std::vector<Drawn> PrintEscp(const Options &o, const std::string &path, const ui
     return drawn;
 }
 
+// Prints the bytes as PCL, from the file at path or from memory.
+std::vector<Drawn> PrintPcl(const Options &o, const std::string &path, const uint8_t *data,
+                            std::size_t size, bool fromFile)
+{
+    RecordingCanvas canvas(600, 600);
+    TxtDoc doc;
+    Prepare(doc, o, path);
+    if (!doc.OpenDoc())
+        __builtin_trap();
+    doc.BeginDraw(&canvas);
+    doc.pageHeight = 1200;
+    const std::string bytes(reinterpret_cast<const char *>(data), size);
+    PclReader reader = fromFile ? PclReader(doc) : PclReader(doc, bytes);
+    int sheets = 0;
+    reader.startSheet = [&] { ++sheets; };
+    std::size_t calls = 0;
+    while (reader.Next())
+        if (++calls > size)
+            __builtin_trap();
+    std::vector<Drawn> drawn;
+    for (const DrawOp &op : canvas.ops)
+        drawn.push_back({int(op.kind), op.rect, op.x, op.y, op.text, op.dots.bits});
+    drawn.push_back({-1, {}, sheets, 0, {}, {}});
+    return drawn;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
@@ -211,6 +242,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
         return 0;
     const Options options = OptionsFrom(data[0]);
     const MemoryFile file(data + 1, size - 1);
+
+    const std::string_view bytes(reinterpret_cast<const char *>(data + 1), size - 1);
+    const PrintoutVerdict verdict = JudgePrintout(bytes);
+    if (verdict.printout != verdict.why.isEmpty())
+        __builtin_trap();
+    if (JudgePrintout(bytes.substr(0, kJudgedBytes)).printout != verdict.printout)
+        __builtin_trap();
 
     const std::vector<Piece> printed = Print(options, file.Path());
     const std::vector<Piece> plain = Read(options, file.Path(), false);
@@ -225,6 +263,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
 
     if (PrintEscp(options, file.Path(), data + 1, size - 1, true)
         != PrintEscp(options, file.Path(), data + 1, size - 1, false))
+        __builtin_trap();
+    if (PrintPcl(options, file.Path(), data + 1, size - 1, true)
+        != PrintPcl(options, file.Path(), data + 1, size - 1, false))
         __builtin_trap();
     // The binary-file check walks ESC/P commands in what may be any bytes:
     // it stays inside them and never finds more NULs than there are.

@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
 
     // A value read from this file and written into another reads back the same.
     const std::string pica = IniRead(path, "Font", "PICA");
-    Check(pica.size() <= kIniValueMax);
+    Check(pica.size() <= kValueRoom);
     const std::string round = ScratchFolder() + "/round.ini";
     ::unlink(round.c_str());
     std::string value = pica;

@@ -1,9 +1,9 @@
 #include "paint/paintercanvas.h"
 
 #include "paint/dots.h"
-#include "platform/platformerror.h"
 #include "paint/qtfonts.h"
 #include "pdf/recordedbitmap.h"
+#include "platform/platformerror.h"
 
 #include <QPaintEngine>
 #include <QPainter>

@@ -7,8 +7,8 @@
 // Drawing on a printer: begin a QPainter on the QPrinter and wrap it in a
 // PainterCanvas with the printer's logicalDpiX()/logicalDpiY().
 
-#include "platform/canvas.h"
 #include "pdf/fonts/glyphs.h"
+#include "platform/canvas.h"
 
 #include <QImage>
 

@@ -1,9 +1,9 @@
 #include "pdf/pdfcanvas.h"
 
 #include "pdf/fonts/ftfonts.h"
+#include "pdf/fonts/sfnt.h"
 #include "pdf/pdfdocument.h"
 #include "pdf/recordedbitmap.h"
-#include "pdf/fonts/sfnt.h"
 
 #include <algorithm>
 #include <array>

@@ -7,8 +7,8 @@
 // graphic mode's narrowed and widened runs stay text. The fonts are formed
 // through fontconfig and FreeType; nothing is painted through Qt.
 
-#include "platform/canvas.h"
 #include "pdf/fonts/glyphs.h"
+#include "platform/canvas.h"
 
 #include <QByteArray>
 

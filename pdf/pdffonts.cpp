@@ -3,8 +3,8 @@
 #include "codepages/cp852.h"
 #include "pdf/fonts/ftfonts.h"
 #include "pdf/fonts/harfbuzzlibrary.h"
-#include "pdf/pdfdocument.h"
 #include "pdf/fonts/sfnt.h"
+#include "pdf/pdfdocument.h"
 
 #include <QtEndian>
 

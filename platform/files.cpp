@@ -153,6 +153,24 @@ void CloseFile(int fd)
         close(fd);
 }
 
+long ReadFirstBytes(const std::string &path, char *data, std::size_t size)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return -1;
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = read(fd, data + got, size - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += std::size_t(n);
+    }
+    close(fd);
+    return long(got);
+}
+
 bool IdentityOf(const std::string &path, FileIdentity *identity)
 {
     struct stat st {};

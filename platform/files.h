@@ -38,6 +38,9 @@ long ReadFileBytes(int fd, char *data, std::size_t size, int *error);
 // moving it; returns the count (0 at the end) or -1 with *error set.
 long PeekFileBytes(int fd, off_t ahead, char *data, std::size_t size, int *error);
 void CloseFile(int fd);
+// Reads up to size bytes from the start of the file at path, without blocking
+// on a FIFO; returns the count, or -1 when it cannot be opened.
+long ReadFirstBytes(const std::string &path, char *data, std::size_t size);
 // The identity of the file at path now; false when it cannot be examined.
 bool IdentityOf(const std::string &path, FileIdentity *identity);
 // Deletes the file; returns 0 or the error code.

@@ -3,13 +3,38 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <linux/magic.h>
 #include <sys/inotify.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr uint32_t kEvents =
-    IN_MODIFY | IN_CLOSE_WRITE | IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM | IN_ONLYDIR;
+constexpr uint32_t kEvents = IN_MODIFY | IN_CLOSE_WRITE | IN_CREATE | IN_MOVED_TO | IN_DELETE
+                             | IN_MOVED_FROM | IN_ATTRIB | IN_ONLYDIR;
+constexpr uint32_t kTouches = IN_MODIFY | IN_CLOSE_WRITE | IN_CREATE | IN_MOVED_TO | IN_ATTRIB;
+
+// File systems whose files other machines write: inotify reports only what
+// this machine does there.
+bool OnNetworkFileSystem(const std::string &folder)
+{
+    struct statfs fs {};
+    if (statfs(folder.empty() ? "." : folder.c_str(), &fs) != 0)
+        return true;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case NFS_SUPER_MAGIC:
+    case SMB_SUPER_MAGIC:
+    case 0xFF534D42UL: // CIFS
+    case 0xFE534D42UL: // SMB2
+    case 0x65735546UL: // FUSE (sshfs and others)
+    case V9FS_MAGIC:
+    case CODA_SUPER_MAGIC:
+    case AFS_SUPER_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+}
 
 } // namespace
 
@@ -49,6 +74,7 @@ void FolderWatch::SetFolders(const std::vector<std::string> &folders)
             inotify_rm_watch(fd_, it->second);
             folders_.erase(it->second);
         }
+        seen_.erase(it->first);
         it = watches_.erase(it);
     }
     for (const std::string &folder : folders) {
@@ -59,6 +85,8 @@ void FolderWatch::SetFolders(const std::vector<std::string> &folders)
             continue;
         watches_[folder] = wd;
         folders_[wd].push_back(folder);
+        if (!OnNetworkFileSystem(folder))
+            seen_.insert(folder);
     }
 }
 
@@ -78,6 +106,7 @@ bool FolderWatch::ReadEvents()
             if (event->mask & IN_Q_OVERFLOW) {
                 // Events were lost: what is known of writers no longer holds.
                 writing_.clear();
+                overflow_ = true;
                 changed = true;
                 continue;
             }
@@ -87,6 +116,8 @@ bool FolderWatch::ReadEvents()
             changed = true;
             for (const std::string &spelling : folder->second) {
                 const std::string path = spelling + event->name;
+                if (event->mask & kTouches)
+                    touched_.insert(path);
                 if (event->mask & IN_MODIFY)
                     writing_.insert(path);
                 else if (event->mask & (IN_CLOSE_WRITE | IN_DELETE | IN_MOVED_FROM))
@@ -95,4 +126,18 @@ bool FolderWatch::ReadEvents()
         }
     }
     return changed;
+}
+
+std::vector<std::string> FolderWatch::TakeTouched()
+{
+    std::vector<std::string> touched(touched_.begin(), touched_.end());
+    touched_.clear();
+    return touched;
+}
+
+bool FolderWatch::TakeOverflow()
+{
+    const bool lost = overflow_;
+    overflow_ = false;
+    return lost;
 }

@@ -34,6 +34,17 @@ public:
     // the watch began and not closed since.
     bool BeingWritten(const std::string &path) const { return writing_.count(path) != 0; }
 
+    // Whether every change in folder (as given to SetFolders) is reported:
+    // false for a folder that could not be watched and for one on a network
+    // file system, whose other machines' writes inotify never sees.
+    bool Sees(const std::string &folder) const { return seen_.count(folder) != 0; }
+    // The paths (a folder as given followed by a name) made, moved in, written,
+    // closed after writing or given new attributes since the last call.
+    std::vector<std::string> TakeTouched();
+    // Whether events were lost since the last call: what TakeTouched returns
+    // is then incomplete.
+    bool TakeOverflow();
+
 private:
     int fd_ = -1;
     std::unique_ptr<QSocketNotifier> notifier_;
@@ -41,4 +52,7 @@ private:
     std::unordered_map<std::string, int> watches_;              // folder -> watch
     std::unordered_map<int, std::vector<std::string>> folders_; // watch -> its spellings
     std::unordered_set<std::string> writing_;
+    std::unordered_set<std::string> seen_; // folders whose changes all show
+    std::unordered_set<std::string> touched_;
+    bool overflow_ = false;
 };

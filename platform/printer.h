@@ -23,6 +23,10 @@ public:
     virtual void SetPrinterIndex(int index) = 0;
     // Drops the printer list; the position stays.
     virtual void Refresh() = 0;
+    // The current printer's name, as Printers() lists it. A printer that can
+    // name it without reading the list (the built-in one) need not ask a
+    // print server.
+    virtual QString PrinterName() { return Printers().value(PrinterIndex()); }
 
     // Name of the next spooled document.
     virtual void SetTitle(const QString &title) = 0;

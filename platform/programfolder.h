@@ -5,7 +5,13 @@
 
 #include <QString>
 
+#include <string>
+
 // As QCoreApplication::applicationDirPath gives it, and also for a program
 // that makes no application object (velotyp-print): the folder of the
 // executable the system started, links resolved.
 QString ProgramFolder();
+
+// The path of the executable the system started, as bytes; empty when the
+// system does not tell.
+std::string ProgramPath();

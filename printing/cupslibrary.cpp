@@ -2,7 +2,7 @@
 
 #include "platform/platformerror.h"
 
-#include <dlfcn.h>
+#include "platform/sharedlibrary.h"
 
 #include <string>
 
@@ -15,15 +15,13 @@ struct Loaded {
 
 // The symbol as the member's function type.
 template <typename Function>
-bool Resolve(void *handle, const char *name, Function *function, std::string *error)
+bool Resolve(const SharedLibrary &library, const char *name, Function *function, std::string *error)
 {
-    void *symbol = ::dlsym(handle, name);
-    if (!symbol) {
+    if (!library.Resolve(name, function)) {
         *error = std::string("libcups sa nedá použiť: v " VELOTYP_LIBCUPS_SONAME " chýba funkcia ")
                  + name;
         return false;
     }
-    *function = reinterpret_cast<Function>(symbol);
     return true;
 }
 
@@ -31,11 +29,9 @@ Loaded Load()
 {
     Loaded loaded;
     // Kept open for the life of the process: the functions are used until its end.
-    void *handle = ::dlopen(VELOTYP_LIBCUPS_SONAME, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char *why = ::dlerror();
-        loaded.error =
-            std::string("libcups sa nedá načítať: ") + (why ? why : VELOTYP_LIBCUPS_SONAME);
+    static const SharedLibrary handle(VELOTYP_LIBCUPS_SONAME);
+    if (!handle.IsOpen()) {
+        loaded.error = "libcups sa nedá načítať: " + handle.Error();
         return loaded;
     }
     CupsLibrary &f = loaded.functions;

@@ -1,11 +1,11 @@
 #include "printing/cupsprinter.h"
 
-#include "printing/cupslibrary.h"
-#include "platform/leftovers.h"
-#include "printing/pdfoutputfile.h"
 #include "pdf/pdfwriter.h"
+#include "platform/leftovers.h"
 #include "platform/platformerror.h"
 #include "platform/programfolder.h"
+#include "printing/cupslibrary.h"
+#include "printing/pdfoutputfile.h"
 #include "printing/quoted.h"
 
 #include <QDir>
@@ -299,6 +299,9 @@ void CupsPrinter::Refresh()
 
 QString CupsPrinter::PrinterName()
 {
+    // A job to the built-in printer asks the print server nothing.
+    if (choice_ == Choice::Builtin)
+        return PdfPrinterName();
     ReadList();
     QString queue;
     return ResolveChoice(&queue) ? queue : PdfPrinterName();
@@ -306,6 +309,8 @@ QString CupsPrinter::PrinterName()
 
 bool CupsPrinter::IsPdfPrinter()
 {
+    if (choice_ == Choice::Builtin)
+        return true;
     ReadList();
     QString queue;
     return !ResolveChoice(&queue);

@@ -11,9 +11,9 @@
 // one selected: the selection follows the printer's name, and a queue that has left the server
 // makes its jobs fail.
 
-#include "printing/cupsoptions.h"
 #include "platform/pagelayout.h"
 #include "platform/printer.h"
+#include "printing/cupsoptions.h"
 
 #include <QString>
 #include <QStringList>
@@ -75,7 +75,7 @@ public:
     // The name of the built-in printer.
     static QString PdfPrinterName();
     // Name of the current printer (see PrinterIndex).
-    QString PrinterName();
+    QString PrinterName() override;
     // True while the built-in printer is the current one.
     bool IsPdfPrinter();
 

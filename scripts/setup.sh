@@ -13,7 +13,7 @@ repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # What the build, the tests, the desktop tests and the benchmarks use.
 packages=(
     # tool chain
-    cmake ninja-build g++ pkg-config clang libclang-rt-14-dev llvm-14 clang-format
+    cmake ninja-build g++ pkg-config clang libclang-rt-14-dev llvm-14 clang-format clang-tidy
     # toolkit (Core, Gui, Widgets, PrintSupport, Test) and its platform plugins
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
     # Qt's own texts (dialog buttons, the printer dialog) in the user's language

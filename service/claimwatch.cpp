@@ -1,19 +1,12 @@
 #include "service/claimwatch.h"
 
-#include "codepages/doctables.h"
+#include "engine/doctables.h"
 #include "platform/contentsum.h"
 #include "service/settle.h"
 
 #include <algorithm>
-#include <chrono>
 
 namespace {
-
-double SteadySeconds()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 // Bytes after a form feed that only end the page print nothing: a tail of
 // them alone is no new printout.
@@ -38,9 +31,9 @@ bool AllBlank(int fd, off_t from, off_t to)
 
 } // namespace
 
-ClaimWatch::ClaimWatch(Clock clock) : clock_(clock ? std::move(clock) : Clock(SteadySeconds)) {}
+ClaimWatch::ClaimWatch(Clock clock) : clock_(SteadyUnlessGiven(std::move(clock))) {}
 
-void ClaimWatch::Add(const ClaimRecord &record, off_t end, const QByteArray &sum)
+void ClaimWatch::Add(const ClaimRecord &record, off_t end, const QByteArray &sum, bool seen)
 {
     Entry entry;
     entry.record = record;
@@ -48,49 +41,98 @@ void ClaimWatch::Add(const ClaimRecord &record, off_t end, const QByteArray &sum
     entry.sum = sum;
     entry.seen = record.identity;
     entry.lastChange = clock_();
-    entries_.push_back(std::move(entry));
+    entry.polled = !seen;
+    const std::string path = record.claimedPath;
+    Entry &added = entries_[path] = std::move(entry);
+    // Looked at once at the next tick: a writer may have written between the
+    // claim and the moment the watch began to see its folder.
+    Schedule(path, added, added.lastChange);
 }
 
-bool ClaimWatch::Watching(const std::string &claimedPath) const
+void ClaimWatch::Touched(const std::string &claimedPath)
 {
-    return std::any_of(entries_.begin(), entries_.end(),
-                       [&](const Entry &e) { return e.record.claimedPath == claimedPath; });
+    if (entries_.count(claimedPath) != 0)
+        touched_.push_back(claimedPath);
 }
 
-std::vector<std::string> ClaimWatch::Check(const Matches &matches)
+void ClaimWatch::Schedule(const std::string &path, Entry &entry, double due)
+{
+    entry.due = due;
+    agenda_.emplace(due, path);
+}
+
+std::vector<std::string> ClaimWatch::Check(const Matches &matches, bool everything)
 {
     std::vector<std::string> queued;
-    for (auto it = entries_.begin(); it != entries_.end();) {
-        if (CheckOne(*it, matches, &queued))
-            ++it;
-        else
-            it = entries_.erase(it);
+    const double now = clock_();
+    std::vector<std::string> due;
+    due.swap(touched_);
+    if (everything) {
+        for (const auto &[path, entry] : entries_)
+            due.push_back(path);
+    } else {
+        for (const auto &[path, entry] : entries_)
+            if (entry.polled)
+                due.push_back(path);
+    }
+    while (!agenda_.empty() && agenda_.begin()->first <= now) {
+        const auto first = agenda_.begin();
+        const auto entry = entries_.find(first->second);
+        // Only the entry's latest place on the agenda counts.
+        if (entry != entries_.end() && entry->second.due == first->first)
+            due.push_back(first->second);
+        agenda_.erase(first);
+    }
+    for (const std::string &path : due) {
+        const auto it = entries_.find(path);
+        if (it == entries_.end())
+            continue;
+        Entry &entry = it->second;
+        const State state = CheckOne(entry, matches, &queued);
+        if (state == State::Done) {
+            entries_.erase(it);
+            continue;
+        }
+        // Settled and unheld: nothing more until its quiet time is up, unless
+        // the watch sees it change.
+        const double next =
+            state == State::Busy ? now + kBusySeconds : entry.lastChange + kQuietSeconds;
+        if (next != entry.due)
+            Schedule(path, entry, next);
+    }
+    if (agenda_.size() > 4 * entries_.size() + 64) {
+        // Places left behind by rescheduling would pile up in a long run.
+        agenda_.clear();
+        for (auto &[path, entry] : entries_)
+            agenda_.emplace(entry.due, path);
     }
     return queued;
 }
 
-bool ClaimWatch::CheckOne(Entry &entry, const Matches &matches, std::vector<std::string> *queued)
+ClaimWatch::State ClaimWatch::CheckOne(Entry &entry, const Matches &matches,
+                                       std::vector<std::string> *queued)
 {
     const std::string &path = entry.record.claimedPath;
     FileIdentity now;
     if (!IdentityOf(path, &now))
-        return false;
+        return State::Done;
     if (!(now == entry.seen)) {
         entry.seen = now;
         entry.lastChange = clock_();
     }
     bool known = false;
     if (HeldOpenForWritingAt(path, &known) || ModifiedWithinSettleTime(now.modified))
-        return true;
+        return State::Busy;
     if (now.size == entry.end && now.modified.tv_sec == entry.record.identity.modified.tv_sec
         && now.modified.tv_nsec == entry.record.identity.modified.tv_nsec)
-        return clock_() - entry.lastChange < kQuietSeconds;
+        return clock_() - entry.lastChange < kQuietSeconds ? State::Settled : State::Done;
 
     int error = 0;
     FileIdentity opened;
     const int fd = OpenPrintFile(path, &error, &opened);
     if (fd < 0)
-        return error == kLocked ? clock_() - entry.lastChange < kQuietSeconds : false;
+        return error == kLocked && clock_() - entry.lastChange < kQuietSeconds ? State::Busy
+                                                                               : State::Done;
     QByteArray prefix;
     const bool grew =
         opened.size >= entry.end && SumOfFirstBytes(fd, entry.end, &prefix) && prefix == entry.sum;
@@ -99,9 +141,9 @@ bool ClaimWatch::CheckOne(Entry &entry, const Matches &matches, std::vector<std:
         const std::string name = WriteBeside(entry.record.queuedName, fd, from, opened.size,
                                              opened.modified, matches, &error);
         if (name.empty()) {
-            // Tried again at the next tick, say once the folder has room.
+            // Tried again soon, say once the folder has room.
             CloseFile(fd);
-            return true;
+            return State::Busy;
         }
         queued->push_back(name);
     }
@@ -111,5 +153,5 @@ bool ClaimWatch::CheckOne(Entry &entry, const Matches &matches, std::vector<std:
     entry.seen = opened;
     entry.lastChange = clock_();
     CloseFile(fd);
-    return true;
+    return State::Settled;
 }

@@ -1,10 +1,11 @@
 #include "service/folderscan.h"
 
+#include "platform/names.h"
+
 #include <QFile>
 #include <QString>
 
 #include <algorithm>
-#include <dirent.h>
 #include <numeric>
 
 PathPattern SplitPattern(const std::string &pattern)
@@ -34,7 +35,7 @@ char32_t FoldAscii(char c)
 
 std::u32string FoldUnicode(std::string_view bytes)
 {
-    const QString decoded = QFile::decodeName(QByteArray(bytes.data(), qsizetype(bytes.size())));
+    const QString decoded = ShownName(bytes);
     const QList<uint> ucs4 = decoded.toCaseFolded().toUcs4();
     return std::u32string(ucs4.begin(), ucs4.end());
 }
@@ -81,7 +82,7 @@ bool Run(const std::vector<Token> &tokens, const Name &name)
     next.assign(m + 1, 0);
     states[0] = 1;
 
-    auto close = [&](std::size_t i) {
+    auto closeOver = [&](std::size_t i) {
         const bool atEnd = i == n;
         const bool atDot = !atEnd && name[i] == '.';
         for (std::size_t p = 0; p < m; ++p) {
@@ -107,7 +108,7 @@ bool Run(const std::vector<Token> &tokens, const Name &name)
     };
 
     for (std::size_t i = 0; i < n; ++i) {
-        close(i);
+        closeOver(i);
         std::fill(next.begin(), next.end(), 0);
         const char32_t c = name[i];
         bool any = false;
@@ -144,7 +145,7 @@ bool Run(const std::vector<Token> &tokens, const Name &name)
             return false;
         states.swap(next);
     }
-    close(n);
+    closeOver(n);
     return states[m] != 0;
 }
 
@@ -240,22 +241,17 @@ bool ScanFolder(const std::string &folder, const FileMask &mask, std::vector<Fou
                 const std::function<void()> &between)
 {
     found->clear();
-    DIR *dir = opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir)
-        return false;
-    for (unsigned long n = 1; const dirent *entry = readdir(dir); ++n) {
-        if (between && n % 4096 == 0)
+    unsigned long n = 0;
+    const bool listed = ListFolder(folder, [&](std::string_view name, EntryKind type) {
+        if (between && ++n % 4096 == 0)
             between();
-        const std::string_view name(entry->d_name);
-        if (name.empty() || name.front() == '.')
-            continue;
-        const unsigned char type = entry->d_type;
-        if (type != DT_REG && type != DT_LNK && type != DT_UNKNOWN)
-            continue;
+        if (name.empty() || name.front() == '.' || type == EntryKind::Other)
+            return;
         if (mask.Matches(name))
             found->push_back({std::string(name), type});
-    }
-    closedir(dir);
+    });
+    if (!listed)
+        return false;
     SortIgnoringCase(found, between);
     return true;
 }

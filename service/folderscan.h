@@ -5,6 +5,8 @@
 //
 // Names are bytes as the file system has them.
 
+#include "platform/filestatus.h"
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -41,11 +43,11 @@ private:
     std::u32string suffix_;   // those characters, case-folded
 };
 
-// A name found in a folder. type is the dirent's d_type: DT_REG, DT_LNK or
-// DT_UNKNOWN (the caller must stat the last two to learn what they are).
+// A name found in a folder: a regular file, a link or of a kind the listing
+// did not report (the caller must look at the last two to learn what they are).
 struct FoundName {
     std::string name;
-    unsigned char type;
+    EntryKind type;
 };
 
 // The names in folder (the current folder when empty) that match mask and may

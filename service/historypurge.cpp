@@ -1,25 +1,25 @@
 #include "service/historypurge.h"
 
-#include "platform/files.h"
+#include "platform/filestatus.h"
 #include "service/claim.h"
 
 #include <algorithm>
-#include <dirent.h>
-#include <sys/stat.h>
 
 namespace {
 
 // Only claimed files are purged: their names begin with the time of the claim,
 // "yyyyMMdd-HHmmss-"; whatever else lies in the folder is left alone.
-bool ClaimedName(const char *name)
+bool ClaimedName(std::string_view name)
 {
-    for (int i = 0; i < 16; ++i) {
+    if (name.size() <= 16)
+        return false;
+    for (std::size_t i = 0; i < 16; ++i) {
         const char c = name[i];
         const bool dash = i == 8 || i == 15;
         if (dash ? c != '-' : (c < '0' || c > '9'))
             return false;
     }
-    return name[16] != '\0';
+    return true;
 }
 
 } // namespace
@@ -28,20 +28,16 @@ std::vector<HistoryPurge::Claimed> HistoryPurge::List(const std::string &folder)
 {
     std::vector<Claimed> files;
     const std::string hidden = folder + kClaimFolder;
-    DIR *dir = opendir(hidden.c_str());
-    if (!dir)
-        return files;
-    while (const dirent *entry = readdir(dir)) {
-        if (!ClaimedName(entry->d_name))
-            continue;
-        const std::string path = hidden + "/" + entry->d_name;
-        struct stat st {};
-        if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-            continue;
+    ListFolder(hidden, [&](std::string_view name, EntryKind) {
+        if (!ClaimedName(name))
+            return;
+        const std::string path = hidden + "/" + std::string(name);
+        FileStatus st;
+        if (LinkStatusOf(path, &st) != 0 || st.kind != FileKind::Regular)
+            return;
         // A rename stamps the change time: the moment of the claim.
-        files.push_back({path, st.st_ctim.tv_sec, static_cast<long long>(st.st_size)});
-    }
-    closedir(dir);
+        files.push_back({path, std::time_t(st.changed), static_cast<long long>(st.identity.size)});
+    });
     std::sort(files.begin(), files.end(), [](const Claimed &a, const Claimed &b) {
         return a.claimed != b.claimed ? a.claimed < b.claimed : a.path < b.path;
     });
@@ -54,7 +50,7 @@ std::vector<std::string> HistoryPurge::Tick(const std::vector<std::string> &fold
                                             std::time_t now)
 {
     std::vector<std::string> deleted;
-    const std::time_t oldest = now - std::time_t(std::max(days, 0)) * 86400;
+    const std::time_t oldest = now - std::time_t(std::max(days, 0)) * kSecondsPerDay;
     const long long limit = std::max(mb, 0LL) * 1024 * 1024;
     for (const std::string &folder : folders) {
         const std::vector<Claimed> files = List(folder);

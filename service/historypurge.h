@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+inline constexpr std::time_t kSecondsPerDay = 86400;
+
 class HistoryPurge {
 public:
     // Files deleted at most per tick.

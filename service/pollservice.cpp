@@ -2,56 +2,57 @@
 
 #include "platform/contentsum.h"
 #include "platform/files.h"
+#include "platform/filestatus.h"
 #include "platform/messages.h"
+#include "platform/names.h"
 #include "platform/printer.h"
+#include "platform/programfolder.h"
 #include "platform/timer.h"
 #include "service/folderscan.h"
 #include "service/printjob.h"
 #include "service/printoutcheck.h"
 #include "service/queuegrid.h"
+#include "service/serviceboxes.h"
 #include "service/servicehost.h"
 #include "service/settle.h"
+#include "service/statusline.h"
 #include "service/waitreason.h"
 #include "settings/patternguard.h"
 #include "settings/settings.h"
 
 #include <QFile>
-#include <QLocale>
-#include <QTime>
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <ctime>
-#include <sys/stat.h>
 
 using namespace Qt::Literals::StringLiterals;
 
-bool g_busy = false;
-bool g_setupOpen = false;
-
 namespace {
-
-constexpr int kPatternCount = 5;
 
 // The earliest a change seen in a watched folder brings the next tick.
 constexpr int kEarlyTickMs = 200;
+
+// How often every pattern is scanned whole, and every claimed file under
+// watch looked at, though the folder watch reported no change: the slow
+// safety net for what the watch cannot see.
+constexpr double kRescanSeconds = 60;
+
+// Whether path names a file in a hidden folder of claimed files.
+bool InClaimFolder(const std::string &path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return false;
+    const std::size_t before = path.rfind('/', slash - 1);
+    const std::size_t start = before == std::string::npos || slash == 0 ? 0 : before + 1;
+    return path.compare(start, slash - start, kClaimFolder) == 0;
+}
 
 // How long a scan goes on before the rows it found join the grid and the
 // window handles its messages: short enough to answer the user at once, long
 // enough that a folder of a hundred thousand files is not slowed by repainting.
 constexpr double kScanSliceSeconds = 0.025;
-
-double SteadySeconds()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-QString Shown(const std::string &name)
-{
-    return QFile::decodeName(QByteArray::fromStdString(name));
-}
 
 // The file as it is now, all of it: what "Nie" hands over. False when it is
 // gone.
@@ -72,31 +73,7 @@ bool ContentsOf(const std::string &name, PrintedPart *part)
     return true;
 }
 
-// The system's long time format without its time zone, which Qt adds and the
-// status line has no room for: "14:05:09" as the desktop shows the time.
-QString TimeText()
-{
-    const QString format = QLocale::system().timeFormat(QLocale::LongFormat);
-    QString kept;
-    bool quoted = false;
-    for (QChar c : format) {
-        if (c == u'\'')
-            quoted = !quoted;
-        if (!quoted && c == u't')
-            continue;
-        kept += c;
-    }
-    return QLocale::system().toString(QTime::currentTime(), kept.trimmed());
-}
-
-// Lowers a flag, or forgets a name, on every way out of a scope.
-struct BusyGuard {
-    BusyGuard() { g_busy = true; }
-    ~BusyGuard() { g_busy = false; }
-    BusyGuard(const BusyGuard &) = delete;
-    BusyGuard &operator=(const BusyGuard &) = delete;
-};
-
+// Forgets a name on every way out of a scope.
 struct ClearOnExit {
     std::string &text;
     ~ClearOnExit() { text.clear(); }
@@ -106,8 +83,10 @@ struct ClearOnExit {
 
 PollService::PollService(ServiceHost &host, QueueGrid &grid, TickTimer &timer, Printer &printer,
                          Clock clock)
-    : host_(host), grid_(grid), timer_(timer), printer_(printer),
-      clock_(clock ? clock : Clock(SteadySeconds)), claims_(clock), backoff_(clock)
+    : host_(host), grid_(grid), timer_(timer), printer_(printer), clock_(SteadyUnlessGiven(clock)),
+      history_(printer),
+      claims_(history_, clock, [this](const std::string &folder) { return watch_.Sees(folder); }),
+      backoff_(clock)
 {
 }
 
@@ -122,7 +101,7 @@ void PollService::StartPollTimer(int seconds)
     pollTimerSeconds_ = seconds;
     // Watched from the start, so a file closed before the first expiry
     // brings a tick early too.
-    watch_.SetFolders(PatternFolders());
+    watch_.SetFolders(WatchedFolders());
     // The interval comes from the setting; a value of 0 or less leaves the
     // service without ticks.
     const long long ms = static_cast<long long>(Setting(Key::Timer).number) * 1000;
@@ -134,39 +113,48 @@ void PollService::StartPollTimer(int seconds)
 void PollService::ScanAndPrint()
 {
     earlyTickPending_ = false;
-    if (g_busy || g_setupOpen)
+    if (busy_ || setupOpen_)
         return;
-    BusyGuard busy;
-    SyncIndex();
+    TickScope busy(*this);
+    const bool rebuilt = SyncIndex();
     FindOwnFiles();
     waitText_.clear();
     const int rowsBefore = grid_.RowCount();
-    watch_.SetFolders(PatternFolders());
+    watch_.SetFolders(WatchedFolders());
     watch_.ReadEvents();
-    LookAfterClaims();
+    const double now = clock_();
+    const bool rescan = watch_.TakeOverflow() || rebuilt || now >= nextRescan_;
+    if (rescan) {
+        scannedWhole_.clear();
+        nextRescan_ = now + kRescanSeconds;
+    }
+    std::vector<std::string> arrivals;
+    for (std::string &path : watch_.TakeTouched()) {
+        if (InClaimFolder(path))
+            claims_.Touched(path);
+        else
+            arrivals.push_back(std::move(path));
+    }
+    LookAfterClaims(rescan);
 
-    for (int i = 0; i < kPatternCount; ++i) {
+    for (int i = 0; i < kPathCount; ++i) {
         const std::string pattern = Setting(SettingId(Key::Path1 + i)).text;
         if (!pattern.empty())
-            ScanPattern(pattern);
+            ScanPattern(pattern, arrivals);
     }
 
-    if (!host_.IsPaused() && grid_.RowCount() > 1)
+    if (host_.IsPaused() == PauseState::Running && grid_.RowCount() > 1)
         PrintFirstReady();
 
     const int files = grid_.RowCount() - 1;
     const int change = grid_.RowCount() - rowsBefore;
-    host_.SetStatusCaption(u"Súbory: "_s + QString::number(files) + u", "_s
-                           + (change >= 0 ? u'+' : u' ') + QString::number(change) + u" o "_s
-                           + TimeText() + u" hod."_s
-                           + (outputText_.isEmpty() ? QString() : QString(u" – "_s + outputText_))
-                           + (waitText_.isEmpty() ? QString() : QString(u" – "_s + waitText_)));
+    host_.SetStatusCaption(TickCaption(files, change, outputText_, waitText_));
     host_.SetWaitHint(waitText_);
 }
 
-void PollService::ScanPattern(const std::string &pattern)
+void PollService::ScanPattern(const std::string &pattern, const std::vector<std::string> &arrivals)
 {
-    host_.SetStatusCaption(u"Prehľadávam "_s + Shown(pattern) + u"..."_s);
+    host_.SetStatusCaption(ScanningCaption(pattern));
     // A pattern on a system folder or taking the whole home folder, and the PDF
     // printer's own folder, hold no printouts.
     const PathPattern parts = SplitPattern(pattern);
@@ -186,20 +174,36 @@ void PollService::ScanPattern(const std::string &pattern)
         sliceStart = clock_();
     };
     std::vector<FoundName> found;
-    if (!ScanFolder(parts.folder, FileMask(parts.mask), &found, endOfSlice))
-        return;
+    const FileMask mask(parts.mask);
+    if (scannedWhole_.count(pattern) != 0) {
+        for (const std::string &path : arrivals) {
+            if (path.size() <= parts.folder.size()
+                || path.compare(0, parts.folder.size(), parts.folder) != 0)
+                continue;
+            std::string name = path.substr(parts.folder.size());
+            if (name.find('/') == std::string::npos && name.front() != '.' && mask.Matches(name))
+                found.push_back({std::move(name), EntryKind::Unknown});
+        }
+        SortIgnoringCase(&found, endOfSlice);
+    } else {
+        if (!ScanFolder(parts.folder, mask, &found, endOfSlice))
+            return;
+        if (watch_.Sees(parts.folder))
+            scannedWhole_.insert(pattern);
+    }
     for (const FoundName &file : found) {
         const std::string full = parts.folder + file.name;
         if (!queued_.Contains(full)) {
-            // stat follows a link: only regular files, or links to them, are print files.
-            struct stat st;
-            bool take = stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !PassedOver(full);
+            // Links followed: only regular files, or links to them, are print files.
+            FileStatus st;
+            bool take =
+                StatusOf(full, &st) == 0 && st.kind == FileKind::Regular && !PassedOver(full);
             if (take && printedFiles_.Knows(full)) {
                 FileIdentity now;
                 take = !(IdentityOf(full, &now) && printedFiles_.NothingNew(full, now));
             }
             if (take) {
-                rows.push_back({full, st.st_size});
+                rows.push_back({full, st.identity.size});
                 queued_.Insert(full);
             }
         }
@@ -209,49 +213,17 @@ void PollService::ScanPattern(const std::string &pattern)
     host_.ProcessMessages();
 }
 
-void PollService::AppendRow(const std::string &name, long long bytes)
-{
-    AppendRows({{name, bytes}});
-    queued_.Insert(name);
-}
-
-void PollService::AppendRows(const std::vector<NewRow> &rows)
-{
-    if (rows.empty())
-        return;
-    const int first = grid_.RowCount();
-    grid_.SetRowCount(first + int(rows.size()));
-    grid_.SetFixedRows(1);
-    const int sizeWidth = grid_.TextWidth(u"10000"_s);
-    grid_.SetColumnWidth(1, sizeWidth);
-    grid_.SetColumnWidth(0, grid_.ClientWidth() - sizeWidth);
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        grid_.SetRow(first + int(i), rows[i].name, QString::number(rows[i].bytes / 1024));
-}
-
-void PollService::RemoveRow(int row)
-{
-    const int rows = grid_.RowCount();
-    queued_.Erase(grid_.Name(row));
-    grid_.DeleteRow(row);
-    if (rows - 1 <= 1)
-        grid_.SetFixedRows(0);
-}
-
 void PollService::FindOwnFiles()
 {
     own_ = OwnFiles();
-    char exe[4096];
-    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n > 0) {
-        const std::string self(exe, std::size_t(n));
+    if (const std::string self = ProgramPath(); !self.empty()) {
         own_.Add(self);
         const std::string folder = self.substr(0, self.rfind('/') + 1);
         own_.Add(folder + "velotyp");
         own_.Add(folder + "velotyp-print");
     }
     own_.Add(Settings().iniPath);
-    own_.AddFolder(QFile::encodeName(PdfFolder()).toStdString());
+    own_.AddFolder(NameBytes(PdfFolder()));
 }
 
 bool PollService::NeverPrinted(const std::string &name) const
@@ -273,17 +245,14 @@ bool PollService::PassedOver(const std::string &name)
     return false;
 }
 
-void PollService::RejectNotPrintout(int row)
+void PollService::RejectNotPrintout(int row, const QString &why)
 {
     const std::string name = grid_.Name(row);
     FileIdentity identity;
     if (IdentityOf(name, &identity))
         notPrintouts_[name] = identity;
     RemoveRow(row);
-    Messages().Show(u"Súbor \""_s + Shown(name)
-                        + u"\" nie je tlačový výstup (program, archív alebo binárne údaje)."
-                          u"\nNevytlačím ho a nechám ho na mieste."_s,
-                    u"Velotyp"_s, MsgButtons::Ok, MsgIcon::None);
+    ShowNotAPrintout(name, why);
 }
 
 // A file that cannot be opened yet keeps its row and its place; the first one
@@ -303,17 +272,17 @@ void PollService::PrintFirstReady()
             why = WaitReason::Writing;
         if (why == WaitReason::Changing) {
             // No need to wait for the timer once it has settled.
-            struct stat st;
-            if (stat(name.c_str(), &st) == 0 && ModifiedWithinSettleTime(st.st_mtim))
-                timer_.Soon(MsUntilSettled(st.st_mtim));
+            FileIdentity st;
+            if (IdentityOf(name, &st) && ModifiedWithinSettleTime(st.modified))
+                timer_.Soon(MsUntilSettled(st.modified));
         }
         if (why != WaitReason::None) {
             if (waitText_.isEmpty())
                 waitText_ = WaitText(name, why);
             continue;
         }
-        if (!FileLooksLikeText(name)) {
-            RejectNotPrintout(row--);
+        if (const PrintoutVerdict verdict = JudgePrintoutFile(name); !verdict.printout) {
+            RejectNotPrintout(row--, verdict.why);
             continue;
         }
         PrintHead(row);
@@ -328,18 +297,17 @@ void PollService::PrintHead(int row)
     ClearOnExit forget{printing_};
 
     int result = kLocked;
-    HistoryResult why =
-        cameBack_.count(name) != 0 ? HistoryResult::Changed : HistoryResult::Printed;
+    HistoryResult why = claims_.HasComeBack(name) ? HistoryResult::Changed : HistoryResult::Printed;
     PrintedPart printed;
     if (const PrintedPart *before = printedFiles_.Printed(name))
         printed = *before;
-    struct stat st;
-    const bool settling = stat(name.c_str(), &st) == 0 && ModifiedWithinSettleTime(st.st_mtim);
+    FileIdentity st;
+    const bool settling = IdentityOf(name, &st) && ModifiedWithinSettleTime(st.modified);
     if (settling)
         // No need to wait for the timer once it has settled.
-        timer_.Soon(MsUntilSettled(st.st_mtim));
+        timer_.Soon(MsUntilSettled(st.modified));
     if (!settling && !watch_.BeingWritten(name)) {
-        const QString caption = u"Tlačím \""_s + Shown(name) + u'"';
+        const QString caption = PrintingCaption(name);
         host_.SetStatusCaption(caption);
         QString pageFormat = caption;
         pageFormat.replace(u'%', u"%%"_s);
@@ -347,17 +315,19 @@ void PollService::PrintHead(int row)
         result = PrintFile(host_, printer_, name, pageFormat, &printed);
     }
 
+    if (result == kTooManySheets) {
+        // Noise that passed the printout check: refused like any file that is
+        // no printout, and tried again only once it changes.
+        if (const int row = RowOf(name); row > 0)
+            RejectNotPrintout(row, TooManySheetsText());
+        return;
+    }
+
     if (result == kLocked && waitText_.isEmpty())
         waitText_ = WaitText(name, settling ? WaitReason::Changing : WaitReason::Writing);
 
     if (result == kPrintFailed) {
-        // The cause, when known, on a line of its own below the usual text.
-        const QString cause = LastPrintFailure();
-        const MsgAnswer answer = Messages().Show(
-            u"Chyba pri tlači súboru \""_s + Shown(name) + u"\". \nZopakovať tlač?"_s
-                + (cause.isEmpty() ? QString() : QString(u'\n' + cause)),
-            u"Chyba tlače"_s, MsgButtons::YesNo, MsgIcon::None);
-        if (answer == MsgAnswer::No) {
+        if (AskRetryAfterFailure(name, printed.failure) == MsgAnswer::No) {
             why = HistoryResult::Discarded;
             // Handed over unprinted: all the file holds now counts as dealt with.
             printed = PrintedPart();
@@ -402,8 +372,9 @@ void PollService::PrintHead(int row)
 void PollService::LeaveQueue(const std::string &name, const PrintedPart &printed, HistoryResult why)
 {
     backoff_.Forget(name);
-    const int claimed = Claim(name, &printed.opened, printed.end, printed.sum, why,
-                              why == HistoryResult::Discarded ? 0 : printed.pages);
+    const int claimed = claims_.ClaimAfterJob(name, &printed.opened, printed.end, printed.sum, why,
+                                              why == HistoryResult::Discarded ? 0 : printed.pages,
+                                              [this] { host_.ProcessMessages(); });
     // The name names another file now, one written after the job began: it is
     // a new printout and keeps its place.
     if (claimed == kNotTheSameFile)
@@ -415,12 +386,9 @@ void PollService::LeaveQueue(const std::string &name, const PrintedPart &printed
         // unchanged. The user hears of it once; a window's user may also find
         // printing paused, where nobody could lift the pause it stays on.
         if (!printedFiles_.Knows(name)) {
-            Messages().Show(
-                u"Vytlačený súbor \""_s + Shown(name)
-                    + u"\" sa nepodarilo vymazať. \nPravdepodobne je len na čítanie. Vymažte ho ručne."_s,
-                u"Chyba pri odstraňovaní súboru"_s, MsgButtons::Ok, MsgIcon::None);
+            ShowPrintedNotDeletable(name);
             if (Messages().Attended())
-                host_.SetPaused(1);
+                host_.SetPaused(PauseState::Paused);
         }
         PrintedPart kept = printed;
         // Dated as it is now when nothing was added since, so a later scan
@@ -437,45 +405,19 @@ void PollService::LeaveQueue(const std::string &name, const PrintedPart &printed
     }
 }
 
-int PollService::Claim(const std::string &name, const FileIdentity *expected, off_t end,
-                       const QByteArray &sum, HistoryResult why, unsigned pages)
+std::vector<std::string> PollService::WatchedFolders() const
 {
-    ClaimRecord record;
-    const int result = ClaimFile(name, expected, &record, [this] { host_.ProcessMessages(); });
-    if (result == 0) {
-        claims_.Add(record, end, sum);
-        RecordHistory(record, why, pages);
-    }
-    return result;
-}
-
-void PollService::RecordHistory(const ClaimRecord &claim, HistoryResult why, unsigned pages)
-{
-    cameBack_.erase(claim.queuedName);
-    const std::size_t slash = claim.claimedPath.rfind('/');
-    if (slash == std::string::npos)
-        return;
-    HistoryRecord record;
-    record.result = why;
-    record.queuedName = claim.queuedName;
-    record.bytes = claim.size;
-    record.pages = int(std::min<unsigned>(pages, INT_MAX));
-    record.claimedName = claim.claimedPath.substr(slash + 1);
-    if (why != HistoryResult::Deleted) {
-        const int index = printer_.PrinterIndex();
-        record.printer = printer_.Printers().value(index).toStdString();
-        record.pdfPath = QFile::encodeName(printer_.LastPdfFile()).toStdString();
-    }
-    if (why == HistoryResult::Discarded)
-        record.pdfPath.clear();
-    // A log that cannot be written costs the record, never the printout.
-    AppendHistory(claim.claimedPath.substr(0, slash), &record);
+    std::vector<std::string> folders = PatternFolders();
+    const std::size_t patterns = folders.size();
+    for (std::size_t i = 0; i < patterns; ++i)
+        folders.push_back(folders[i] + kClaimFolder + "/");
+    return folders;
 }
 
 std::vector<std::string> PollService::PatternFolders() const
 {
     std::vector<std::string> folders;
-    for (int i = 0; i < kPatternCount; ++i) {
+    for (int i = 0; i < kPathCount; ++i) {
         const std::string pattern = Setting(SettingId(Key::Path1 + i)).text;
         if (pattern.empty())
             continue;
@@ -496,7 +438,7 @@ void PollService::EarlyTick()
 
 bool PollService::MatchesAPattern(const std::string &full) const
 {
-    for (int i = 0; i < kPatternCount; ++i) {
+    for (int i = 0; i < kPathCount; ++i) {
         const std::string pattern = Setting(SettingId(Key::Path1 + i)).text;
         if (pattern.empty())
             continue;
@@ -512,96 +454,16 @@ bool PollService::MatchesAPattern(const std::string &full) const
     return false;
 }
 
-void PollService::LookAfterClaims()
+void PollService::LookAfterClaims(bool everything)
 {
-    if (!claims_.Empty()) {
-        const std::vector<std::string> back =
-            claims_.Check([this](const std::string &full) { return MatchesAPattern(full); });
-        for (const std::string &name : back) {
-            struct stat st;
-            if (!queued_.Contains(name) && stat(name.c_str(), &st) == 0) {
-                AppendRow(name, st.st_size);
-                cameBack_.insert(name);
-            }
+    const std::vector<std::string> back = claims_.CheckWatched(
+        [this](const std::string &full) { return MatchesAPattern(full); }, everything);
+    for (const std::string &name : back) {
+        FileIdentity st;
+        if (!queued_.Contains(name) && IdentityOf(name, &st)) {
+            AppendRow(name, st.size);
+            claims_.CameBack(name);
         }
     }
-    const std::time_t now = std::time(nullptr);
-    const std::vector<std::string> purged = purge_.Tick(
-        PatternFolders(), HistoryDays(), HistoryMB(),
-        [this](const std::string &path) { return claims_.Watching(path); }, now);
-    std::vector<std::string> logs;
-    for (const std::string &path : purged) {
-        MarkHistoryPurged(path);
-        const std::string folder = path.substr(0, path.rfind('/'));
-        if (std::find(logs.begin(), logs.end(), folder) == logs.end())
-            logs.push_back(folder);
-    }
-    // Records go once their files are past HistoryDays; a day at least, so
-    // that with HistoryDays=0 today's printouts can still be looked up.
-    const std::time_t oldest = now - std::time_t(std::max(HistoryDays(), 1)) * 86400;
-    for (const std::string &folder : logs)
-        DropHistoryBefore(folder, oldest);
-}
-
-void PollService::DeleteSelected()
-{
-    SyncIndex();
-    const int row = grid_.SelectedRow();
-    if (row < 1 || row >= grid_.RowCount())
-        return;
-    const std::string name = grid_.Name(row);
-    // The file being printed is held by the job; removing it now would let the
-    // tick act on the wrong row when the job returns.
-    ClaimRecord record;
-    if (name == printing_ || ClaimFile(name, nullptr, &record) != 0) {
-        Messages().Beep();
-        return;
-    }
-    RecordHistory(record, HistoryResult::Deleted, 0);
-    // A writer may still be adding to it: what it adds later prints.
-    claims_.Add(record, record.size, record.checksum);
-    backoff_.Forget(name);
-    printedFiles_.Forget(name);
-    RemoveRow(row);
-}
-
-void PollService::DeleteAll()
-{
-    // One attempt per row, from the last up; a file that cannot be deleted is
-    // passed over with a beep and the walk goes on.
-    for (int row = grid_.RowCount() - 1; row >= 1; --row) {
-        if (row >= grid_.RowCount())
-            continue;
-        grid_.SetSelectedRow(row);
-        DeleteSelected();
-    }
-}
-
-bool PollService::ContextPopupAt(int row)
-{
-    if (row < 1 || row >= grid_.RowCount())
-        return false;
-    grid_.SetSelectedRow(row);
-    return true;
-}
-
-void PollService::SyncIndex()
-{
-    const int rows = grid_.RowCount();
-    if (queued_.Size() == static_cast<std::size_t>(rows > 1 ? rows - 1 : 0))
-        return;
-    queued_.Clear();
-    for (int r = 1; r < rows; ++r)
-        queued_.Insert(grid_.Name(r));
-}
-
-int PollService::RowOf(const std::string &name) const
-{
-    const int rows = grid_.RowCount();
-    if (rows > 1 && grid_.Name(1) == name)
-        return 1;
-    for (int r = 2; r < rows; ++r)
-        if (grid_.Name(r) == name)
-            return r;
-    return -1;
+    claims_.Purge(PatternFolders());
 }

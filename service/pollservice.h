@@ -5,11 +5,12 @@
 // The main window owns one and forwards its timer expiries and queue editing
 // events to it.
 
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/folderwatch.h"
-#include "service/claimwatch.h"
+#include "service/claimkeeper.h"
 #include "service/history.h"
-#include "service/historypurge.h"
+#include "service/historyrecorder.h"
 #include "service/printedfiles.h"
 #include "service/printoutcheck.h"
 #include "service/queuednames.h"
@@ -28,15 +29,9 @@ class QueueGrid;
 class ServiceHost;
 class TickTimer;
 
-// Program-wide flags: a tick is running; the settings dialog is open.
-extern bool g_busy;
-extern bool g_setupOpen;
-
 class PollService {
 public:
-    // Seconds on a monotonic clock, for the waits after a failed job and the
-    // watch on claimed files; tests turn it.
-    using Clock = std::function<double()>;
+    // clock times the waits after a failed job and the watch on claimed files.
     PollService(ServiceHost &host, QueueGrid &grid, TickTimer &timer, Printer &printer,
                 Clock clock = {});
 
@@ -46,8 +41,28 @@ public:
     int PollTimerSeconds() const { return pollTimerSeconds_; }
     bool PollTimerRunning() const { return timerId_ != 0; }
 
-    // One poll tick; the timer's expiries call it.
+    // One poll tick; the timer's expiries call it. A tick that comes while
+    // another runs (from its message processing) or while the settings dialog
+    // is open does nothing.
     void ScanAndPrint();
+
+    // Whether a tick is running: the window may end its loop only after it.
+    bool Busy() const { return busy_; }
+    // Raised while the settings dialog is open: the settings a tick reads are
+    // being edited.
+    void SetSetupOpen(bool open) { setupOpen_ = open; }
+
+    // Marks a tick as running for its lifetime, on every way out.
+    class TickScope {
+    public:
+        explicit TickScope(PollService &service) : busy_(service.busy_) { busy_ = true; }
+        ~TickScope() { busy_ = false; }
+        TickScope(const TickScope &) = delete;
+        TickScope &operator=(const TickScope &) = delete;
+
+    private:
+        bool &busy_;
+    };
 
     // Queue editing.
     void DeleteSelected(); // pmniDeleteClick, Ctrl+Del
@@ -57,7 +72,13 @@ public:
     bool ContextPopupAt(int row);
 
 private:
-    void ScanPattern(const std::string &pattern);
+    // Scans a pattern's folder whole, or, where the folder watch sees every
+    // change there and the pattern was scanned whole before, only the names
+    // it reported (arrivals: paths the watch saw made, moved in or written).
+    void ScanPattern(const std::string &pattern, const std::vector<std::string> &arrivals);
+    // The folders the watch reports on: the patterns' folders and the hidden
+    // folders of their claimed files.
+    std::vector<std::string> WatchedFolders() const;
     struct NewRow {
         std::string name;
         long long bytes;
@@ -72,24 +93,21 @@ private:
     // link to a file of another owner.
     bool NeverPrinted(const std::string &name) const;
     bool PassedOver(const std::string &name);
-    void RejectNotPrintout(int row);
+    void RejectNotPrintout(int row, const QString &why);
     // What happens to a file that leaves the queue after its job, printed or
     // handed over with "Nie" (part: what of it counts as printed).
     void LeaveQueue(const std::string &name, const PrintedPart &part, HistoryResult why);
-    // Claims a file that leaves the queue and watches it for writers; returns
-    // 0 or the error code a delete would have given. expected: only that file.
-    int Claim(const std::string &name, const FileIdentity *expected, off_t end,
-              const QByteArray &sum, HistoryResult why, unsigned pages);
-    // Appends the history record of a file that has just been claimed.
-    void RecordHistory(const ClaimRecord &claim, HistoryResult why, unsigned pages);
     // Claimed files: new bytes back into the queue, old claims purged.
-    void LookAfterClaims();
+    // everything: every claimed file under watch is looked at.
+    void LookAfterClaims(bool everything);
     bool MatchesAPattern(const std::string &full) const;
     std::vector<std::string> PatternFolders() const;
     // A change seen in a watched folder: a tick soon, at most one per
     // kEarlyTickMs, so a closed file prints once it has settled.
     void EarlyTick();
-    void SyncIndex();
+    // Rebuilds the index of queued names when the grid changed behind the
+    // service's back; returns whether it did.
+    bool SyncIndex();
     int RowOf(const std::string &name) const;
 
     ServiceHost &host_;
@@ -98,20 +116,25 @@ private:
     Printer &printer_;
     int timerId_ = 0;
     int pollTimerSeconds_ = 0;
+    bool busy_ = false;
+    bool setupOpen_ = false;
     Clock clock_;
     // The names in rows 1 and on, kept in step with every row added or removed,
     // so that finding whether a file is queued costs no search of the rows.
     QueuedNames queued_;
     // The file the running job prints; it cannot be deleted from the queue.
     std::string printing_;
-    ClaimWatch claims_;
-    // Files queued again because they changed after printing; their next
-    // record says so.
-    std::unordered_set<std::string> cameBack_;
+    HistoryRecorder history_;
+    ClaimKeeper claims_;
     PrintedFiles printedFiles_;
     RetryBackoff backoff_;
-    HistoryPurge purge_;
     FolderWatch watch_{[this] { EarlyTick(); }};
+    // Patterns scanned whole since the watch began to see their folders; the
+    // others are scanned whole at the next tick.
+    std::unordered_set<std::string> scannedWhole_;
+    // When everything is scanned and looked at again, for what the watch may
+    // have missed.
+    double nextRescan_ = 0;
     bool earlyTickPending_ = false;
     // The program's own files, looked up at every tick.
     OwnFiles own_;

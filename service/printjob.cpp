@@ -1,10 +1,12 @@
 #include "service/printjob.h"
 
-#include "engine/readers/escp.h"
 #include "engine/printdoc.h"
+#include "engine/readers/escp.h"
+#include "engine/readers/pcl.h"
 #include "platform/canvas.h"
 #include "platform/contentsum.h"
 #include "platform/files.h"
+#include "platform/names.h"
 #include "platform/printer.h"
 #include "service/servicehost.h"
 
@@ -15,8 +17,6 @@
 #include <exception>
 
 namespace {
-
-QString g_lastFailure;
 
 // The page caption with the sheet number put in. Only "%i" and "%%" mean
 // anything: the caption carries a file name, and whatever else a percent sign
@@ -45,13 +45,13 @@ QString FormatPageCaption(const QString &format, unsigned page)
     return caption;
 }
 
-// Images 2 to 5 are the frames of a running job; each new sheet shows the next.
+// Each new sheet shows the next frame of a running job.
 void StepTrayImage(ServiceHost &host)
 {
-    int image = host.TrayImage() + 1;
-    if (image < 2 || image > 5)
-        image = 2;
-    host.SetTrayImage(image);
+    const int next = int(host.TrayImage()) + 1;
+    const bool inJob =
+        next >= int(TrayImageId::FirstJobFrame) && next <= int(TrayImageId::LastJobFrame);
+    host.SetTrayImage(inJob ? TrayImageId(next) : TrayImageId::FirstJobFrame);
 }
 
 // Cancels the printer document. A failure to cancel changes nothing for the
@@ -62,7 +62,7 @@ bool WaitWhilePaused(ServiceHost &host)
 {
     if (host.Closing())
         return false;
-    while (host.IsPaused()) {
+    while (host.IsPaused() == PauseState::Paused) {
         host.Sleep(10);
         host.ProcessMessages();
         if (host.Closing())
@@ -86,12 +86,35 @@ bool DrawsNothing(const std::string &line)
                        [](char c) { return IsControl(static_cast<unsigned char>(c)); });
 }
 
+// Watches the sheets a job starts: false once kBlankSheetRun sheets in a row
+// came with fewer than kBytesPerDrawnSheet bytes read for each.
+class SheetGuard {
+public:
+    explicit SheetGuard(const TxtDoc &doc) : doc_(doc) {}
+    bool NewSheet()
+    {
+        const off_t read = doc_.readSum.Bytes();
+        off_t &runStart = starts_[sheets_ % kBlankSheetRun];
+        const bool runaway = sheets_ >= kBlankSheetRun
+                             && read - runStart < off_t(kBlankSheetRun) * kBytesPerDrawnSheet;
+        runStart = read;
+        ++sheets_;
+        return !runaway;
+    }
+
+private:
+    const TxtDoc &doc_;
+    off_t starts_[kBlankSheetRun] = {};
+    unsigned sheets_ = 0;
+};
+
 // The line loop. Returns the result code; failures raised while drawing, while
 // starting a sheet or while ending the document escape to the caller.
 int PrintLines(ServiceHost &host, Printer &printer, TxtDoc &doc, const QString &pageCaptionFormat,
                unsigned &pages)
 {
     pages = 0;
+    SheetGuard guard(doc);
     bool newPage = true;
     // The sheet to come is due because the last one filled up, not because a
     // form feed asked for it.
@@ -110,6 +133,8 @@ int PrintLines(ServiceHost &host, Printer &printer, TxtDoc &doc, const QString &
         const bool breakMadeAlready =
             newPage && filledUp && ending == kFormFeed && DrawsNothing(doc.line);
         if (newPage && !breakMadeAlready) {
+            if (!guard.NewSheet())
+                return kTooManySheets;
             newPage = false;
             filledUp = false;
             StepTrayImage(host);
@@ -174,14 +199,23 @@ bool ChangedSinceOpen(const TxtDoc &doc)
     return !SumOfFirstBytes(doc.fileHandle, read, &sum) || sum != doc.readSum.Value();
 }
 
-// The loop for an ESC/P file: the reader draws each line itself and asks for
-// a sheet before it draws on it.
+// The loop for an ESC/P or PCL file: the reader draws each line itself and
+// asks for a sheet before it draws on it.
+template <class Reader>
 int PrintEscpLines(ServiceHost &host, Printer &printer, TxtDoc &doc,
                    const QString &pageCaptionFormat, unsigned &pages)
 {
     pages = 0;
-    EscpReader reader(doc);
+    SheetGuard guard(doc);
+    bool runaway = false;
+    Reader reader(doc);
     reader.startSheet = [&] {
+        // The reader cannot be stopped from here: the sheet is not started,
+        // and the loop ends the job at once.
+        if (runaway || !guard.NewSheet()) {
+            runaway = true;
+            return;
+        }
         StepTrayImage(host);
         if (pages != 0)
             printer.NewPage();
@@ -191,7 +225,10 @@ int PrintEscpLines(ServiceHost &host, Printer &printer, TxtDoc &doc,
     for (;;) {
         if (!WaitWhilePaused(host))
             return kAborted;
-        if (!reader.Next())
+        const bool more = reader.Next();
+        if (runaway)
+            return kTooManySheets;
+        if (!more)
             return doc.errorCode == 0 ? kPrinted : kPrintFailed;
         host.ProcessMessages();
     }
@@ -199,16 +236,22 @@ int PrintEscpLines(ServiceHost &host, Printer &printer, TxtDoc &doc,
 
 } // namespace
 
-QString LastPrintFailure() { return g_lastFailure; }
+QString TooManySheetsText()
+{
+    return QStringLiteral("tlač by podala %1 hárkov za sebou takmer bez ničoho na nich")
+        .arg(kBlankSheetRun);
+}
 
 int PrintFile(ServiceHost &host, Printer &printer, const std::string &fileName,
               const QString &pageCaptionFormat, PrintedPart *part)
 {
-    g_lastFailure.clear();
+    QString failure;
+    if (part)
+        part->failure.clear();
     TxtDoc doc;
     printer.Refresh();
     doc.LoadFromSettings();
-    printer.SetTitle(QFile::decodeName(QByteArray::fromStdString(fileName)));
+    printer.SetTitle(ShownName(fileName));
     doc.fileName = fileName;
     if (!doc.OpenDoc()) {
         // A file refused now is usually a producer still writing it; let the
@@ -219,7 +262,7 @@ int PrintFile(ServiceHost &host, Printer &printer, const std::string &fileName,
     }
     // The language is told from the file's first bytes, so the new tail of a
     // file printed before is read as its beginning was.
-    const bool escp = ReadsAsEscp(doc);
+    const PrintLanguage language = LanguageOf(doc);
     const off_t start = part ? SkipPrinted(doc, *part) : 0;
 
     try {
@@ -238,8 +281,11 @@ int PrintFile(ServiceHost &host, Printer &printer, const std::string &fileName,
     int result;
     unsigned pages = 0;
     try {
-        result = escp ? PrintEscpLines(host, printer, doc, pageCaptionFormat, pages)
-                      : PrintLines(host, printer, doc, pageCaptionFormat, pages);
+        result = language == PrintLanguage::Escp
+                     ? PrintEscpLines<EscpReader>(host, printer, doc, pageCaptionFormat, pages)
+                 : language == PrintLanguage::Pcl
+                     ? PrintEscpLines<PclReader>(host, printer, doc, pageCaptionFormat, pages)
+                     : PrintLines(host, printer, doc, pageCaptionFormat, pages);
         // A file cut or rewritten under the job would be sent as complete
         // when it is not; it is tried again instead, once it has settled.
         if (result == kPrinted && ChangedSinceOpen(doc))
@@ -248,10 +294,10 @@ int PrintFile(ServiceHost &host, Printer &printer, const std::string &fileName,
             printer.EndDoc();
     } catch (const std::exception &e) {
         result = kPrintFailed;
-        g_lastFailure = QString::fromUtf8(e.what());
+        failure = QString::fromUtf8(e.what());
     }
-    if (result == kPrintFailed && g_lastFailure.isEmpty() && doc.errorCode >= kErrnoBase)
-        g_lastFailure = QString::fromLocal8Bit(std::strerror(doc.errorCode - kErrnoBase));
+    if (result == kPrintFailed && failure.isEmpty() && doc.errorCode >= kErrnoBase)
+        failure = QString::fromLocal8Bit(std::strerror(doc.errorCode - kErrnoBase));
     if (result != kPrinted)
         AbortQuietly(printer);
 
@@ -262,6 +308,7 @@ int PrintFile(ServiceHost &host, Printer &printer, const std::string &fileName,
         part->end = doc.readSum.Bytes();
         part->sum = doc.readSum.Value();
         part->pages = pages;
+        part->failure = failure;
     }
     return result;
 }

@@ -22,12 +22,25 @@ struct PrintedPart {
     off_t end = 0;
     QByteArray sum;
     unsigned pages = 0; // sheets the job printed
+    // Why a job that returned kPrintFailed failed, as the print server or the
+    // system put it; empty when nothing more is known.
+    QString failure;
 };
 
 // The result of a job whose file was cut, rewritten or replaced while it
 // printed: nothing reached the printer and the file is tried again, like a
 // file in use.
 inline constexpr int kChangedWhilePrinting = kLocked;
+
+// The result of a job stopped before it fed paper with nothing on it: it
+// started kBlankSheetRun sheets in a row while reading fewer than
+// kBytesPerDrawnSheet bytes for each (form feeds, line feeds, noise). The
+// printer document was aborted; nothing was printed.
+inline constexpr int kTooManySheets = 6;
+inline constexpr unsigned kBlankSheetRun = 100;
+inline constexpr off_t kBytesPerDrawnSheet = 8;
+// What such a job would have done, in one line.
+QString TooManySheetsText();
 
 // Prints one file on the printer's current printer and returns its print
 // result code. pageCaptionFormat holds one "%i" for the sheet number; "%%"
@@ -37,7 +50,3 @@ inline constexpr int kChangedWhilePrinting = kLocked;
 // what this one printed once the file was opened.
 int PrintFile(ServiceHost &host, Printer &printer, const std::string &fileName,
               const QString &pageCaptionFormat, PrintedPart *part = nullptr);
-
-// Why the last job that returned kPrintFailed failed, as the print server or
-// the system put it; empty when nothing more is known.
-QString LastPrintFailure();

@@ -1,17 +1,36 @@
 #pragma once
 
-// What the poll tick never hands to the print job: files that are not
-// printouts. Printing them would waste paper and then delete them.
+// What the poll tick and velotyp-print never print: files that are not
+// printouts. Printing them would feed paper with noise and then claim them as
+// printed.
+//
+// A DOS printout is mostly text of its code page with the line ends (CR, LF,
+// FF, SUB), the program's own control codes and the printer controls DOS
+// programs send, and ESC sequences with their parameters and image data.
+// Executables, archives, compressed data and random bytes are not.
+
+#include <QString>
 
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 #include <vector>
 
-// Whether the first bytes of a file can be a printout: not an executable or an
-// archive, and at most 10% NUL bytes in its first 4 KB (in an ESC/P file, NULs
-// outside its commands' parameters and bit-image data).
+// How many bytes from a file's start are judged.
+inline constexpr std::size_t kJudgedBytes = 4096;
+
+struct PrintoutVerdict {
+    bool printout = true;
+    QString why; // one line saying what the file is, when it is no printout
+};
+
+// Judges the first bytes of a file (at most kJudgedBytes count).
+PrintoutVerdict JudgePrintout(std::string_view head);
+// The same for a file; a file that cannot be read passes (the print job
+// reports that).
+PrintoutVerdict JudgePrintoutFile(const std::string &path);
+
 bool LooksLikeText(const char *data, std::size_t size);
-// The same for a file; true when it cannot be read (the print job reports that).
 bool FileLooksLikeText(const std::string &path);
 
 // A symbolic link is followed only when it and its target have the same owner,

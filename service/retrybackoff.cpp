@@ -1,19 +1,8 @@
 #include "service/retrybackoff.h"
 
 #include <algorithm>
-#include <chrono>
 
-namespace {
-
-double SteadySeconds()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-} // namespace
-
-RetryBackoff::RetryBackoff(Clock clock) : clock_(clock ? std::move(clock) : Clock(SteadySeconds)) {}
+RetryBackoff::RetryBackoff(Clock clock) : clock_(SteadyUnlessGiven(std::move(clock))) {}
 
 void RetryBackoff::Failed(const std::string &name)
 {

@@ -5,14 +5,13 @@
 // PDF folder then costs one rendering per wait instead of one per tick, and
 // the window stays usable between the questions whether to try again.
 
-#include <functional>
+#include "platform/clock.h"
+
 #include <string>
 #include <unordered_map>
 
 class RetryBackoff {
 public:
-    // Seconds on a monotonic clock; tests turn it.
-    using Clock = std::function<double()>;
     explicit RetryBackoff(Clock clock = {});
 
     static constexpr double kFirstWait = 15;

@@ -5,19 +5,25 @@
 
 #include <QString>
 
+// Whether printing runs or the user has paused it.
+enum class PauseState : int { Running = 0, Paused = 1 };
+
+// The images the tray icon shows: printing runs, printing paused, and the
+// four frames of a running job, each sheet showing the next.
+enum class TrayImageId : int { Running = 0, Paused = 1, FirstJobFrame = 2, LastJobFrame = 5 };
+
 class ServiceHost {
 public:
     virtual ~ServiceHost() = default;
 
-    // Pause state: 0 while printing runs.
-    virtual int IsPaused() = 0;
-    virtual void SetPaused(int paused) = 0;
+    virtual PauseState IsPaused() = 0;
+    virtual void SetPaused(PauseState paused) = 0;
     // The closing flag: raised when the main window closes, never lowered.
     virtual bool Closing() = 0;
-    // The image the tray icon shows: 0 running, 1 paused, 2..5 job frames.
-    virtual int TrayImage() = 0;
-    virtual void SetTrayImage(int index) = 0;
-    // Image 1 when paused, else image 0.
+    // The image the tray icon shows.
+    virtual TrayImageId TrayImage() = 0;
+    virtual void SetTrayImage(TrayImageId image) = 0;
+    // The paused image when paused, else the running one.
     virtual void ShowTrayState() = 0;
     // The caption of the queue's group box, the status line.
     virtual void SetStatusCaption(const QString &caption) = 0;

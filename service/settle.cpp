@@ -1,5 +1,7 @@
 #include "service/settle.h"
 
+#include "platform/clock.h"
+
 #include <algorithm>
 
 namespace {
@@ -13,8 +15,7 @@ long long Nanoseconds(const timespec &t)
 
 bool ModifiedWithinSettleTime(const timespec &modified)
 {
-    timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
+    const timespec now = WallClockNow();
     const long long age = Nanoseconds(now) - Nanoseconds(modified);
     return age < kSettleNs && age > -kSettleNs;
 }
@@ -23,8 +24,7 @@ int MsUntilSettled(const timespec &modified)
 {
     if (!ModifiedWithinSettleTime(modified))
         return 0;
-    timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
+    const timespec now = WallClockNow();
     const long long left = kSettleNs - (Nanoseconds(now) - Nanoseconds(modified));
     return int(std::min(std::max(left, 0LL), kSettleNs) / 1'000'000) + 1;
 }

@@ -1,14 +1,11 @@
 #include "settings/inifile.h"
 
-#include "platform/files.h"
+#include "platform/durablefiles.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <fcntl.h>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -131,118 +128,9 @@ std::string LookUp(std::string_view content, const std::string &section, const s
         if (p.kind == LineKind::Header)
             inSection = SameName(p.name, section);
         else if (inSection && p.kind == LineKind::Entry && SameName(p.name, key))
-            return std::string(p.value.substr(0, kIniValueMax));
+            return std::string(p.value.substr(0, kValueRoom));
     }
     return {};
-}
-
-// Reads a whole regular file. Returns 0 or an errno; a FIFO or device is
-// refused rather than opened for a read that could block.
-int ReadWhole(const std::string &path, std::string *content, struct stat *info)
-{
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return errno;
-    int err = 0;
-    if (::fstat(fd, info) != 0) {
-        err = errno;
-    } else if (S_ISDIR(info->st_mode)) {
-        err = EISDIR;
-    } else if (!S_ISREG(info->st_mode)) {
-        err = EINVAL;
-    } else {
-        char chunk[8192];
-        for (;;) {
-            ssize_t n = ::read(fd, chunk, sizeof chunk);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                err = errno;
-                break;
-            }
-            if (n == 0)
-                break;
-            content->append(chunk, std::size_t(n));
-        }
-    }
-    ::close(fd);
-    return err;
-}
-
-int WriteAll(int fd, const std::string &data)
-{
-    std::size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return errno;
-        done += std::size_t(n);
-    }
-    return 0;
-}
-
-mode_t CurrentUmask()
-{
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
-}
-
-// A file reached through a symbolic link is updated where it lies, so the
-// link stays a link.
-std::string ResolveTarget(const std::string &path)
-{
-    struct stat info;
-    if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-        if (char *real = ::realpath(path.c_str(), nullptr)) {
-            std::string resolved(real);
-            std::free(real);
-            return resolved;
-        }
-    }
-    return path;
-}
-
-// Writes data to a new file beside target and renames it over target, so the
-// old file stays whole until the new one is complete on disk. The old file's
-// mode and owner are carried over where allowed.
-int ReplaceFile(const std::string &target, const std::string &data, const struct stat *old)
-{
-    std::size_t slash = target.rfind('/');
-    std::string folder =
-        slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string temp =
-        (slash == std::string::npos ? std::string() : folder) + "." + base + ".XXXXXX";
-
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    int err = 0;
-    if (old) {
-        if (old->st_uid != ::geteuid() || old->st_gid != ::getegid()) {
-            // Fails unless privileged; the file then belongs to the writer.
-            [[maybe_unused]] int ignored = ::fchown(fd, old->st_uid, old->st_gid);
-        }
-        ::fchmod(fd, old->st_mode & 07777);
-    } else {
-        ::fchmod(fd, 0666 & ~CurrentUmask());
-    }
-    err = WriteAll(fd, data);
-    if (err == 0 && ::fsync(fd) != 0)
-        err = errno;
-    if (::close(fd) != 0 && err == 0)
-        err = errno;
-    if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0)
-        err = errno;
-    if (err != 0) {
-        ::unlink(temp.c_str());
-        return err;
-    }
-    SyncFolder(folder);
-    return 0;
 }
 
 bool HasLineBreak(const std::string &s)
@@ -321,21 +209,20 @@ int IniWrite(const std::string &path, const std::string &section, const std::str
 {
     if (!Writable(section, key, value))
         return EINVAL;
-    std::string target = ResolveTarget(path);
+    std::string target = LinkTarget(path);
     std::string content;
-    struct stat info;
-    int err = ReadWhole(target, &content, &info);
+    FileStatus info;
+    int err = ReadRegularFile(target, &content, &info);
     if (err != 0 && err != ENOENT)
         return err;
     Document doc = SplitLines(content);
     SetEntry(doc, std::string(Trim(section)), std::string(Trim(key)), value);
-    return ReplaceFile(target, JoinLines(doc), err == 0 ? &info : nullptr);
+    return ReplaceKeepingOwner(target, JoinLines(doc), err == 0 ? &info : nullptr);
 }
 
 IniSnapshot::IniSnapshot(const std::string &path) : path_(path)
 {
-    struct stat info;
-    if (ReadWhole(path, &content_, &info) != 0)
+    if (ReadRegularFile(path, &content_) != 0)
         content_.clear();
 }
 

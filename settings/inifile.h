@@ -7,8 +7,9 @@
 
 #include <string>
 
-// Most bytes a read returns; longer values are cut.
-inline constexpr std::size_t kIniValueMax = 255;
+// Most bytes a value holds: a read returns no more (longer values are cut),
+// and the settings table keeps no more.
+inline constexpr std::size_t kValueRoom = 255;
 
 // The value of key in section, at most 255 bytes; empty for a missing file,
 // section or key.

@@ -1,5 +1,7 @@
 #include "settings/patternguard.h"
 
+#include "platform/names.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,11 +14,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString Decoded(const std::string &bytes)
-{
-    return QFile::decodeName(QByteArray::fromStdString(bytes));
-}
 
 // The folder as the kernel will see it: relative to the current folder, with
 // links resolved while it exists (a link to /etc is /etc).
@@ -72,11 +69,11 @@ std::string PatternRefusal(const std::string &pattern, const std::string &curren
     const std::size_t slash = pattern.rfind('/');
     const std::string folderPart = slash == std::string::npos ? "" : pattern.substr(0, slash + 1);
     const std::string mask = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
-    const QString current = Decoded(currentFolder);
-    const QString folder = Resolved(folderPart.empty() ? u"."_s : Decoded(folderPart), current);
+    const QString current = ShownName(currentFolder);
+    const QString folder = Resolved(folderPart.empty() ? u"."_s : ShownName(folderPart), current);
     if (IsSystemFolder(folder))
-        return QFile::encodeName(folder).toStdString() + " je systémový priečinok";
-    if (!home.empty() && TakesEveryName(mask) && folder == Resolved(Decoded(home), current))
+        return NameBytes(folder) + " je systémový priečinok";
+    if (!home.empty() && TakesEveryName(mask) && folder == Resolved(ShownName(home), current))
         return "maska berie všetky súbory domovského priečinka";
     return {};
 }

@@ -1,6 +1,8 @@
 #include "settings/settings.h"
 
+#include "platform/filestatus.h"
 #include "platform/messages.h"
+#include "platform/names.h"
 #include "platform/programfolder.h"
 #include "settings/inifile.h"
 #include "settings/patternguard.h"
@@ -15,8 +17,6 @@
 #include <cctype>
 #include <cstdlib>
 #include <limits>
-
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -56,6 +56,7 @@ constexpr DefaultEntry kDefaults[kSettingCount] = {
     {"System=LineSize", "80"},
     {"System=Condens17", "1"},
     {"System=Escp", "2"},
+    {"System=EscpPins", "0"},
 };
 
 SettingsBlock DefaultBlock()
@@ -65,13 +66,6 @@ SettingsBlock DefaultBlock()
         block.entries[i] = {kDefaults[i].name, kDefaults[i].text, {}, 0};
     return block;
 }
-
-// The PDF printer's folder when no PdfFolder is configured; empty: beside the
-// INI file.
-QString g_defaultPdfFolder;
-
-// Set while LoadSettings runs, so that its reads parse the file once.
-const IniSnapshot *g_loading = nullptr;
 
 std::string Cut(std::string s, std::size_t room)
 {
@@ -109,11 +103,7 @@ SettingsBlock &Settings()
     return block;
 }
 
-void ResetSettings()
-{
-    Settings() = DefaultBlock();
-    g_defaultPdfFolder.clear();
-}
+void ResetSettings() { Settings() = DefaultBlock(); }
 
 std::string IniPathFor(const std::string &executablePath)
 {
@@ -150,7 +140,7 @@ bool FolderWritable(const std::string &folder)
     const bool sources = folder.starts_with("/usr/src/") || folder.starts_with("/usr/local/src/");
     if ((folder == "/usr" || folder.starts_with("/usr/")) && !sources)
         return false;
-    return !folder.empty() && access(folder.c_str(), W_OK | X_OK) == 0;
+    return !folder.empty() && AccessDenied(folder, Access::WriteAndEnter) == 0;
 }
 
 void ChooseIniPath(const std::string &besideIni)
@@ -163,12 +153,12 @@ void ChooseIniPath(const std::string &besideIni)
     const std::string ini = IniPathWhere(besideIni, FolderWritable(folder),
                                          {configHome ? configHome : "", home ? home : ""});
     Settings().iniPath = ini;
-    g_defaultPdfFolder.clear();
+    Settings().defaultPdfFolder.clear();
     if (ini != besideIni) {
         const QString documents =
             QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         if (!documents.isEmpty())
-            g_defaultPdfFolder = QDir(documents).filePath(u"Velotyp"_s);
+            Settings().defaultPdfFolder = QDir(documents).filePath(u"Velotyp"_s);
     }
 }
 
@@ -185,14 +175,18 @@ std::string SplitToken(const std::string &s, int n, char sep)
     return s.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
 }
 
-bool ReadEntry(SettingEntry &entry, int kind)
+namespace {
+
+// Reads from loading, the INI file parsed once for all entries, when it is the
+// file in use; else from the file itself.
+bool ReadEntryFrom(SettingEntry &entry, int kind, const IniSnapshot *loading)
 {
     const std::string section = Cut(SplitToken(entry.name, 0, '='), kNameRoom);
     const std::string key = Cut(SplitToken(entry.name, 1, '='), kNameRoom);
     const std::string &path = Settings().iniPath;
 
-    std::string value = g_loading && g_loading->Path() == path ? g_loading->Read(section, key)
-                                                               : IniRead(path, section, key);
+    std::string value = loading && loading->Path() == path ? loading->Read(section, key)
+                                                           : IniRead(path, section, key);
     const bool found = !value.empty();
     if (!found)
         value = entry.text;
@@ -209,6 +203,10 @@ bool ReadEntry(SettingEntry &entry, int kind)
         entry.number = LenientInteger(entry.text2);
     return found;
 }
+
+} // namespace
+
+bool ReadEntry(SettingEntry &entry, int kind) { return ReadEntryFrom(entry, kind, nullptr); }
 
 int WriteEntry(SettingEntry &entry, int kind)
 {
@@ -228,8 +226,7 @@ int WriteEntry(SettingEntry &entry, int kind)
     }
 
     // The user's configuration folder may not hold a folder of ours yet.
-    const QString folder =
-        QFileInfo(QFile::decodeName(QByteArray::fromStdString(Settings().iniPath))).absolutePath();
+    const QString folder = QFileInfo(ShownName(Settings().iniPath)).absolutePath();
     if (!Settings().iniPath.empty() && !QFileInfo::exists(folder))
         QDir().mkpath(folder);
     const int err = IniWrite(Settings().iniPath, section, key, value);
@@ -243,27 +240,24 @@ int WriteEntry(SettingEntry &entry, int kind)
 
 int LoadSettings()
 {
-    IniSnapshot file(Settings().iniPath);
-    g_loading = &file;
+    const IniSnapshot file(Settings().iniPath);
     SettingEntry *entries = Settings().entries;
     for (int i = kFontTable; i < kFontTable + kFontCount; ++i)
-        ReadEntry(entries[i], 2);
+        ReadEntryFrom(entries[i], 2, &file);
     for (int i = kPathTable; i < kPathTable + kPathCount; ++i) {
         const std::string before = entries[i].text;
-        const bool found = ReadEntry(entries[i], 0);
+        const bool found = ReadEntryFrom(entries[i], 0, &file);
         const std::string refusal = found ? PatternRefusal(entries[i].text) : std::string();
         if (!refusal.empty()) {
             Messages().Show(u"Cesta \""_s + QString::fromStdString(entries[i].text)
-                                + u"\" zo súboru "_s
-                                + QFile::decodeName(QByteArray::fromStdString(file.Path()))
-                                + u" sa nepoužije: "_s + QString::fromStdString(refusal) + u'.',
+                                + u"\" zo súboru "_s + ShownName(file.Path()) + u" sa nepoužije: "_s
+                                + QString::fromStdString(refusal) + u'.',
                             u"Velotyp"_s, MsgButtons::Ok, MsgIcon::Error);
             entries[i].text = before;
         }
     }
     for (int i = kSystemTable; i < kSystemTable + kSystemCount; ++i)
-        ReadEntry(entries[i], 1);
-    g_loading = nullptr;
+        ReadEntryFrom(entries[i], 1, &file);
     ClampToDialogRanges();
     return 1;
 }
@@ -298,6 +292,10 @@ void ClampToDialogRanges()
     ClampSystem(Key::OffsetX, 0, kMarginMax);
     ClampSystem(Key::LineSize, kLineSizeMin, kLineSizeMax);
     ClampSystem(Key::Timer, kTimerMin, kTimerMax);
+    // Pins other than 9 and 24 mean nothing to a printer: they decide per file.
+    const int32_t pins = Setting(Key::EscpPins).number;
+    if (pins != 9 && pins != 24)
+        ClampSystem(Key::EscpPins, 0, 0);
 }
 
 int SaveSettings()
@@ -324,7 +322,7 @@ QString IniFolder()
 {
     const std::string &ini = Settings().iniPath;
     if (!ini.empty())
-        return QFileInfo(QFile::decodeName(QByteArray::fromStdString(ini))).absolutePath();
+        return QFileInfo(ShownName(ini)).absolutePath();
     return ProgramFolder();
 }
 
@@ -336,10 +334,11 @@ QString PdfFolder()
     const std::string &ini = Settings().iniPath;
     const std::string configured =
         ini.empty() ? std::string() : IniRead(ini, "System", "PdfFolder");
-    if (configured.empty())
-        return g_defaultPdfFolder.isEmpty() ? QDir(base).filePath(u"pdf"_s) : g_defaultPdfFolder;
-    return QDir::cleanPath(
-        QDir(base).filePath(QFile::decodeName(QByteArray::fromStdString(configured))));
+    if (configured.empty()) {
+        const QString &chosen = Settings().defaultPdfFolder;
+        return chosen.isEmpty() ? QDir(base).filePath(u"pdf"_s) : chosen;
+    }
+    return QDir::cleanPath(QDir(base).filePath(ShownName(configured)));
 }
 
 namespace {

@@ -1,8 +1,11 @@
 #pragma once
 
-// The settings table: 23 fixed entries with built-in default texts, mirrored in
+// The settings table: 24 fixed entries with built-in default texts, mirrored in
 // an INI file beside the executable. Every other layer reads a setting straight
 // from its entry, for example Setting(Key::Timer).number.
+
+#include "settings/inifile.h"
+#include "settings/styleslot.h"
 
 #include <QString>
 
@@ -17,23 +20,15 @@ struct SettingEntry {
     int32_t number = 0; // the numeric value
 };
 
-// Room for a text value: the most a read from the INI file returns.
-inline constexpr std::size_t kValueRoom = 255;
-
-// Positions in the table: the font table (slot 0..6), the path table and the
-// system table, in this order.
+// Positions in the table: the font table (one entry per style slot, in slot
+// order), the path table and the system table, in this order.
 // The entries are named by their INI keys, in a namespace of their own so that
-// Key::Printer does not hide the printer class.
+// Key::Printer does not hide the printer class. The font entries' keys are the
+// style slots themselves.
 namespace Key {
-enum SettingId : int {
-    PICA,
-    ELITE,
-    CONDENS,
-    NARROW,
-    WIDE,
-    HIGH,
-    BIG,
-    Path1,
+using enum Slot::StyleSlot;
+enum : int {
+    Path1 = kSlotCount,
     Path2,
     Path3,
     Path4,
@@ -49,22 +44,27 @@ enum SettingId : int {
     LineSize,
     Condens17,
     Escp,
+    EscpPins,
 };
 } // namespace Key
-using Key::SettingId;
-inline constexpr int kSettingCount = 23;
-inline constexpr int kFontTable = Key::PICA;
-inline constexpr int kFontCount = 7;
+// A position in the table: a style slot or one of the keys above.
+using SettingId = int;
+inline constexpr int kSettingCount = 24;
+inline constexpr int kFontTable = 0;
+inline constexpr int kFontCount = kSlotCount;
 inline constexpr int kPathTable = Key::Path1;
 inline constexpr int kPathCount = 5;
 inline constexpr int kSystemTable = Key::Printer;
-inline constexpr int kSystemCount = 11;
+inline constexpr int kSystemCount = 12;
 
-// The INI path followed by the 23 entries: copied aside and put back whole to
+// The INI path followed by the 24 entries: copied aside and put back whole to
 // undo a cancelled settings dialog.
 struct SettingsBlock {
     std::string iniPath;
     SettingEntry entries[kSettingCount];
+    // The PDF printer's folder when the INI file names none; empty: beside the
+    // INI file. Chosen with the INI path, so it goes with it.
+    QString defaultPdfFolder;
 };
 
 // The program's settings block, holding the built-in defaults until

@@ -1,10 +1,10 @@
 #include "setup/printsetup.h"
 
-#include "engine/readers/escp.h"
+#include "codepages/codepage.h"
 #include "engine/printdoc.h"
-#include "platform/messages.h"
+#include "engine/readers/escp.h"
 #include "paint/paintercanvas.h"
-#include "service/pollservice.h"
+#include "platform/messages.h"
 #include "settings/patternguard.h"
 #include "settings/settings.h"
 
@@ -46,6 +46,8 @@ const char *const kStylePrefix[kSlotCount] = {
     "\x0e\x0e\x0e", "\x0e\x0e\x01", "\x0e\x0e\x03", "\x0e\x01\x03",
     "\x0e\x0e\x0f", "\x0e\x0e\x10", "\x0e\x10\x0f",
 };
+// [System] EscpPins by the position of its choice: automatic, 9, 24.
+constexpr int32_t kPinsChoices[] = {0, 9, 24};
 // ESC/P commands that choose each style in font mode: PICA 10 cpi, ELITE 12,
 // CONDENS 17, NARROW 20, WIDE double width, HIGH double height, BIG both.
 const char *const kEscpStyle[kSlotCount] = {
@@ -340,10 +342,11 @@ void btnSetupClick(QWidget *owner, SetupHost &host)
     const SettingsBlock snapshot = Settings();
 
     struct LowerSetupOpen {
-        ~LowerSetupOpen() { g_setupOpen = false; }
-    } lowerSetupOpen;
+        SetupHost &host;
+        ~LowerSetupOpen() { host.SetSetupOpen(false); }
+    } lowerSetupOpen{host};
     QPointer<TfrmSetup> dialog = new TfrmSetup(owner);
-    g_setupOpen = true;
+    host.SetSetupOpen(true);
 
     const int result = dialog->exec();
     switch (result) {
@@ -483,19 +486,24 @@ void TfrmSetup::CreateControls()
 
     // The language of the print files, beside the code page they are in.
     cblEscp = new QComboBox(grpCP);
-    cblEscp->addItems({u"Vlastný"_s, u"ESC/P"_s, u"Auto"_s});
-    cblEscp->setGeometry(104, 36, 60, 21);
-    lblEscp = MakeLabel(u"&Jazyk:"_s, grpCP, 106, 18, cblEscp);
+    cblEscp->addItems({u"Vlastný"_s, u"ESC/P"_s, u"Auto"_s, u"PCL"_s});
+    cblEscp->setGeometry(104, 28, 60, 20);
+    lblEscp = MakeLabel(u"&Jazyk:"_s, grpCP, 106, 12, cblEscp);
+    // Below it, the pins of the ESC/P printer the files were written for.
+    cblEscpPins = new QComboBox(grpCP);
+    cblEscpPins->addItems({u"Auto"_s, u"9 ihiel"_s, u"24 ihiel"_s});
+    cblEscpPins->setGeometry(104, 49, 60, 20);
+    cblEscpPins->setToolTip(u"Ihly tlačiarne ESC/P"_s);
 
     for (QGroupBox *box : {grpCP, grpFont, grpMode, grpPath})
         box->setFocusPolicy(Qt::TabFocus);
     TabToCheckedRadio({rbCPAnsi, rbCPLatin2, rbCPKamen});
     TabToCheckedRadio({rbModeFont, rbModeStretch});
     QWidget *const tabOrder[] = {
-        grpCP,       rbCPAnsi,    rbCPLatin2, rbCPKamen,     cblEscp,     grpFont,      sagridFont,
-        scrlBox,     grpMode,     rbModeFont, rbModeStretch, cblLineSize, cblCondens17, edOffsetY,
-        edOffsetX,   edInterval,  grpPath,    sagridPath,    btnEdit,     btnAdd,       btnRemove,
-        cbtMinimize, cbtTrayIcon, btnCancel,  btnApply,      btnSave,
+        grpCP,      rbCPAnsi,    rbCPLatin2,  rbCPKamen,  cblEscp,       cblEscpPins, grpFont,
+        sagridFont, scrlBox,     grpMode,     rbModeFont, rbModeStretch, cblLineSize, cblCondens17,
+        edOffsetY,  edOffsetX,   edInterval,  grpPath,    sagridPath,    btnEdit,     btnAdd,
+        btnRemove,  cbtMinimize, cbtTrayIcon, btnCancel,  btnApply,      btnSave,
     };
     for (std::size_t i = 0; i + 1 < std::size(tabOrder); ++i)
         setTabOrder(tabOrder[i], tabOrder[i + 1]);
@@ -506,6 +514,7 @@ void TfrmSetup::CreateControls()
     connect(cblLineSize, &QComboBox::activated, this, &TfrmSetup::cblLineSizeChange);
     connect(cblCondens17, &QComboBox::activated, this, &TfrmSetup::cblCondens17Change);
     connect(cblEscp, &QComboBox::activated, this, &TfrmSetup::cblEscpChange);
+    connect(cblEscpPins, &QComboBox::activated, this, &TfrmSetup::cblEscpPinsChange);
     connect(sagridFont, &QTableWidget::cellDoubleClicked, this, &TfrmSetup::sagridFontDblClick);
     connect(sagridPath, &QTableWidget::cellDoubleClicked, this, &TfrmSetup::btnEditClick);
     connect(btnEdit, &QPushButton::clicked, this, &TfrmSetup::btnEditClick);
@@ -544,8 +553,11 @@ void TfrmSetup::LoadControls()
         SetCell(sagridPath, r, 0, QFile::decodeName(QByteArray::fromStdString(PathEntry(r).text)));
     sagridPath->setCurrentCell(0, 0);
 
-    const int32_t codePage = Setting(Key::Codepage).number;
-    (codePage == 895 ? rbCPKamen : codePage == 852 ? rbCPLatin2 : rbCPAnsi)->setChecked(true);
+    const auto codePage = CodePage(Setting(Key::Codepage).number);
+    (codePage == CodePage::Kamenicky ? rbCPKamen
+     : codePage == CodePage::Latin2  ? rbCPLatin2
+                                     : rbCPAnsi)
+        ->setChecked(true);
 
     (Setting(Key::Stretch).number != 0 ? rbModeStretch : rbModeFont)->setChecked(true);
     rbModeStretchClick();
@@ -560,6 +572,11 @@ void TfrmSetup::LoadControls()
     cblCondens17->setCurrentIndex(condens >= 0 && condens < cblCondens17->count() ? condens : -1);
     const int32_t escp = Setting(Key::Escp).number;
     cblEscp->setCurrentIndex(escp >= 0 && escp < cblEscp->count() ? escp : -1);
+    const int32_t pins = Setting(Key::EscpPins).number;
+    cblEscpPins->setCurrentIndex(
+        int(std::find(std::begin(kPinsChoices), std::end(kPinsChoices), pins)
+            - std::begin(kPinsChoices))
+        % int(std::size(kPinsChoices)));
 
     edOffsetY->setText(CentimetreText(Setting(Key::OffsetY).number));
     edOffsetX->setText(CentimetreText(Setting(Key::OffsetX).number));
@@ -602,6 +619,13 @@ void TfrmSetup::cblEscpChange()
 {
     Setting(Key::Escp).number = cblEscp->currentIndex();
     DrawPreview();
+}
+
+void TfrmSetup::cblEscpPinsChange()
+{
+    const int index = cblEscpPins->currentIndex();
+    if (index >= 0 && index < int(std::size(kPinsChoices)))
+        Setting(Key::EscpPins).number = kPinsChoices[index];
 }
 
 void TfrmSetup::FillFontGrid()
@@ -656,7 +680,7 @@ void TfrmSetup::DrawPreview()
     doc.FreeFonts();
     doc.offsetX = 0;
     doc.offsetY = 0;
-    doc.codePage = 0;
+    doc.codePage = CodePage::Windows1250;
     doc.lineSize = Setting(Key::LineSize).number;
     doc.condens17 = Setting(Key::Condens17).number;
     doc.pageWidth = kPreviewMaxWidth;
@@ -697,7 +721,7 @@ void TfrmSetup::DrawEscpPreview()
     for (int j = 0; j < kSlotCount; ++j) {
         sample += PreviewEscpSampleLine(doc, j);
         // Double height takes the next line too.
-        if (j == Key::HIGH || j == Key::BIG)
+        if (j == Slot::HIGH || j == Slot::BIG)
             sample += "\n";
     }
     doc.pageHeight = 0;
@@ -746,9 +770,9 @@ void TfrmSetup::btnSaveClick()
         entry.number = doc.slots[slot].size;
         entry.text2 = std::to_string(doc.slots[slot].size);
     }
-    Setting(Key::Codepage).number = rbCPKamen->isChecked()    ? 895
-                                    : rbCPLatin2->isChecked() ? 852
-                                                              : 0;
+    Setting(Key::Codepage).number = int32_t(rbCPKamen->isChecked()    ? CodePage::Kamenicky
+                                            : rbCPLatin2->isChecked() ? CodePage::Latin2
+                                                                      : CodePage::Windows1250);
     Setting(Key::Minimize).number = cbtMinimize->isChecked() ? 1 : 0;
     Setting(Key::TrayIcon).number = cbtTrayIcon->isChecked() ? 1 : 0;
 

@@ -36,6 +36,9 @@ public:
     virtual void StartPollTimer(int seconds) = 0;
     // Shows or hides the notification-area icon.
     virtual void ShowTrayIcon(bool visible) = 0;
+    // Raised while the settings dialog is open, so that no poll tick reads
+    // settings half edited.
+    virtual void SetSetupOpen(bool open) = 0;
 };
 
 // The font and open-file dialogs, behind a seam so that tests can answer them.
@@ -120,13 +123,15 @@ public:
     QLabel *lblCondens17 = nullptr;
     QComboBox *cblCondens17 = nullptr;
     QLabel *lblEscp = nullptr;
-    QComboBox *cblEscp = nullptr; // print file language: own codes, ESC/P, automatic
+    QComboBox *cblEscp = nullptr;     // print file language: own codes, ESC/P, automatic
+    QComboBox *cblEscpPins = nullptr; // ESC/P printer: pins decided per file, 9 or 24
 
     // Handlers.
     void rbModeStretchClick();
     void cblLineSizeChange();
     void cblCondens17Change();
     void cblEscpChange();
+    void cblEscpPinsChange();
     void sagridFontDblClick();
     void btnSaveClick();
     void btnEditClick();

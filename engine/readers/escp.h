@@ -6,9 +6,14 @@
 // a style's font (or stretched from it) at the positions the printer would
 // use, 1-bit images for bit-image graphics, and a call to start every sheet.
 //
-// Positions are kept in 1/720 inch, which holds every ESC/P pitch, line
-// spacing and graphics density exactly; they become device pixels only when
-// drawn, counted from the document's margins (leftPx, topPx).
+// Positions are kept in 1/2160 inch, which holds every ESC/P pitch, line
+// spacing and graphics density of 9-pin and 24-pin printers exactly; they
+// become device pixels only when drawn, counted from the document's margins
+// (leftPx, topPx).
+//
+// A 9-pin printer counts ESC 3 and ESC J in 1/216 inch, ESC A in 1/72 and
+// puts 8-dot image rows 1/72 inch apart; a 24-pin printer uses 1/180, 1/60
+// and 1/60. doc.escpPins chooses, or 0 lets the file tell (EscpPinsOf).
 
 #include "engine/printdoc.h"
 
@@ -30,9 +35,20 @@ bool LooksLikeEscp(std::string_view head);
 // The NUL bytes of head that a printer would take as text: not those among
 // ESC/P commands' parameters and bit-image data, where they are white dots.
 std::size_t EscpTextNuls(std::string_view head);
+// Calls each with every byte of head that a printer would take as text, in
+// order: the bytes outside ESC/P commands with their parameters and data.
+void EscpForEachTextByte(std::string_view head, const std::function<void(uint8_t)> &each);
 // Whether doc's open file is read as ESC/P under doc.escp. Looks at the first
 // kEscpDetectBytes without moving the file position.
 bool ReadsAsEscp(TxtDoc &doc);
+// How much of a file the choice of pins looks at.
+inline constexpr std::size_t kEscpPinsBytes = 64 * 1024;
+// The pins a stream was written for, 9 or 24: 24 as soon as head uses what
+// only 24-pin printers have (24- or 48-dot images, ESC +, ESC (, ESC .,
+// ESC 3 with a 24-pin line spacing such as 30/180 inch); otherwise 9 when it
+// uses what 9-pin printers use (ESC A, nine-dot ESC ^, 8-dot images, ESC 3
+// with a 9-pin line spacing such as 36/216 inch); otherwise 24.
+int EscpPinsOf(std::string_view head);
 
 // The style a pitch and size choose. Font mode: 10 cpi PICA, 12 ELITE, 15 and
 // 17 CONDENS, 20 NARROW, double width WIDE, double height HIGH, both BIG.
@@ -60,6 +76,8 @@ public:
     int32_t DrawnRight() const { return drawnRight_; }
     // Vertical position from the top of the sheet's form, device pixels.
     int32_t CurrentY() const;
+    // The pins the stream is read for, 9 or 24 (a job's history names it).
+    int Pins() const { return pins_; }
 
 private:
     struct Style {
@@ -79,29 +97,51 @@ private:
     // and DEL still take text back from it.
     struct Item {
         bool dots = false;
-        int32_t x = 0;      // 1/720 inch from the left margin
-        int32_t width = 0;  // 1/720 inch
+        int32_t x = 0;      // position units from the left margin
+        int32_t width = 0;  // position units
         Style style;        // text
         int cpi = 10;       // text: the pitch class that chose the style
         int32_t cell = 0;   // text: width of one character
         std::string text;   // text: code page 852
         DotImage image;     // dots
-        int32_t height = 0; // dots: 1/720 inch
+        int32_t height = 0; // dots: position units
     };
 
     void Reset();
+    void ChoosePins(std::string_view head);
+    // One step of ESC 3 and ESC J: 1/216 inch on 9 pins, 1/180 on 24, or
+    // the unit ESC ( U set.
+    int32_t FineFeed() const;
     int Byte();
     bool Need(std::size_t n);
     void Fill();
 
+    // A parameter byte; false at the end of the input.
+    bool Param(int *value);
     void Control(int c);
     void Escape(int c);
+    // The command groups after ESC, each in a file of its own: true when c
+    // belongs to the group (and was read with its parameters).
+    bool StyleCommand(int c);
+    bool SpacingCommand(int c);
+    bool GraphicsCommand(int c);
+    bool TableCommand(int c);
+    // ESC/P2: job headers, remote mode and ESC i raster images (escp2.cpp).
+    bool Escp2Command(int c);
+    void SkipHeaderLines();
+    // After ESC ( R of length bytes: true when it entered remote mode, which
+    // is then read to its end.
+    bool RemoteCommand(std::size_t length);
+    void RasterImage();
     void Graphics(int mode);
     void NineDotGraphics(int mode);
     void RasterGraphics();
-    void AddDots(DotImage image, int32_t width, int32_t height);
+    // Puts an image of width x height position units at the pen and moves the
+    // pen by advance.
+    void AddDots(DotImage image, int32_t width, int32_t height, int32_t advance);
     void Extended(int command, std::size_t length);
-    // n steps of the unit ESC ( U set, or of defaultUnit (1/720 inch) before it.
+    // n steps of the unit ESC ( U set, or of defaultUnit (position units)
+    // before it.
     int32_t Horizontal(int32_t n, int32_t defaultUnit) const;
     int32_t Vertical(int32_t n, int32_t defaultUnit) const;
     void Character(uint8_t c);
@@ -120,9 +160,15 @@ private:
     void DrawDots(const Item &item, int32_t y);
     int32_t PxX(int32_t units) const;
     int32_t PxY(int32_t units) const;
+    int DotsPerInchY() const;
+    // The form length before any page-length command: the sheet's printable
+    // height below the top margin, so that a full-height page fills one
+    // sheet; 66 lines of 1/6 inch where there is no sheet (the preview).
+    int32_t SheetFormLength() const;
 
     TxtDoc &doc_;
     bool fromFile_;
+    int pins_ = 24;
     std::string buffer_;
     std::size_t pos_ = 0;
     bool end_ = false;
@@ -132,8 +178,10 @@ private:
     int32_t x_ = 0;
     int32_t y_ = 0;
     int32_t lineSpacing_ = 120;
-    int32_t formLength_ = 7920;
+    int32_t formLength_ = 0;
     int32_t bottomMargin_ = 0; // skip over perforation; 0 none
+    int32_t topMargin_ = 0;    // ESC ( c: where a sheet's first line goes
+    int32_t pageBottom_ = 0;   // ESC ( c: a line from here on goes to the next sheet; 0 none
     int32_t leftMargin_ = 0;
     int32_t rightMargin_ = 5760;
     bool defaultTabs_ = true;
@@ -143,13 +191,16 @@ private:
     bool upperControls_ = true;         // ESC 7: 128..159 are controls under the italic table
     int country_ = 0;
     int graphicsModes_[4] = {0, 1, 2, 3}; // ESC K, L, Y, Z
-    // A unit set by ESC ( U: num / den of 1/720 inch; den 0 while none is set.
+    // A unit set by ESC ( U: num / den position units; den 0 while none is set.
     struct Unit {
         int32_t num = 0;
         int32_t den = 0;
     };
     Unit unitH_;
     Unit unitV_;
+    bool rasterGraphics_ = false; // ESC ( G 1: ESC i sends raster images
+    int32_t rasterStepH_ = 0;     // ESC ( D: dot pitch of ESC i images
+    int32_t rasterStepV_ = 0;
 
     std::vector<Item> items_;
     bool sheetStarted_ = false;

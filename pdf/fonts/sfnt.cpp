@@ -2,10 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -125,22 +121,12 @@ qint16 TableS16(const QByteArray &table, qsizetype at) { return qint16(TableU16(
 
 // SfntFile
 
-SfntFile::SfntFile(const std::string &path, int index)
+SfntFile::SfntFile(const std::string &path, int index) : file_(path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    if (file_.Size() < 12)
         return;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || st.st_size < 12) {
-        ::close(fd);
-        return;
-    }
-    void *mapped = ::mmap(nullptr, std::size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-    ::close(fd);
-    if (mapped == MAP_FAILED)
-        return;
-    data_ = static_cast<const unsigned char *>(mapped);
-    size_ = std::size_t(st.st_size);
+    data_ = file_.Data();
+    size_ = file_.Size();
 
     std::size_t header = 0;
     if (std::memcmp(data_, "ttcf", 4) == 0) {
@@ -166,11 +152,7 @@ SfntFile::SfntFile(const std::string &path, int index)
     }
 }
 
-SfntFile::~SfntFile()
-{
-    if (data_)
-        ::munmap(const_cast<unsigned char *>(data_), size_);
-}
+SfntFile::~SfntFile() = default;
 
 QByteArray SfntFile::Table(const char *tag) const
 {

@@ -6,6 +6,8 @@
 // draws. Cutting down a TrueType face needs no library: loading one for it
 // would cost a short job more time than the cutting.
 
+#include "platform/mappedfile.h"
+
 #include <QByteArray>
 
 #include <cstddef>
@@ -41,6 +43,7 @@ private:
         std::size_t offset;
         std::size_t length;
     };
+    MappedFile file_;
     const unsigned char *data_ = nullptr;
     std::size_t size_ = 0;
     std::vector<Entry> tables_;

@@ -4,9 +4,9 @@
 
 #include "printing/cupsprinter.h"
 
+#include "platform/platformerror.h"
 #include "printing/cupsoptions.h"
 #include "printing/dialog/dialogpagelayout.h"
-#include "platform/platformerror.h"
 #include "printing/quoted.h"
 
 #include <QPrinter>

@@ -3,10 +3,10 @@
 // and no captioned control lies under another. Each window's picture is saved
 // into the test's output folder for a look by eye.
 
-#include "app/velotypmain.h"
 #include "app/application.h"
 #include "app/formstyle.h"
 #include "app/historywindow.h"
+#include "app/velotypmain.h"
 #include "fakemessages.h"
 #include "fakeprinter.h"
 #include "platform/messages.h"
@@ -256,7 +256,7 @@ TEST_F(FormStyleTest, MainWindowShowsEveryCaptionWhole)
     w.show();
     ExpectFits(w);
     // A paused window shows the longer caption of the pause button.
-    w.SetPaused(1);
+    w.SetPaused(PauseState::Paused);
     ExpectFits(w);
     SavePicture(w, u"velotyp-window.png"_s);
 }

@@ -2,9 +2,9 @@
 // sorting and filtering, the keyboard, printing again through the queue, and
 // what may be opened on the desktop.
 
-#include "app/velotypmain.h"
 #include "app/application.h"
 #include "app/historywindow.h"
+#include "app/velotypmain.h"
 #include "fakemessages.h"
 #include "fakeprinter.h"
 #include "platform/messages.h"
@@ -38,8 +38,6 @@ protected:
     {
         ResetSettings();
         SetMessages(&messages);
-        g_busy = false;
-        g_setupOpen = false;
         for (const TempDir *d : {&dir, &other})
             ASSERT_EQ(mkdir((*d / ".velotyp").c_str(), 0700), 0);
         iniText = "[Path]\nPath1=" + dir.Path() + "/*.prn\nPath2=" + other.Path()

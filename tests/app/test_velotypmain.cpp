@@ -1,10 +1,10 @@
 // The main window on the offscreen platform: pause, printer choice, the queue
 // grid, keyboard handling, closing during a tick and the error report.
 
-#include "app/velotypmain.h"
 #include "app/application.h"
 #include "app/rootnotice.h"
 #include "app/trayimages.h"
+#include "app/velotypmain.h"
 #include "fakemessages.h"
 #include "fakeprinter.h"
 #include "platform/messages.h"
@@ -52,8 +52,6 @@ protected:
         printer.pageHeight = 6000;
         ResetSettings();
         SetMessages(&messages);
-        g_busy = false;
-        g_setupOpen = false;
     }
     void TearDown() override
     {
@@ -191,8 +189,8 @@ TEST_F(MainWindowTest, PauseSwitchesCaptionColourMenuAndTrayImage)
     const QColor windowText = QGuiApplication::palette().color(QPalette::WindowText);
     const QColor kMaroon(0x80, 0, 0);
     // From start-up the icon shows that printing runs.
-    EXPECT_EQ(w.IsPaused(), 0);
-    EXPECT_EQ(w.TrayImage(), 0);
+    EXPECT_EQ(int(w.IsPaused()), 0);
+    EXPECT_EQ(int(w.TrayImage()), 0);
     EXPECT_EQ(w.icoTray->icon().pixmap(16).toImage().convertToFormat(QImage::Format_ARGB32),
               TrayImage(0).convertToFormat(QImage::Format_ARGB32));
 
@@ -207,14 +205,14 @@ TEST_F(MainWindowTest, PauseSwitchesCaptionColourMenuAndTrayImage)
     };
     const Step steps[] = {
         // An unchanged state only shows it in the tray.
-        {"set running again", [&] { w.SetPaused(0); }, 0, u"&Pozastaviť"_s, u"Pozastaviť"_s,
-         windowText, 0},
+        {"set running again", [&] { w.SetPaused(PauseState::Running); }, 0, u"&Pozastaviť"_s,
+         u"Pozastaviť"_s, windowText, 0},
         {"click pauses", [&] { QTest::mouseClick(w.btnPause, Qt::LeftButton); }, 1,
          u"&Pokračovať"_s, u"&Pokračovať"_s, kMaroon, 1},
-        {"a job's frame", [&] { w.SetTrayImage(4); }, 1, u"&Pokračovať"_s, u"&Pokračovať"_s,
-         kMaroon, 4},
-        {"paused again", [&] { w.SetPaused(1); }, 1, u"&Pokračovať"_s, u"&Pokračovať"_s, kMaroon,
-         1},
+        {"a job's frame", [&] { w.SetTrayImage(TrayImageId(4)); }, 1, u"&Pokračovať"_s,
+         u"&Pokračovať"_s, kMaroon, 4},
+        {"paused again", [&] { w.SetPaused(PauseState::Paused); }, 1, u"&Pokračovať"_s,
+         u"&Pokračovať"_s, kMaroon, 1},
         {"click resumes", [&] { QTest::mouseClick(w.btnPause, Qt::LeftButton); }, 0,
          u"&Pozastaviť"_s, u"&Pozastaviť"_s, windowText, 0},
         {"tray menu pauses", [&] { w.pmniPause->trigger(); }, 1, u"&Pokračovať"_s, u"&Pokračovať"_s,
@@ -223,11 +221,11 @@ TEST_F(MainWindowTest, PauseSwitchesCaptionColourMenuAndTrayImage)
     for (const Step &s : steps) {
         SCOPED_TRACE(s.what);
         s.act();
-        EXPECT_EQ(w.IsPaused(), s.paused);
+        EXPECT_EQ(int(w.IsPaused()), s.paused);
         EXPECT_EQ(w.btnPause->text(), s.caption);
         EXPECT_EQ(w.pmniPause->text(), s.menuCaption);
         EXPECT_EQ(w.btnPause->palette().color(QPalette::ButtonText), s.colour);
-        EXPECT_EQ(w.TrayImage(), s.image);
+        EXPECT_EQ(int(w.TrayImage()), s.image);
         EXPECT_EQ(w.icoTray->icon().pixmap(16).toImage().convertToFormat(QImage::Format_ARGB32),
                   TrayImage(s.image).convertToFormat(QImage::Format_ARGB32));
     }
@@ -375,7 +373,7 @@ TEST_F(MainWindowTest, CtrlDelDeletesTheSelectedQueuedFile)
     for (const char *name : {"a.prn", "b.prn", "c.prn"})
         WriteFile(Path(name), "text\n");
     TfrmMain &w = Create("[Path]\nPath1=" + Path("*.prn") + "\n[System]\nTimer=0\n");
-    w.SetPaused(1);
+    w.SetPaused(PauseState::Paused);
     w.ScanAndPrint();
     ASSERT_EQ(w.Queue().RowCount(), 4);
     const std::string second = w.Queue().Name(2);
@@ -462,7 +460,7 @@ TEST_F(MainWindowTest, EnterPressesTheFocusedButtonElseHides)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     w.btnPause->setFocus();
     QTest::keyClick(&w, Qt::Key_Return);
-    EXPECT_EQ(w.IsPaused(), 1);
+    EXPECT_EQ(w.IsPaused(), PauseState::Paused);
 
     w.tblFiles->setFocus();
     QTest::keyClick(w.tblFiles, Qt::Key_Return);
@@ -500,11 +498,11 @@ TEST_F(MainWindowTest, ClosingInsideATickEndsTheLoopOnlyAfterTheTick)
     bool timedOut = false;
     QTimer::singleShot(0, &w, [&] {
         // The close arrives while a tick runs, as from its message processing.
-        g_busy = true;
+        auto busy = std::make_shared<PollService::TickScope>(w.Service());
         w.close();
         QTimer::singleShot(50, &w, [&] { quitEarly = true; });
-        QTimer::singleShot(100, &w, [&] {
-            g_busy = false;
+        QTimer::singleShot(100, &w, [&w, busy]() mutable {
+            busy.reset();
             QTimerEvent expiry(1);
             QCoreApplication::sendEvent(&w, &expiry);
         });

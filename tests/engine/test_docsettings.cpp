@@ -30,7 +30,7 @@ TEST_F(DocSettingsTest, DefaultsWithoutAnIniFile)
         EXPECT_EQ(doc.slots[i].face, "Courier New") << i;
         EXPECT_EQ(doc.slots[i].size, sizes[i]) << i;
     }
-    EXPECT_EQ(doc.codePage, 895);
+    EXPECT_EQ(doc.codePage, CodePage::Kamenicky);
     EXPECT_EQ(doc.stretch, 1);
     EXPECT_EQ(doc.offsetX, 0);
     EXPECT_EQ(doc.offsetY, 0);
@@ -65,7 +65,7 @@ TEST_F(DocSettingsTest, ValuesAreTakenAsTheyStandAndFontsMadeAnew)
     EXPECT_EQ(doc.slots[Slot::PICA].size, 11);
     EXPECT_EQ(doc.slots[Slot::BIG].face, "");
     EXPECT_EQ(doc.slots[Slot::BIG].size, 0);
-    EXPECT_EQ(doc.codePage, 1250);
+    EXPECT_EQ(doc.codePage, CodePage(1250)) << "an unknown code page is kept as it is";
     EXPECT_EQ(doc.stretch, 7);
     EXPECT_EQ(doc.offsetY, -3);
     EXPECT_EQ(doc.offsetX, 120);

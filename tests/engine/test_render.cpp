@@ -435,7 +435,7 @@ TEST(RenderTest, CodePagesAreTranslatedAfterMeasuring)
             SCOPED_TRACE(std::to_string(c.codePage) + " " + std::to_string(c.byte) + " mode "
                          + std::to_string(stretch));
             Doc d(stretch);
-            d.doc.codePage = c.codePage;
+            d.doc.codePage = CodePage(c.codePage);
             d.Begin();
             const std::string line = "\x01"
                                      "a"s
@@ -459,7 +459,7 @@ TEST(RenderTest, LowerHalfIsNeverTranslated)
     for (int codePage : {895, 0, 852}) {
         SCOPED_TRACE(codePage);
         Doc d;
-        d.doc.codePage = codePage;
+        d.doc.codePage = CodePage(codePage);
         d.Begin();
         d.Render(text);
         std::string drawn;

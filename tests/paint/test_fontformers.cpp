@@ -2,8 +2,8 @@
 // through Qt. A page must break and place its text alike in both, so for the
 // same face the two formers must give the same cells to the last 1/64 pixel.
 
-#include "pdf/fonts/ftfonts.h"
 #include "paint/qtfonts.h"
+#include "pdf/fonts/ftfonts.h"
 
 #include "skipexit.h"
 

@@ -108,7 +108,7 @@ QString Draw(const QString &pdf, const Encoded &file, int stretch, int lineSize)
         slot.face = "Courier New";
         slot.size = 12;
     }
-    doc.codePage = file.codePage;
+    doc.codePage = CodePage(file.codePage);
     doc.stretch = stretch;
     doc.lineSize = lineSize;
     doc.offsetX = 20;

@@ -5,7 +5,7 @@
 
 #include "engine/pixels.h"
 #include "engine/printdoc.h"
-#include "codepages/doctables.h"
+#include "codepages/codepage.h"
 
 #include "codepages/cp852.h"
 #include "paint/paintercanvas.h"
@@ -54,12 +54,12 @@ Output RunTool(const QString &program, const QStringList &args)
 // byte.
 std::string Encode(const QString &text, int codePage)
 {
-    const uint8_t *table = codePage == 895 ? kKamenickyTable : codePage == 0 ? kAnsiTable : nullptr;
+    const uint8_t *table = TableTo852(CodePage(codePage));
     std::string bytes;
     for (QChar ch : text) {
         int found = -1;
         for (int b = 255; b >= 0 && found < 0; --b) {
-            const uint8_t in852 = table ? table[b] : uint8_t(b);
+            const uint8_t in852 = table[b];
             if (Cp852ToUnicode(in852) == ch.unicode())
                 found = b;
         }
@@ -89,7 +89,7 @@ QString Draw(Device &device, const Job &job)
         slot.size = 12;
     }
     doc.slots[6].size = 24;
-    doc.codePage = job.codePage;
+    doc.codePage = CodePage(job.codePage);
     doc.stretch = job.stretch;
     doc.lineSize = job.lineSize;
     doc.offsetX = 10;

@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -42,6 +46,32 @@ TEST(FolderWatchTest, FoldersOutsideTheListAreNoLongerWatched)
     watch.SetFolders({});
     WriteFile(dir / "b.prn", "x");
     EXPECT_FALSE(watch.ReadEvents());
+}
+
+// The tick scans only what the watch reports: every way a file arrives or
+// changes is reported, once, and a folder that cannot be watched says so.
+TEST(FolderWatchTest, ReportsEachFileMadeMovedInWrittenOrRedatedOnce)
+{
+    TempDir dir{"watch"};
+    TempDir elsewhere{"elsewhere"};
+    const std::string folder = dir.Path() + "/";
+    WriteFile(dir / "old.prn", "x");
+    WriteFile(elsewhere / "moved.prn", "x");
+    FolderWatch watch;
+    watch.SetFolders({folder, "/nonexistent/folder/"});
+    EXPECT_TRUE(watch.Sees(folder));
+    EXPECT_FALSE(watch.Sees("/nonexistent/folder/"));
+
+    WriteFile(dir / "new.prn", "x");
+    std::filesystem::rename(elsewhere / "moved.prn", dir / "moved.prn");
+    AgeFile(dir / "old.prn");
+    ASSERT_TRUE(watch.ReadEvents());
+    std::vector<std::string> touched = watch.TakeTouched();
+    std::sort(touched.begin(), touched.end());
+    EXPECT_EQ(touched,
+              (std::vector<std::string>{dir / "moved.prn", dir / "new.prn", dir / "old.prn"}));
+    EXPECT_TRUE(watch.TakeTouched().empty());
+    EXPECT_FALSE(watch.TakeOverflow());
 }
 
 } // namespace

@@ -4,9 +4,9 @@
 #include "printingsupport.h"
 
 #include "platform/canvas.h"
+#include "platform/platformerror.h"
 #include "printing/cupsprinter.h"
 #include "printing/dialog/dialogpagelayout.h"
-#include "platform/platformerror.h"
 #include "skipexit.h"
 
 #include <QCoreApplication>

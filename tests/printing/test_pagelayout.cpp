@@ -3,8 +3,8 @@
 // sheet the same size, margins and printable area, to the point and to the
 // pixel, or a job's PDF would change with the side that described its paper.
 
-#include "printing/dialog/dialogpagelayout.h"
 #include "platform/pagelayout.h"
+#include "printing/dialog/dialogpagelayout.h"
 
 #include <gtest/gtest.h>
 

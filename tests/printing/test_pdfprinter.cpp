@@ -4,9 +4,9 @@
 #include "printingsupport.h"
 
 #include "platform/canvas.h"
+#include "platform/platformerror.h"
 #include "printing/cupsprinter.h"
 #include "printing/pdfoutputfile.h"
-#include "platform/platformerror.h"
 #include "settings/settings.h"
 #include "skipexit.h"
 

@@ -3,10 +3,10 @@
 // Qt's texts that the Slovak texts lack.
 
 #include "app/application.h"
-#include "printing/cupsprinter.h"
-#include "platform/messages.h"
-#include "printing/dialog/printersetupdialog.h"
 #include "app/slovaktexts.h"
+#include "platform/messages.h"
+#include "printing/cupsprinter.h"
+#include "printing/dialog/printersetupdialog.h"
 #include "printingsupport.h"
 #include "setup/printsetup.h"
 #include "skipexit.h"

@@ -4,19 +4,22 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-void FakeHost::SetPaused(int value)
+void FakeHost::SetPaused(PauseState value)
 {
     paused = value;
     ShowTrayState();
 }
 
-void FakeHost::SetTrayImage(int index)
+void FakeHost::SetTrayImage(TrayImageId image)
 {
-    tray = index;
-    trayImages.push_back(index);
+    tray = image;
+    trayImages.push_back(int(image));
 }
 
-void FakeHost::ShowTrayState() { SetTrayImage(paused ? 1 : 0); }
+void FakeHost::ShowTrayState()
+{
+    SetTrayImage(paused == PauseState::Paused ? TrayImageId::Paused : TrayImageId::Running);
+}
 
 void FakeHost::ProcessMessages()
 {

@@ -21,11 +21,11 @@
 
 class FakeHost : public ServiceHost {
 public:
-    int IsPaused() override { return paused; }
-    void SetPaused(int value) override;
+    PauseState IsPaused() override { return paused; }
+    void SetPaused(PauseState value) override;
     bool Closing() override { return closing; }
-    int TrayImage() override { return tray; }
-    void SetTrayImage(int index) override;
+    TrayImageId TrayImage() override { return tray; }
+    void SetTrayImage(TrayImageId image) override;
     void ShowTrayState() override;
     void SetStatusCaption(const QString &caption) override { captions.push_back(caption); }
     void SetWaitHint(const QString &text) override { hint = text; }
@@ -34,9 +34,9 @@ public:
 
     QString Caption() const { return captions.empty() ? QString() : captions.back(); }
 
-    int paused = 0;
+    PauseState paused = PauseState::Running;
     bool closing = false;
-    int tray = 1;
+    TrayImageId tray = TrayImageId::Paused;
     std::vector<int> trayImages; // every image set, in order
     std::vector<QString> captions;
     QString hint;

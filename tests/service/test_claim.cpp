@@ -218,6 +218,41 @@ TEST_F(ClaimWatchTest, QuietFilesAreLetGoAfterAMinute)
     EXPECT_TRUE(Exists(record.claimedPath));
 }
 
+// Where the folder watch reports changes, a settled claimed file costs no look
+// at all until the watch reports it or its quiet time ends; the last look
+// still finds what a writer the watch missed added.
+TEST_F(ClaimWatchTest, SettledFileIsLookedAtOnlyWhenReportedOrAtTheEndOfItsQuietTime)
+{
+    WriteOldFile(dir / "LPT1.PRN", "one\n");
+    ClaimRecord record;
+    ASSERT_EQ(ClaimFile(dir / "LPT1.PRN", nullptr, &record), 0);
+    watch.Add(record, 4, Sum("one\n"), true);
+    EXPECT_TRUE(Check().empty()); // the look after the claim
+
+    const auto append = [&](const char *bytes) {
+        const int fd = open(record.claimedPath.c_str(), O_WRONLY | O_APPEND);
+        ASSERT_GE(fd, 0);
+        Append(fd, bytes);
+        close(fd);
+        AgeFile(record.claimedPath);
+    };
+    append("two\n");
+    now += 5;
+    EXPECT_TRUE(Check().empty()) << "looked at though nothing reported it";
+    watch.Touched(record.claimedPath);
+    EXPECT_EQ(Check(), std::vector<std::string>{dir / "LPT1-1.PRN"});
+
+    append("three\n");
+    now += ClaimWatch::kQuietSeconds - 1;
+    EXPECT_TRUE(Check().empty());
+    now += 2;
+    EXPECT_EQ(Check(), std::vector<std::string>{dir / "LPT1-2.PRN"});
+    EXPECT_EQ(ReadWholeFile(dir / "LPT1-2.PRN"), "three\n");
+    now += ClaimWatch::kQuietSeconds + 1;
+    EXPECT_TRUE(Check().empty());
+    EXPECT_FALSE(watch.Watching(record.claimedPath));
+}
+
 TEST(HistoryPurgeTest, KeepsDaysAndMegabytesOldestFirstAFewPerTick)
 {
     TempDir dir{"history"};

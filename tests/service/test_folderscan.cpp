@@ -114,7 +114,7 @@ TEST(ScanFolder, ListsMatchingCandidatesInNameOrder)
     EXPECT_EQ(Names(found),
               (std::vector<std::string>{"a.prn", "A2.prn", "b.prn", "C.PRN", "link.prn"}));
     for (const FoundName &f : found)
-        EXPECT_TRUE(f.type == DT_REG || f.type == DT_LNK || f.type == DT_UNKNOWN) << f.name;
+        EXPECT_NE(f.type, EntryKind::Other) << f.name;
 }
 
 TEST(ScanFolder, EmptyFolderIsTheCurrentOne)
@@ -133,7 +133,7 @@ TEST(ScanFolder, EmptyFolderIsTheCurrentOne)
 TEST(ScanFolder, MissingFolderIsReported)
 {
     TempDir dir{"service"};
-    std::vector<FoundName> found{{"stale", DT_REG}};
+    std::vector<FoundName> found{{"stale", EntryKind::Regular}};
     EXPECT_FALSE(ScanFolder(dir / "gone/", FileMask("*"), &found));
     EXPECT_TRUE(found.empty());
 }
@@ -161,7 +161,7 @@ TEST(SortIgnoringCase, LargeFolderSortsInPiecesToTheSameOrder)
     }
     std::vector<FoundName> found;
     for (const std::string &name : expected)
-        found.push_back({name, DT_REG});
+        found.push_back({name, EntryKind::Regular});
     std::shuffle(found.begin(), found.end(), std::mt19937(13));
 
     int turns = 0;

@@ -40,11 +40,9 @@ protected:
         Setting(Key::LineSize).number = 80;
         Setting(Key::Timer).number = 5;
         Patterns({dir / "*.prn"});
-        g_busy = false;
-        g_setupOpen = false;
     }
 
-    void TearDown() override { EXPECT_FALSE(g_busy); }
+    void TearDown() override { EXPECT_FALSE(service.Busy()); }
 
     static void Patterns(const std::vector<std::string> &patterns)
     {
@@ -56,8 +54,8 @@ protected:
     // One tick with printing paused: only the scan runs.
     void Scan()
     {
-        const int was = host.paused;
-        host.paused = 1;
+        const PauseState was = host.paused;
+        host.paused = PauseState::Paused;
         service.ScanAndPrint();
         host.paused = was;
     }
@@ -150,7 +148,7 @@ TEST_F(PollServiceTest, LongScanAddsRowsInBatchesAndLetsTheWindowWork)
     // Every look at the clock finds 10 ms gone: a slice holds three files.
     const double start = now;
     PollService slow{host, grid, timer, printer, [this] { return now += 0.01; }};
-    host.paused = 1;
+    host.paused = PauseState::Paused;
     slow.ScanAndPrint();
 
     EXPECT_EQ(grid.Names(), expected);
@@ -288,7 +286,7 @@ TEST_F(PollServiceTest, EmptyQueueReportsNoChange)
 TEST_F(PollServiceTest, PausedTickQueuesButDoesNotPrint)
 {
     WriteOldFile(dir / "a.prn", "text\n");
-    host.paused = 1;
+    host.paused = PauseState::Paused;
     service.ScanAndPrint();
     EXPECT_TRUE(printer.calls.empty());
     EXPECT_EQ(grid.Names(), Names{dir / "a.prn"});
@@ -591,12 +589,12 @@ TEST_P(PollServiceUnclaimable, PrintedFileThatCannotBeClaimedIsNotPrintedAgain)
     EXPECT_EQ(boxes.shown[0].buttons, MsgButtons::Ok);
     EXPECT_EQ(boxes.shown[0].icon, MsgIcon::None);
     // Paused where a user can resume; without a window the queue goes on.
-    EXPECT_EQ(host.paused, attended ? 1 : 0);
+    EXPECT_EQ(host.paused, attended ? PauseState::Paused : PauseState::Running);
     EXPECT_TRUE(Exists(dir / "a.prn"));
     EXPECT_EQ(grid.Names(), Names{dir / "b.prn"});
 
     // Unchanged, it is not queued again, and the message is not repeated.
-    host.paused = 0;
+    host.paused = PauseState::Running;
     for (int tick = 0; tick < 3; ++tick)
         service.ScanAndPrint();
     EXPECT_EQ(printer.Count("BeginDoc"), 2);
@@ -725,7 +723,7 @@ TEST_F(PollServiceTest, FailureToBeginPrintingEndsTheTickWithTheQueueUnchanged)
     WriteOldFile(dir / "a.prn", "text\n");
     printer.failBeginDoc = true;
     EXPECT_THROW(service.ScanAndPrint(), PlatformError);
-    EXPECT_FALSE(g_busy);
+    EXPECT_FALSE(service.Busy());
     EXPECT_EQ(grid.Names(), Names{dir / "a.prn"});
     EXPECT_TRUE(Exists(dir / "a.prn"));
 
@@ -737,10 +735,17 @@ TEST_F(PollServiceTest, FailureToBeginPrintingEndsTheTickWithTheQueueUnchanged)
 TEST_F(PollServiceTest, TickWhileBusyOrWhileTheDialogIsOpenChangesNothing)
 {
     WriteOldFile(dir / "a.prn", "text\n");
-    for (bool *flag : {&g_busy, &g_setupOpen}) {
-        *flag = true;
+    const std::function<void()> whileBusy = [&] {
+        PollService::TickScope busy(service);
         service.ScanAndPrint();
-        *flag = false;
+    };
+    const std::function<void()> whileSetupOpen = [&] {
+        service.SetSetupOpen(true);
+        service.ScanAndPrint();
+        service.SetSetupOpen(false);
+    };
+    for (const auto &tick : {whileBusy, whileSetupOpen}) {
+        tick();
         EXPECT_TRUE(host.captions.empty());
         EXPECT_EQ(grid.RowCount(), 1);
         EXPECT_TRUE(printer.calls.empty());

@@ -12,6 +12,7 @@
 
 #include <QCryptographicHash>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -374,7 +375,7 @@ TEST_F(PrintJobTest, TrayStepsThroughTheJobImagesOncePerSheet)
     // Paused after the last line: the job ends showing the paused image.
     host.trayImages.clear();
     WriteOldFile(path, "only\n");
-    host.onProcess = [this](int) { host.paused = 1; };
+    host.onProcess = [this](int) { host.paused = PauseState::Paused; };
     ASSERT_EQ(Print(path), kPrinted);
     EXPECT_EQ(host.trayImages, (std::vector<int>{2, 1}));
 }
@@ -408,10 +409,10 @@ TEST_F(PrintJobTest, PauseHoldsTheLineAndGoesOnWhereItStopped)
     std::size_t drawnWhilePaused = 99;
     host.onProcess = [&](int n) {
         if (n == 1)
-            host.paused = 1; // after the first line
+            host.paused = PauseState::Paused; // after the first line
         if (n == 4) {
             drawnWhilePaused = printer.canvas.ops.size();
-            host.paused = 0; // the third pass of the wait
+            host.paused = PauseState::Running; // the third pass of the wait
         }
     };
     ASSERT_EQ(Print(path), kPrinted);
@@ -436,7 +437,7 @@ TEST_P(PrintJobClosing, AbortsTheDocument)
     const ClosingCase c = GetParam();
     host.onProcess = [&](int n) {
         if (n == 1 && c.pauseFirst)
-            host.paused = 1;
+            host.paused = PauseState::Paused;
         if (n == c.closeAt)
             host.closing = true;
     };
@@ -525,3 +526,33 @@ TEST_F(PrintJobTest, FailureToBeginTheDocumentReachesTheCallerWithTheFileClosed)
 }
 
 } // namespace
+
+// A job that would feed sheet after sheet with nothing on them stops before
+// the printer gets any: the document is aborted, whatever language it reads.
+TEST_F(PrintJobTest, RunOfBlankSheetsStopsTheJobBeforeAnyPaper)
+{
+    std::string text(60, 'x');
+    text += "\r\n";
+    const struct {
+        const char *what;
+        std::string bytes;
+        int result;
+    } cases[] = {
+        {"form feeds before a line", std::string(5000, '\f') + text, kTooManySheets},
+        {"a page of text, form feeds, a line", text + std::string(3000, '\f') + text,
+         kTooManySheets},
+        {"ESC/P reset, form feeds, a line", "\x1b@" + std::string(3000, '\f') + text,
+         kTooManySheets},
+        {"fewer blank sheets than a run", std::string(kBlankSheetRun - 2, '\f') + text, kPrinted},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        printer.calls.clear();
+        const std::string path = dir / "blank.prn";
+        WriteOldFile(path, c.bytes);
+        EXPECT_EQ(Print(path), c.result);
+        const bool ended = std::count(printer.calls.begin(), printer.calls.end(), "EndDoc") != 0;
+        EXPECT_EQ(ended, c.result == kPrinted);
+        EXPECT_FALSE(printer.Printing());
+    }
+}

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <unistd.h>
 
@@ -26,7 +29,7 @@ TEST(PrintoutCheckTest, ExecutablesArchivesAndBinaryDataAreNoText)
         {"plain text", "FAKTURA c. 12\r\n\x0c", true},
         {"Kamenicky and controls", "\x8f\x9b\x1b\x0f\x12 riadok\n", true},
         {"payroll starting with MZ", "MZDY 2026\nMZDOVY LIST\n", true},
-        {"10% NUL", std::string(90, 'a') + std::string(10, '\0'), true},
+        {"10% NUL", std::string(90, 'a') + std::string(10, '\0'), false},
         {"empty", "", true},
         {"ELF executable",
          "\x7f"
@@ -67,6 +70,82 @@ TEST(PrintoutCheckTest, ExecutablesArchivesAndBinaryDataAreNoText)
         EXPECT_EQ(LooksLikeText(c.bytes.data(), c.bytes.size()), c.text) << c.what;
         TempDir dir("sniff");
         EXPECT_EQ(FileLooksLikeText(dir.File("f.prn", c.bytes)), c.text) << c.what;
+    }
+}
+
+// The bytes themselves tell: text of a code page with the controls printouts
+// hold passes, noise and text spoilt with NUL bytes do not, and the reason
+// is said in one line.
+TEST(PrintoutCheckTest, TextPassesAndNoiseIsRefusedWithAReason)
+{
+    std::string fivePercentNul;
+    for (int i = 0; i < 2000; ++i)
+        fivePercentNul += i % 20 == 0 ? '\0' : char('a' + i % 26);
+    std::string boxes;
+    for (int line = 0; line < 40; ++line)
+        boxes += "\xba" + std::string(76, '\xcd') + "\xba\r\n";
+    std::string report;
+    for (int line = 0; line < 60; ++line)
+        report +=
+            "\x0fPolo\x9eka " + std::to_string(line) + "\x12\t\x1b" + "E12,50 K\x8d\x1b" + "F\r\n";
+    report += "\x0c\x1a";
+    struct Case {
+        const char *what;
+        std::string bytes;
+        bool printout;
+        const char *why; // the start of the reason given for a refusal
+    } cases[] = {
+        {"a DOS report with condensed, bold and tabs", report, true, ""},
+        {"box drawing in Kamenicky", boxes, true, ""},
+        {"text with 5% NUL bytes", fivePercentNul, false, "binárne údaje"},
+        {"gzip data", "\x1f\x8b\x08\0"s + std::string(100, '\x55'), false, "komprimované údaje"},
+        {"an ELF executable",
+         "\x7f"
+         "ELF\x02\x01\x01"s
+             + std::string(100, '\0'),
+         false, "spustiteľný program"},
+    };
+    for (const Case &c : cases) {
+        const PrintoutVerdict verdict = JudgePrintout(c.bytes);
+        EXPECT_EQ(verdict.printout, c.printout) << c.what;
+        if (c.printout)
+            EXPECT_TRUE(verdict.why.isEmpty()) << c.what;
+        else
+            EXPECT_TRUE(verdict.why.startsWith(QString::fromUtf8(c.why))) << c.what;
+        EXPECT_EQ(verdict.why.contains(u'\n'), false) << c.what;
+    }
+}
+
+// Random bytes often hold ESC followed by a command letter, even one that
+// swallows the rest as an image: no seed of many may pass.
+TEST(PrintoutCheckTest, RandomBytesNeverPass)
+{
+    for (unsigned seed = 1; seed <= 2000; ++seed) {
+        std::mt19937 random(seed);
+        std::string bytes(kJudgedBytes, '\0');
+        for (char &c : bytes)
+            c = char(random() & 0xff);
+        EXPECT_FALSE(JudgePrintout(bytes).printout) << "seed " << seed;
+    }
+}
+
+// Real drivers' dot-matrix output is bit images, mostly NUL bytes, from its
+// first byte on; it prints as the ESC/P reader reads it.
+TEST(PrintoutCheckTest, DriversEscpGraphicsPass)
+{
+    if (std::system("gs --version > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "Ghostscript is not installed";
+    TempDir dir("drivers");
+    const std::string page = dir.File(
+        "page.ps", "%!PS\n/Courier findfont 24 scalefont setfont 72 700 moveto (Faktura 12) show\n"
+                   "72 650 moveto 500 650 lineto stroke showpage\n");
+    for (const char *device : {"epson", "eps9high", "lq850"}) {
+        SCOPED_TRACE(device);
+        const std::string out = dir / (std::string(device) + ".prn");
+        const std::string command = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE="s + device
+                                    + " -sOutputFile=" + out + " " + page + " > /dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        EXPECT_TRUE(JudgePrintoutFile(out).printout);
     }
 }
 

@@ -52,7 +52,8 @@ const char kDefaultFile[] = "[Font]\n"
                             "OffsetX=0\n"
                             "LineSize=80\n"
                             "Condens17=1\n"
-                            "Escp=2\n";
+                            "Escp=2\n"
+                            "EscpPins=0\n";
 
 class SettingsTest : public ::testing::Test {
 protected:
@@ -237,6 +238,7 @@ const std::vector<Expected> kLoadedDefaults = {
     {LineSize, "80", 80},
     {Condens17, "1", 1},
     {Escp, "2", 2},
+    {EscpPins, "0", 0},
 };
 
 TEST_F(SettingsTest, NoFileGivesDefaultsAndCreatesNothing)
@@ -469,6 +471,7 @@ TEST_F(SettingsTest, HandEditedFileSurvivesASave)
                               "LineSize=80\r\n"
                               "Condens17=1\r\n"
                               "Escp=2\r\n"
+                              "EscpPins=0\r\n"
                               "\r\n"
                               "[Other]\r\n"
                               "foo=bar\r\n"

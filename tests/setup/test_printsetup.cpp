@@ -2,9 +2,8 @@
 
 #include "engine/printdoc.h"
 #include "fakemessages.h"
-#include "platform/messages.h"
 #include "paint/paintercanvas.h"
-#include "service/pollservice.h"
+#include "platform/messages.h"
 #include "settings/settings.h"
 #include "skipexit.h"
 
@@ -84,6 +83,8 @@ public:
 
     void StartPollTimer(int seconds) override { timers.push_back(seconds); }
     void ShowTrayIcon(bool visible) override { icons.push_back(visible); }
+    void SetSetupOpen(bool open) override { setupOpen = open; }
+    bool setupOpen = false;
 };
 
 void ExpectSameBlock(const SettingsBlock &actual, const SettingsBlock &expected)
@@ -169,7 +170,7 @@ protected:
             auto *dialog = qobject_cast<TfrmSetup *>(QApplication::activeModalWidget());
             ASSERT_NE(dialog, nullptr);
             acted = true;
-            setupOpenWhileShown = g_setupOpen;
+            setupOpenWhileShown = host.setupOpen;
             act(*dialog);
             // A test that leaves the dialog open must not hang the run.
             if (dialog->isVisible()) {
@@ -239,7 +240,7 @@ TEST_P(CancelTest, PutsTheSettingsBackExactlyAsTheyWere)
     EXPECT_TRUE(host.icons.empty());
     EXPECT_FALSE(QFile::exists(IniFile()));
     EXPECT_TRUE(setupOpenWhileShown);
-    EXPECT_FALSE(g_setupOpen);
+    EXPECT_FALSE(host.setupOpen);
 }
 
 INSTANTIATE_TEST_SUITE_P(Closing, CancelTest,
@@ -277,7 +278,7 @@ TEST_F(SetupTest, ApplyRestartsTheTimerAndSetsTheIconButWritesNothing)
     EXPECT_EQ(Setting(Key::Codepage).number, 0);
     EXPECT_EQ(ReadFile(IniFile()), fileBefore);
     EXPECT_TRUE(setupOpenWhileShown);
-    EXPECT_FALSE(g_setupOpen);
+    EXPECT_FALSE(host.setupOpen);
 }
 
 TEST_F(SetupTest, SaveWritesEverySettingToTheFile)
@@ -446,13 +447,13 @@ TEST_F(SetupTest, DialogFrameAndTabOrder)
     EXPECT_TRUE(dialog.btnSave->isDefault());
 
     const std::vector<QWidget *> expected = {
-        dialog.grpCP,        dialog.rbCPAnsi,    dialog.rbCPLatin2,    dialog.rbCPKamen,
-        dialog.cblEscp,      dialog.grpFont,     dialog.sagridFont,    dialog.scrlBox,
-        dialog.grpMode,      dialog.rbModeFont,  dialog.rbModeStretch, dialog.cblLineSize,
-        dialog.cblCondens17, dialog.edOffsetY,   dialog.edOffsetX,     dialog.edInterval,
-        dialog.grpPath,      dialog.sagridPath,  dialog.btnEdit,       dialog.btnAdd,
-        dialog.btnRemove,    dialog.cbtMinimize, dialog.cbtTrayIcon,   dialog.btnCancel,
-        dialog.btnApply,     dialog.btnSave,
+        dialog.grpCP,       dialog.rbCPAnsi,     dialog.rbCPLatin2,  dialog.rbCPKamen,
+        dialog.cblEscp,     dialog.cblEscpPins,  dialog.grpFont,     dialog.sagridFont,
+        dialog.scrlBox,     dialog.grpMode,      dialog.rbModeFont,  dialog.rbModeStretch,
+        dialog.cblLineSize, dialog.cblCondens17, dialog.edOffsetY,   dialog.edOffsetX,
+        dialog.edInterval,  dialog.grpPath,      dialog.sagridPath,  dialog.btnEdit,
+        dialog.btnAdd,      dialog.btnRemove,    dialog.cbtMinimize, dialog.cbtTrayIcon,
+        dialog.btnCancel,   dialog.btnApply,     dialog.btnSave,
     };
     std::vector<QWidget *> chain;
     QWidget *widget = dialog.grpCP;
@@ -480,13 +481,13 @@ TEST_F(SetupTest, TabGoesRoundEveryControlAndShowsWhereTheFocusIs)
     dialog.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
     std::vector<QWidget *> order = {
-        dialog.grpCP,        dialog.rbCPAnsi,    dialog.rbCPLatin2,    dialog.rbCPKamen,
-        dialog.cblEscp,      dialog.grpFont,     dialog.sagridFont,    dialog.scrlBox,
-        dialog.grpMode,      dialog.rbModeFont,  dialog.rbModeStretch, dialog.cblLineSize,
-        dialog.cblCondens17, dialog.edOffsetY,   dialog.edOffsetX,     dialog.edInterval,
-        dialog.grpPath,      dialog.sagridPath,  dialog.btnEdit,       dialog.btnAdd,
-        dialog.btnRemove,    dialog.cbtMinimize, dialog.cbtTrayIcon,   dialog.btnCancel,
-        dialog.btnApply,     dialog.btnSave,
+        dialog.grpCP,       dialog.rbCPAnsi,     dialog.rbCPLatin2,  dialog.rbCPKamen,
+        dialog.cblEscp,     dialog.cblEscpPins,  dialog.grpFont,     dialog.sagridFont,
+        dialog.scrlBox,     dialog.grpMode,      dialog.rbModeFont,  dialog.rbModeStretch,
+        dialog.cblLineSize, dialog.cblCondens17, dialog.edOffsetY,   dialog.edOffsetX,
+        dialog.edInterval,  dialog.grpPath,      dialog.sagridPath,  dialog.btnEdit,
+        dialog.btnAdd,      dialog.btnRemove,    dialog.cbtMinimize, dialog.cbtTrayIcon,
+        dialog.btnCancel,   dialog.btnApply,     dialog.btnSave,
     };
     // Of a group of radio buttons Tab stops at the checked one; the arrow keys
     // move within the group.
@@ -882,7 +883,7 @@ TEST_F(SetupTest, PreviewFollowsLineWidthAndCondensPitch)
     // The preview is drawn without margins and in Windows-1250 whatever is set.
     EXPECT_EQ(PreviewDoc().leftPx, 0);
     EXPECT_EQ(PreviewDoc().topPx, 0);
-    EXPECT_EQ(PreviewDoc().codePage, 0);
+    EXPECT_EQ(PreviewDoc().codePage, CodePage::Windows1250);
     const QImage image = dialog.PreviewBitmap().Image();
     EXPECT_GT(InkedRows(image, 0, 16), 3);
     int firstInkedColumn = image.width();

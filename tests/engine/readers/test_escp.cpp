@@ -16,6 +16,7 @@
 #include <vector>
 
 using namespace std::string_literals;
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -62,14 +63,15 @@ struct Printed {
 // Prints bytes (or the open file of doc when bytes is null) as the print job
 // does, on a sheet 11.69 inches high.
 struct EscpDoc {
-    explicit EscpDoc(int stretch = 0, int codePage = 852) : canvas(720, 720)
+    explicit EscpDoc(int stretch = 0, int codePage = 852, int pins = 24) : canvas(720, 720)
     {
         for (int i = 0; i < kSlotCount; ++i) {
             doc.slots[i].face = "Courier New";
             doc.slots[i].size = kSizes[i];
         }
         doc.stretch = stretch;
-        doc.codePage = codePage;
+        doc.codePage = CodePage(codePage);
+        doc.escpPins = pins;
         doc.BeginDraw(&canvas);
         doc.pageHeight = 8417;
         canvas.ops.clear();
@@ -106,11 +108,12 @@ struct Fixture {
     std::vector<std::string> drawn;
     int stretch = 0;
     int codePage = 852;
+    int pins = 24; // 0: the reader decides
 };
 
 void PrintsAsTabled(const Fixture &f)
 {
-    EscpDoc d(f.stretch, f.codePage);
+    EscpDoc d(f.stretch, f.codePage, f.pins);
     EXPECT_EQ(d.Print(f.bytes), f.drawn) << f.name;
 }
 
@@ -331,11 +334,31 @@ const Fixture kPosition[] = {
      "A\x1b(v\x02\x00\x18\x00"
      "B"s,
      {"sheet", "T 60 0 A 12", "T 132 120 B 12"}},
-    {"ESC ( v moves down by 1/360 inch, not back up",
+    {"ESC ( v moves down and back up by 1/360 inch",
      "A\x1b(v\x02\x00\x3c\x00"
      "B\x1b(v\x02\x00\xf0\xff"
      "C"s,
-     {"sheet", "T 0 0 A 12", "T 72 120 BC 12"}},
+     {"sheet", "T 0 0 A 12", "T 72 120 B 12", "T 144 88 C 12"}},
+    {"ESC ( v goes no higher than the top of the sheet",
+     "A\x1b(v\x02\x00\x3c\x00"
+     "B\x1b(v\x02\x00\x00\xff"
+     "C"s,
+     {"sheet", "T 0 0 A 12", "T 72 120 B 12", "T 144 0 C 12"}},
+    {"ESC ( c: the sheet starts at the top margin and ends at the bottom one",
+     "\x1b(c\x04\x00\x3c\x00\xb4\x00"
+     "A\nB\nC\x0c"
+     "D"s,
+     {"sheet", "T 0 120 A 12", "T 0 240 B 12", "sheet", "T 0 120 C 12", "sheet", "T 0 120 D 12"}},
+    {"ESC ( c with 4-byte positions",
+     "\x1b(c\x08\x00\x3c\x00\x00\x00\xb4\x00\x00\x00"
+     "A"s,
+     {"sheet", "T 0 120 A 12"}},
+    {"ESC ( U governs ESC J and ESC 3",
+     "\x1b(U\x01\x00\x05"
+     "A\x1bJ\x3c"
+     "B\x1b"
+     "3\x3c\nC"s,
+     {"sheet", "T 0 0 A 12", "T 72 60 B 12", "T 0 120 C 12"}},
     {"ESC ( V goes to a position from the top of the form",
      "\x1b(V\x02\x00\xb4\x00"
      "A"s,
@@ -390,6 +413,32 @@ const Fixture kGraphics[] = {
     {"ESC * 40: 360 dpi",
      "\x1b*\x28\x01\x00\x80\x00\x00"s,
      {"sheet", "D 0 0 2 96 1x24 800000000000000000000000000000000000000000000000"}},
+    {"ESC * 71: 180 dpi, 48 dots 1/360 inch apart",
+     "\x1b*\x47\x01\x00\x80\x00\x00\x00\x00\x01"s,
+     {"sheet", "D 0 0 4 96 1x48 "
+               "80000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+               "0000000000080"}},
+    {"ESC * 72: 360 dpi, 48 dots",
+     "\x1b*\x48\x02\x00\x80\x00\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00"s,
+     {"sheet", "D 0 0 4 96 2x48 "
+               "80000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+               "0000000000080"}},
+    {"ESC * 73: 360 dpi, 48 dots",
+     "\x1b*\x49\x01\x00\x80\x00\x00\x00\x00\x01"
+     "A"s,
+     {"sheet",
+      "D 0 0 2 96 1x48 "
+      "80000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+      "0080",
+      "T 2 0 A 12"}},
+    {"ESC . at 720 dpi: each dot covers 1/360 inch",
+     "\x1b.\x00\x05\x05\x01\x08\x00\xaa"
+     "A"s,
+     {"sheet", "D 0 0 9 2 9x2 ff00ff00", "T 8 0 A 12"}},
+    {"ESC . rows 1/360 inch apart in passes of their own leave no gaps",
+     "\x1b.\x00\x05\x05\x01\x08\x00\xff\r\x1b(v\x02\x00\x01\x00"
+     "\x1b.\x00\x05\x05\x01\x08\x00\xff"s,
+     {"sheet", "D 0 0 9 2 9x2 ff80ff80", "D 0 2 9 2 9x2 ff80ff80"}},
     {"unknown density skips its data",
      "\x1b*\x05\x02\x00\xff\xff"
      "A"s,
@@ -421,6 +470,123 @@ const Fixture kGraphics[] = {
      {"sheet", "T 0 0 A 12"}},
     {"ESC . at a density the positions cannot hold skips its data",
      "\x1b.\x00\x07\x0a\x01\x08\x00\xff"
+     "A"s,
+     {"sheet", "T 0 0 A 12"}},
+};
+
+// 9-pin and 24-pin units, chosen or decided from the file.
+const Fixture kPins[] = {
+    {"9 pins: ESC 3 in 1/216 inch",
+     "A\x1b"
+     "3$\nB"s,
+     {"sheet", "T 0 0 A 12", "T 0 120 B 12"},
+     0,
+     852,
+     9},
+    {"24 pins: ESC 3 in 1/180 inch",
+     "A\x1b"
+     "3$\nB"s,
+     {"sheet", "T 0 0 A 12", "T 0 144 B 12"},
+     0,
+     852,
+     24},
+    {"9 pins: ESC J in 1/216 inch",
+     "A\x1bJ\x6c"
+     "B"s,
+     {"sheet", "T 0 0 A 12", "T 72 360 B 12"},
+     0,
+     852,
+     9},
+    {"24 pins: ESC J in 1/180 inch",
+     "A\x1bJ\x6c"
+     "B"s,
+     {"sheet", "T 0 0 A 12", "T 72 432 B 12"},
+     0,
+     852,
+     24},
+    {"9 pins: ESC A in 1/72 inch",
+     "A\x1b"
+     "A\x0c\nB"s,
+     {"sheet", "T 0 0 A 12", "T 0 120 B 12"},
+     0,
+     852,
+     9},
+    {"24 pins: ESC A in 1/60 inch",
+     "A\x1b"
+     "A\x0c\nB"s,
+     {"sheet", "T 0 0 A 12", "T 0 144 B 12"},
+     0,
+     852,
+     24},
+    {"9 pins: 8-dot rows 1/72 inch apart",
+     "\x1bK\x01\x00\xff"s,
+     {"sheet", "D 0 0 12 80 1x8 8080808080808080"},
+     0,
+     852,
+     9},
+    {"9 pins: ESC \\ in 1/120 inch",
+     "A\x1b\\\x0c\x00"
+     "B"s,
+     {"sheet", "T 0 0 A 12", "T 144 0 B 12"},
+     0,
+     852,
+     9},
+    {"9 pins: ESC * 5 is 72 dpi",
+     "\x1b*\x05\x01\x00\xff"s,
+     {"sheet", "D 0 0 10 80 1x8 8080808080808080"},
+     0,
+     852,
+     9},
+    {"automatic: ESC A tells 9 pins",
+     "A\x1b"
+     "A\x0c\nB"s,
+     {"sheet", "T 0 0 A 12", "T 0 120 B 12"},
+     0,
+     852,
+     0},
+    {"automatic: ESC 3 36 tells 9 pins",
+     "A\x1b"
+     "3$\nB"s,
+     {"sheet", "T 0 0 A 12", "T 0 120 B 12"},
+     0,
+     852,
+     0},
+    {"automatic: without a sign it is 24 pins",
+     "A\x1bJ\x6c"
+     "B"s,
+     {"sheet", "T 0 0 A 12", "T 72 432 B 12"},
+     0,
+     852,
+     0},
+};
+
+// ESC/P2: job headers and remote mode skipped by their framing, raster
+// images at the raster resolution.
+const Fixture kEscp2[] = {
+    {"an EJL header", "\x1b\x01@EJL 1284.4\n@EJL     \n\x1b@AB"s, {"sheet", "T 0 0 AB 12"}},
+    {"a PJL header",
+     "\x1b%-12345X@PJL JOB\n@PJL ENTER LANGUAGE=ESCP\n\x1b@A"s,
+     {"sheet", "T 0 0 A 12"}},
+    {"remote mode with feeds and NULs in its parameters",
+     "\x1b(R\x08\x00\x00REMOTE1PM\x02\x00\x00\x00JS\x04\x00\x0c\x0a\x0c\x0a\x1b\x00\x00\x00"
+     "A"s,
+     {"sheet", "T 0 0 A 12"}},
+    {"ESC i: 1-bit rows at 1/360 inch",
+     "\x1b(G\x01\x00\x01\x1b(D\x04\x00\x68\x01\x01\x01\x1bi\x00\x00\x01\x01\x00\x02\x00\xf0\x0f"
+     "A"s,
+     {"sheet", "D 0 0 16 4 8x2 f00f", "T 16 0 A 12"}},
+    {"ESC i: 2-bit dots, run-length coded",
+     "\x1b(G\x01\x00\x01\x1bi\x00\x01\x02\x02\x00\x01\x00\x01\x40\x01"s,
+     {"sheet", "D 0 0 16 2 8x1 81"}},
+    {"ESC i: 720 dpi dots cover 1/360 inch",
+     "\x1b(G\x01\x00\x01\x1b(D\x04\x00\xd0\x02\x01\x01\x1bi\x00\x00\x01\x01\x00\x01\x00\x80"s,
+     {"sheet", "D 0 0 9 2 9x2 c000c000"}},
+    {"without graphics mode ESC i is immediate print",
+     "\x1bi\x01"
+     "A"s,
+     {"sheet", "T 0 0 A 12"}},
+    {"ESC @ leaves graphics mode",
+     "\x1b(G\x01\x00\x01\x1b@\x1bi\x01"
      "A"s,
      {"sheet", "T 0 0 A 12"}},
 };
@@ -491,6 +657,103 @@ TEST(EscpTest, BitImagesAreDotsAtTheirDensity)
 {
     for (const Fixture &f : kGraphics)
         PrintsAsTabled(f);
+}
+
+TEST(EscpTest, PinsChooseTheUnitsOfFeedsSpacingAndImageRows)
+{
+    for (const Fixture &f : kPins)
+        PrintsAsTabled(f);
+}
+
+TEST(EscpTest, PinsAreDecidedFromWhatTheStreamUses)
+{
+    struct Case {
+        const char *name;
+        std::string head;
+        int pins;
+    };
+    const Case cases[] = {
+        {"plain text falls back to 24", "AB\r\n"s, 24},
+        {"ESC A",
+         "\x1b"
+         "A\x08"s,
+         9},
+        {"nine-dot graphics", "\x1b^\x00\x01\x00\xff\x80"s, 9},
+        {"8-dot images only", "\x1bK\x01\x00\xff\x1bL\x01\x00\xff"s, 9},
+        {"a 24-dot image among 8-dot ones", "\x1bK\x01\x00\xff\x1b*\x27\x01\x00\x00\x00\x00"s, 24},
+        {"ESC K redirected to 24 dots", "\x1b?K\x27\x1bK\x01\x00\x00\x00\x00"s, 24},
+        {"ESC + is 1/360 inch",
+         "\x1b"
+         "A\x08\x1b+\x3c"s,
+         24},
+        {"ESC ( U", "\x1b(U\x01\x00\x0a"s, 24},
+        {"ESC 3 36: 1/6 inch on 9 pins",
+         "\x1b"
+         "3$"s,
+         9},
+        {"ESC 3 30: 1/6 inch on 24 pins",
+         "\x1b"
+         "3\x1e"s,
+         24},
+        {"ESC 3 24 alone tells nothing",
+         "\x1b"
+         "3\x18"s,
+         24},
+        {"image data is not read as commands", "\x1bK\x02\x00\x1b+"s, 9},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(EscpPinsOf(c.head), c.pins) << c.name;
+
+    // A choice in the settings holds whatever the file uses.
+    EscpDoc nine(0, 852, 9);
+    EXPECT_EQ(EscpReader(nine.doc, "\x1b+\x3c"sv).Pins(), 9);
+    EscpDoc automatic(0, 852, 0);
+    EXPECT_EQ(EscpReader(automatic.doc, "\x1b"
+                                        "A\x08"sv)
+                  .Pins(),
+              9);
+}
+
+// Without a page-length command the form is the sheet: 67 lines of 1/6 inch
+// fit on a sheet 11.69 inches high, where an 11-inch form would have put the
+// last one on a second sheet. Without a sheet (the preview) the form is 66
+// lines.
+TEST(EscpTest, PageLengthIsTheSheetUnlessTheFileSetsOne)
+{
+    const std::string lines = "A" + std::string(67, '\n') + "B";
+    EscpDoc sheet;
+    EXPECT_EQ(sheet.Print(lines),
+              (std::vector<std::string>{"sheet", "T 0 0 A 12", "T 0 8040 B 12"}));
+
+    EscpDoc topMargin;
+    topMargin.doc.pageHeight = 8417;
+    topMargin.doc.topPx = 1000;
+    EXPECT_EQ(topMargin.Print(lines),
+              (std::vector<std::string>{"sheet", "T 0 1000 A 12", "sheet", "T 0 1623 B 12"}))
+        << "the form is what lies below the top margin: 7417 pixels, over 61 lines";
+
+    EscpDoc preview;
+    preview.doc.pageHeight = 0;
+    EXPECT_EQ(preview.Print(lines),
+              (std::vector<std::string>{"sheet", "T 0 0 A 12", "sheet", "T 0 120 B 12"}));
+
+    EscpDoc reset;
+    EXPECT_EQ(reset.Print("\x1b"
+                          "C\x02\x1b@A"
+                          + std::string(67, '\n') + "B"),
+              (std::vector<std::string>{"sheet", "T 0 0 A 12", "T 0 8040 B 12"}))
+        << "ESC @ goes back to the sheet's length";
+}
+
+TEST(EscpTest, Escp2HeadersRemoteModeAndRasterImages)
+{
+    for (const Fixture &f : kEscp2)
+        PrintsAsTabled(f);
+    EXPECT_TRUE(LooksLikeEscp("\x1b\x01@EJL 1284.4\n"s));
+    // Remote-mode parameters and raster data are not text.
+    EXPECT_EQ(EscpTextNuls(kEscp2[2].bytes), 0u);
+    EXPECT_EQ(EscpTextNuls("\x1b(G\x01\x00\x01\x1bi\x00\x00\x01\x04\x00\x01\x00\x00\x00\x00\x00"s),
+              0u);
 }
 
 TEST(EscpTest, OtherCommandsAreSkippedWithTheirParameters)

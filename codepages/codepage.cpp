@@ -1,38 +1,14 @@
-#include "codepages/doctables.h"
+#include "codepages/codepage.h"
 
-const uint8_t kControlTable[32] = {
-    0x00, 0x01, 0x10, 0x02, 0x20, 0x00, 0x00, 0x00, // NUL SOH STX ETX EOT ENQ ACK BEL
-    0x00, 0x09, 0x00, 0x00, 0x00, 0x0D, 0x0E, 0x04, // BS  HT  LF  VT  FF  CR  SO  SI
-    0x08, 0x00, 0x00, 0x40, 0x00, 0x00, 0x00, 0x00, // DLE DC1 DC2 DC3 DC4 NAK SYN ETB
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0x81, 0x82, // CAN EM  SUB ESC FS  GS  RS  US
-};
+#include <array>
 
-const bool kBlankSet[33] = {
-    true,  true,  true,  true,  true,  false, false, false, // 0..7
-    true,  true,  true,  false, true,  true,  true,  true,  // 8..15
-    true,  false, false, true,  false, false, false, false, // 16..23
-    false, false, true,  false, false, true,  true,  true,  // 24..31
-    false,                                                  // 32, the space
-};
+namespace {
 
-const int32_t kLinesPerInch[4] = {6, 8, 4, 6};
-
-const int32_t kDefaultFontSizes[7] = {12, 10, 7, 6, 12, 24, 24};
-
-const StretchFactor kStretchFactors[7] = {
-    {1.0, 1.0},                // PICA
-    {0.8333333333333334, 1.0}, // ELITE, 5/6
-    {0.6, 1.0},                // CONDENS at 16.6 cpi
-    {0.5, 1.0},                // NARROW
-    {2.0, 1.0},                // WIDE
-    {0.5, 1.0},                // HIGH, half of BIG
-    {1.0, 1.0},                // BIG
-};
-
-const double kCondens17Width = 0.5882352941176471; // 10/17
-
+// Kamenicky to 852, and Windows-1250 to 852. These are the tables the print
+// files were always printed with; several entries differ from what the code
+// page definitions would give.
 // clang-format off
-const uint8_t kKamenickyTable[256] = {
+constexpr uint8_t kKamenicky[256] = {
     0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F,
     0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B, 0x1C, 0x1D, 0x1E, 0x1F,
     0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x29, 0x2A, 0x2B, 0x2C, 0x2D, 0x2E, 0x2F,
@@ -51,7 +27,7 @@ const uint8_t kKamenickyTable[256] = {
     0xF0, 0xF1, 0xF2, 0xF3, 0xF4, 0xF5, 0xF6, 0xF7, 0xF8, 0xF9, 0xFA, 0xFB, 0xFC, 0xFD, 0xFE, 0xFF,
 };
 
-const uint8_t kAnsiTable[256] = {
+constexpr uint8_t kWindows1250[256] = {
     0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F,
     0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B, 0x1C, 0x1D, 0x1E, 0x1F,
     0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x29, 0x2A, 0x2B, 0x2C, 0x2D, 0x2E, 0x2F,
@@ -70,3 +46,27 @@ const uint8_t kAnsiTable[256] = {
     0xD0, 0xE4, 0xE5, 0xA2, 0x93, 0x8B, 0x94, 0xF6, 0xFD, 0x85, 0xA3, 0xFB, 0x81, 0xEC, 0xEE, 0xFA,
 };
 // clang-format on
+
+constexpr std::array<uint8_t, 256> Identity()
+{
+    std::array<uint8_t, 256> table{};
+    for (int i = 0; i < 256; ++i)
+        table[std::size_t(i)] = uint8_t(i);
+    return table;
+}
+constexpr std::array<uint8_t, 256> kSame = Identity();
+
+} // namespace
+
+const uint8_t *TableTo852(CodePage page)
+{
+    switch (page) {
+    case CodePage::Kamenicky:
+        return kKamenicky;
+    case CodePage::Windows1250:
+        return kWindows1250;
+    case CodePage::Latin2:
+        break;
+    }
+    return kSame.data();
+}

@@ -2,8 +2,8 @@
 
 // The fixed tables of the document engine: which bytes are control characters
 // and what they do, which bytes count as blank after a form feed, the
-// lines-per-inch steps, the styles' default sizes, the stretch factors of graphic mode and the two
-// code page translations into 852.
+// lines-per-inch steps, the styles' default sizes and the stretch factors of
+// graphic mode. The code page translations live in codepages/.
 
 #include <cstdint>
 
@@ -33,8 +33,3 @@ struct StretchFactor {
 // 17 characters per inch.
 extern const StretchFactor kStretchFactors[7];
 extern const double kCondens17Width;
-
-// Kamenicky (895) to 852, and Windows-1250 to 852. Both map 0x00..0x7F to
-// themselves.
-extern const uint8_t kKamenickyTable[256];
-extern const uint8_t kAnsiTable[256];

@@ -1,0 +1,178 @@
+// The same report in the own control characters and in PCL, printed by the
+// PDF writer the print jobs use at 1200 dpi in font mode and in graphic mode:
+// 198 lines on three sheets of 80 columns with 10-pitch, 16.67-pitch,
+// 12-pitch and bold pieces, each chosen by a font selection as laser printer
+// drivers send them. The PCL reader should keep within 20% of the own codes'
+// time in each mode.
+//
+// Reported: lines/s (the PDF output is counted, not kept).
+//
+//   bench_pcl [--benchmark_filter=Font]
+
+#include "engine/printdoc.h"
+#include "engine/readers/pcl.h"
+
+#include "pdf/pdfwriter.h"
+
+#include "countingdevice.h"
+#include "listingwords.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QIODevice>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kDpi = 1200;
+constexpr int kLinesPerSheet = 66;
+constexpr int kLines = 3 * kLinesPerSheet;
+
+struct Piece {
+    int style; // 0 PICA, 1 condensed, 2 ELITE, 3 ELITE bold
+    std::string text;
+};
+
+// Kamenicky words, as in a listing.
+std::vector<std::vector<Piece>> MakeReport()
+{
+    ListingWords text(17);
+    std::vector<std::vector<Piece>> lines;
+    for (int i = 0; i < kLines; ++i)
+        lines.push_back(
+            {{0, text(40)}, {1, text(20)}, {2, text(4)}, {3, text(4)}, {2, text(4)}, {0, text(8)}});
+    return lines;
+}
+
+// The own codes: ETX toggles CONDENS, SOH ELITE, STX bold.
+std::vector<std::string> OwnLines(const std::vector<std::vector<Piece>> &report)
+{
+    static const char *const kSwitch[4][4] = {
+        {"", "\x03", "\x01", "\x01\x02"},
+        {"\x03", "", "\x03\x01", "\x03\x01\x02"},
+        {"\x01", "\x01\x03", "", "\x02"},
+        {"\x02\x01", "\x02\x01\x03", "\x02", ""},
+    };
+    std::vector<std::string> lines;
+    for (const auto &pieces : report) {
+        std::string line;
+        int style = 0;
+        for (const Piece &p : pieces) {
+            line += kSwitch[style][p.style] + p.text;
+            style = p.style;
+        }
+        line += kSwitch[style][0];
+        lines.push_back(line + "\r");
+    }
+    return lines;
+}
+
+// A PJL header, a reset, A4 with no top margin and 66 lines, then each
+// piece after its full font selection, as a driver writes it.
+std::string PclFile(const std::vector<std::vector<Piece>> &report)
+{
+    static const char *const kSelect[4] = {
+        "\x1b(s0p10h12v0s0b3T",
+        "\x1b(s0p16.67h8.5v0s0b0T",
+        "\x1b(s0p12h10v0s0b3T",
+        "\x1b(s0p12h10v0s3b3T",
+    };
+    std::string file = "\x1b%-12345X@PJL ENTER LANGUAGE=PCL\r\n\x1b"
+                       "E\x1b&l26a0o0e66F";
+    int n = 0;
+    for (const auto &pieces : report) {
+        for (const Piece &p : pieces)
+            file += kSelect[p.style] + p.text;
+        file += ++n % kLinesPerSheet ? "\r\n" : "\r\x0c";
+    }
+    return file
+           + "\x1b"
+             "E\x1b%-12345X";
+}
+
+void Prepare(TxtDoc &doc, int stretch)
+{
+    static const int sizes[kSlotCount] = {12, 10, 7, 6, 12, 24, 24};
+    for (int i = 0; i < kSlotCount; ++i) {
+        doc.slots[i].face = "Courier New";
+        doc.slots[i].size = sizes[i];
+    }
+    doc.codePage = 895;
+    doc.stretch = stretch;
+    doc.offsetX = 10;
+    doc.offsetY = 10;
+}
+
+void Report(benchmark::State &state, int stretch, bool pcl)
+{
+    const auto report = MakeReport();
+    const std::vector<std::string> own = OwnLines(report);
+    const std::string file = PclFile(report);
+    int sheetsPrinted = 0;
+    for (auto _ : state) {
+        CountingDevice out;
+        out.open(QIODevice::WriteOnly);
+        PdfWriter pdf(&out, kDpi);
+        if (!pdf.Begin()) {
+            state.SkipWithError("the PDF document could not be started");
+            return;
+        }
+        TxtDoc doc;
+        Prepare(doc, stretch);
+        doc.BeginDraw(&pdf.GetCanvas());
+        doc.pageHeight = pdf.PageHeight();
+        if (pcl) {
+            int sheets = 0;
+            PclReader reader(doc, file);
+            reader.startSheet = [&] {
+                if (sheets++)
+                    pdf.NewPage();
+            };
+            while (reader.Next())
+                continue;
+            sheetsPrinted = sheets;
+        } else {
+            doc.NextLine(1);
+            for (int i = 0; i < kLines; ++i) {
+                doc.line = own[std::size_t(i)];
+                doc.RenderLine();
+                if ((i + 1) % kLinesPerSheet == 0) {
+                    pdf.NewPage();
+                    doc.NextLine(1);
+                } else {
+                    doc.NextLine(0);
+                }
+            }
+            sheetsPrinted = kLines / kLinesPerSheet;
+        }
+        pdf.End();
+    }
+    if (sheetsPrinted != kLines / kLinesPerSheet)
+        state.SkipWithError("the report did not come out on three sheets");
+    state.counters["lines/s"] =
+        benchmark::Counter(double(state.iterations()) * kLines, benchmark::Counter::kIsRate);
+}
+
+void FontOwnCodes(benchmark::State &state) { Report(state, 0, false); }
+void FontPcl(benchmark::State &state) { Report(state, 0, true); }
+void GraphicOwnCodes(benchmark::State &state) { Report(state, 1, false); }
+void GraphicPcl(benchmark::State &state) { Report(state, 1, true); }
+
+} // namespace
+
+BENCHMARK(FontOwnCodes)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(FontPcl)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(GraphicOwnCodes)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(GraphicPcl)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,120 @@
+#pragma once
+
+// What the files of the ESC/P reader share: the position unit, the limits
+// that keep a damaged file from running away, the bit-image modes and the
+// raster unpacking that both the reader and the detection need.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class TxtDoc;
+struct DotImage;
+
+namespace escp {
+
+constexpr int kEsc = 27;
+// Position units per inch: every pitch, line spacing and graphics density of
+// 9-pin (1/216, 1/72 inch) and 24-pin printers (1/180, 1/360, 1/720 inch) is
+// a whole number of them, so no move rounds and none adds up an error.
+constexpr int32_t kInch = 2160;
+constexpr int32_t kDefaultSpacing = kInch / 6;
+constexpr int32_t kDefaultFormLines = 66;
+constexpr int32_t kDefaultColumns = 80; // a narrow carriage at 10 cpi
+// Commands with parameters take at most this many of them (ESC & aside).
+constexpr std::size_t kMaxTabs = 32;
+constexpr std::size_t kMaxVerticalTabs = 16;
+// Blank sheets in a row, at most: a damaged file that feeds over thousands of
+// tiny forms must not empty the paper tray.
+constexpr int kMaxBlankSheets = 100;
+// Pieces one line may hold. A line of 136 columns changing style at every
+// letter and overprinted a few times stays far below; a file that returns to
+// the left margin without end would otherwise keep the line growing in memory.
+constexpr std::size_t kMaxLineItems = 4096;
+// The longest form ESC C 0 allows: 22 inches.
+constexpr int32_t kMaxFormLength = 22 * kInch;
+// The commands ESC ? can redirect, in the order of graphicsModes_.
+constexpr char kRedirectable[] = "KLYZ";
+
+// Up to size bytes from the start of doc's open file, without moving the
+// file position.
+std::string EscpFileHead(TxtDoc &doc, std::size_t size);
+
+// The commands the reader knows after ESC; detection looks for these.
+bool KnownCommand(uint8_t c);
+// Parameter bytes of commands that are read but have no effect here: the
+// count after the command letter, or -1 for a command not among them.
+int SkippedLength(uint8_t c);
+
+// Pin counts of [System] EscpPins: 0 decides per file.
+constexpr int kPinsAutomatic = 0;
+constexpr int kNinePins = 9;
+constexpr int kTwentyFourPins = 24;
+
+// Horizontal step of one column and dot rows of a bit-image mode; step 0 for
+// a mode the printer does not have (its data is skipped). Eight-dot rows lie
+// 1/72 inch apart on a 9-pin printer and 1/60 inch on a 24-pin one.
+struct GraphicsMode {
+    int32_t step;    // position units per column
+    int rows;        // dots per column
+    int32_t rowStep; // position units per dot down
+};
+GraphicsMode ModeOf(int m, int pins);
+
+// The least a raster printer's dot covers, across and down: 1/360 inch.
+constexpr int32_t kRasterDot = kInch / 360;
+// How many further steps of step one dot covers.
+int DotSpread(int32_t step);
+// image with each dot also set in the spreadX columns right of it and the
+// spreadY rows below it; the image grows by as much.
+DotImage Spread(const DotImage &image, int spreadX, int spreadY);
+
+// A density in 1/3600 inch as ESC . and ESC ( U give it, in position units;
+// 0 for one the position units cannot hold exactly.
+int32_t From3600(int n);
+
+// Raster graphics (ESC .) as the file may send them: plain, or run-length
+// coded with a count byte before each run (0..127: that many plus one bytes
+// follow as they are; 128..255: the next byte repeats 257 minus the count
+// times). next() gives the next byte or -1 at the end. Unpacks up to size
+// bytes into out (only counts them without out) and returns how many.
+template <class NextByte>
+std::size_t UnpackRaster(int compression, NextByte next, uint8_t *out, std::size_t size)
+{
+    std::size_t got = 0;
+    while (got < size) {
+        const int count = next();
+        if (count < 0)
+            break;
+        const auto put = [out, &got](int b) {
+            if (out)
+                out[got] = uint8_t(b);
+            ++got;
+        };
+        if (compression == 0) {
+            put(count);
+            continue;
+        }
+        if (count < 128) {
+            for (int i = 0; i <= count; ++i) {
+                const int b = next();
+                if (b < 0)
+                    return got;
+                // A run that would overfill the band is read to its end, so
+                // the next command starts where the file has it.
+                if (got < size)
+                    put(b);
+            }
+        } else {
+            const int b = next();
+            if (b < 0)
+                break;
+            for (int i = 0; i < 257 - count && got < size; ++i)
+                put(b);
+        }
+    }
+    return got;
+}
+
+} // namespace escp

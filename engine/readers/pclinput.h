@@ -1,0 +1,44 @@
+#pragma once
+
+// The bytes of a laser printer file as the PCL reader takes them: one at a
+// time, a look ahead, and blocks of binary data of a length the file names.
+// Read from a document's open file in blocks (counted into its checksum) or
+// from memory.
+
+#include "engine/printdoc.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+class PclInput {
+public:
+    // Reads doc's open file; a failed read sets doc.errorCode and ends the input.
+    explicit PclInput(TxtDoc &doc);
+    // Reads bytes instead; they must outlive the input.
+    explicit PclInput(std::string_view bytes);
+
+    // The next byte, or -1 at the end.
+    int Byte();
+    // The byte at offset ahead of the next one without taking it, or -1.
+    int Peek(std::size_t ahead = 0);
+    // Up to n bytes (fewer at the end), valid until the next call.
+    std::string_view Take(std::size_t n);
+    // Passes over up to n bytes without keeping them.
+    void Skip(std::size_t n);
+    // Bytes taken so far.
+    std::size_t Taken() const { return taken_; }
+
+private:
+    bool Need(std::size_t n);
+    void Fill();
+    // What is held: the block read from the file, or the bytes given.
+    std::string_view Data() const { return doc_ ? std::string_view(owned_) : given_; }
+
+    TxtDoc *doc_ = nullptr;
+    std::string owned_;
+    std::string_view given_;
+    std::size_t pos_ = 0;
+    std::size_t taken_ = 0;
+    bool end_ = false;
+};

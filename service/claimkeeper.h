@@ -1,0 +1,69 @@
+#pragma once
+
+// What becomes of files that leave the queue: each is claimed (moved into the
+// hidden folder beside it), gets its history record, and is watched for
+// writers that still add to it; what they add comes back to be printed, and
+// claimed files past HistoryDays or HistoryMB are purged with their records.
+
+#include "platform/clock.h"
+#include "service/claim.h"
+#include "service/claimwatch.h"
+#include "service/history.h"
+#include "service/historypurge.h"
+
+#include <QByteArray>
+
+#include <functional>
+
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+class HistoryRecorder;
+
+class ClaimKeeper {
+public:
+    // Whether the folder watch reports every change in a folder (spelled
+    // ending in "/").
+    using Seen = std::function<bool(const std::string &)>;
+    ClaimKeeper(HistoryRecorder &history, Clock clock, Seen seen = {});
+
+    // Claims a file after its job (or handed over with "Nie"): its bytes
+    // [0, end) with checksum sum count as dealt with. With expected, only
+    // that file. Returns 0 or the error code a delete would have given.
+    int ClaimAfterJob(const std::string &name, const FileIdentity *expected, off_t end,
+                      const QByteArray &sum, HistoryResult why, unsigned pages,
+                      const BetweenBlocks &between);
+    // Claims a file deleted from the queue by hand; 0 or the error code.
+    int ClaimDeleted(const std::string &name);
+
+    // A claimed file the folder watch saw change.
+    void Touched(const std::string &claimedPath) { watch_.Touched(claimedPath); }
+    // Looks at the claimed files under watch that are due (all of them with
+    // everything); returns the names written beside their old names to be
+    // printed. matches: whether the print patterns match a full name.
+    std::vector<std::string> CheckWatched(const ClaimWatch::Matches &matches, bool everything);
+    // Purges claimed files past the limits, and their records: once a
+    // minute, or at every call while a run leaves more to purge.
+    void Purge(const std::vector<std::string> &patternFolders);
+
+    // How often the hidden folders are listed for the purge.
+    static constexpr double kPurgeSeconds = 60;
+
+    // A file queued again because it changed after printing: its next record
+    // says so.
+    void CameBack(const std::string &name) { cameBack_.insert(name); }
+    bool HasComeBack(const std::string &name) const { return cameBack_.count(name) != 0; }
+
+private:
+    void Record(const ClaimRecord &claim, HistoryResult why, unsigned pages);
+
+    HistoryRecorder &history_;
+    Clock clock_;
+    Seen seen_;
+    ClaimWatch watch_;
+    HistoryPurge purge_;
+    bool purged_ = false; // a purge has run
+    double nextPurge_ = 0;
+    std::unordered_set<std::string> cameBack_;
+};
