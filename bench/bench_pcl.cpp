@@ -5,7 +5,7 @@
 // drivers send them. The PCL reader should keep within 20% of the own codes'
 // time in each mode.
 //
-// Reported: lines/s (the PDF output is counted, not kept).
+// Reported: lines/s and the PDF's size (the output is counted, not kept).
 //
 //   bench_pcl [--benchmark_filter=Font]
 
@@ -100,7 +100,7 @@ void Prepare(TxtDoc &doc, int stretch)
         doc.slots[i].face = "Courier New";
         doc.slots[i].size = sizes[i];
     }
-    doc.codePage = 895;
+    doc.codePage = CodePage::Kamenicky;
     doc.stretch = stretch;
     doc.offsetX = 10;
     doc.offsetY = 10;
@@ -112,6 +112,7 @@ void Report(benchmark::State &state, int stretch, bool pcl)
     const std::vector<std::string> own = OwnLines(report);
     const std::string file = PclFile(report);
     int sheetsPrinted = 0;
+    qint64 bytes = 0;
     for (auto _ : state) {
         CountingDevice out;
         out.open(QIODevice::WriteOnly);
@@ -149,9 +150,11 @@ void Report(benchmark::State &state, int stretch, bool pcl)
             sheetsPrinted = kLines / kLinesPerSheet;
         }
         pdf.End();
+        bytes = out.written;
     }
     if (sheetsPrinted != kLines / kLinesPerSheet)
         state.SkipWithError("the report did not come out on three sheets");
+    state.counters["pdf_bytes"] = double(bytes);
     state.counters["lines/s"] =
         benchmark::Counter(double(state.iterations()) * kLines, benchmark::Counter::kIsRate);
 }

@@ -218,11 +218,15 @@ void PclReader::Command(const PclCommand &c)
 
 void PclReader::Control(int c)
 {
+    // A control code ends raster graphics as text does: rows after it would
+    // no longer join the band above.
+    if (raster_.active)
+        EndRaster();
     switch (c) {
     case 8: // BS
         Flush();
         x_ = std::max<int32_t>(
-            0, x_ - (activeValid_ && !fonts_[secondary_].proportional ? Active().cell : hmi_));
+            0, x_ - (active_ >= 0 && !fonts_[secondary_].proportional ? Active().cell : hmi_));
         break;
     case 9: { // HT: the next stop of eight columns from the left margin
         Flush();

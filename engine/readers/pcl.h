@@ -72,7 +72,8 @@ private:
     };
     // What a request draws with here.
     struct ActiveFont {
-        Font font;
+        FontRequest request;
+        Font font;                         // without the underline, which is drawn as it stands
         bool stretch = false;              // fixed pitch: text stretched to the pitch
         int32_t cell = 0;                  // fixed pitch: 1/7200 inch a character
         const uint8_t *upper = nullptr;    // symbol set's upper half into 852; null: as it is
@@ -124,12 +125,15 @@ private:
     // Fonts and text (pclfont.cpp).
     void FontCommand(const PclCommand &c, bool secondary);
     void FontChanged();
-    ActiveFont &Active();
+    // The current font's, resolved on first use after a change.
+    ActiveFont &Active() { return active_ >= 0 ? fontCache_[std::size_t(active_)] : Resolve(); }
+    ActiveFont &Resolve();
+    Font DrawnFont();
     void Character(uint8_t c);
     int32_t Advance(uint8_t cp852);
     void Flush();
     void DrawRun(const Run &run);
-    void DrawFixed(int32_t x, int32_t top, std::string_view text, int32_t width);
+    void DrawFixed(const Font &font, int32_t x, int32_t top, std::string_view text, int32_t width);
 
     // Rectangles and raster graphics (pclgraphics.cpp).
     void RectangleCommand(const PclCommand &c);
@@ -176,8 +180,10 @@ private:
     FontRequest fonts_[2];
     bool secondary_ = false;
     bool underline_ = false;
-    ActiveFont active_;
-    bool activeValid_ = false;
+    // Fonts resolved so far: a file switches among a few, and each keeps its
+    // measured widths.
+    std::vector<ActiveFont> fontCache_;
+    int active_ = -1;
     int defaultSymbolSet_ = 0;
     Run run_;
 

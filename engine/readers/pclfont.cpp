@@ -5,7 +5,7 @@
 
 #include "engine/readers/pcl.h"
 
-#include "codepages/doctables.h"
+#include "codepages/codepage.h"
 #include "codepages/pclsymbols.h"
 #include "engine/pixels.h"
 #include "engine/readers/escp.h"
@@ -20,6 +20,8 @@ namespace {
 // Characters a run holds at most before it is drawn.
 constexpr std::size_t kMostInRun = 256;
 constexpr int kDefaultFont = 3;
+// Fonts kept resolved at once; more are resolved again when used.
+constexpr std::size_t kMostCachedFonts = 16;
 
 // Typefaces of the serif families (Times, CG Times, Times New, Garamond,
 // Century Schoolbook), as the low twelve bits of the typeface number;
@@ -57,7 +59,6 @@ void PclReader::FontCommand(const PclCommand &c, bool secondary)
         if (c.group == 'd') {
             Flush();
             underline_ = c.letter == 'D';
-            active_.font.underline = underline_;
         } else if (c.group == 'p' && c.letter == 'X' && c.value > 0) {
             // Transparent print data: every byte is a character.
             const std::size_t length = std::size_t(c.value);
@@ -116,22 +117,27 @@ void PclReader::FontCommand(const PclCommand &c, bool secondary)
 void PclReader::FontChanged()
 {
     Flush();
-    activeValid_ = false;
+    active_ = -1;
     const FontRequest &r = fonts_[secondary_ ? 1 : 0];
     hmi_ = Units(1 / r.pitch, kPclInch);
 }
 
-PclReader::ActiveFont &PclReader::Active()
+PclReader::ActiveFont &PclReader::Resolve()
 {
-    if (activeValid_)
-        return active_;
     const FontRequest &r = fonts_[secondary_ ? 1 : 0];
-    ActiveFont a;
+    for (std::size_t i = 0; i < fontCache_.size(); ++i)
+        if (fontCache_[i].request == r) {
+            active_ = int(i);
+            return fontCache_[i];
+        }
+    if (fontCache_.size() >= kMostCachedFonts)
+        fontCache_.clear();
+    ActiveFont &a = fontCache_.emplace_back();
+    active_ = int(fontCache_.size() - 1);
+    a.request = r;
     if (r.symbolSet < 0) {
         // The configured code page, read as the own codes read it.
-        a.upper = doc_.codePage == 895 ? kKamenickyTable + 128
-                  : doc_.codePage == 0 ? kAnsiTable + 128
-                                       : nullptr;
+        a.upper = TableTo852(doc_.codePage) + 128;
     } else {
         PclSymbolSetTo852(r.symbolSet, &a.upper);
     }
@@ -146,10 +152,14 @@ PclReader::ActiveFont &PclReader::Active()
     }
     a.font.bold = r.weight > 0;
     a.font.italic = r.style % 4 != 0;
-    a.font.underline = underline_;
-    active_ = a;
-    activeValid_ = true;
-    return active_;
+    return a;
+}
+
+Font PclReader::DrawnFont()
+{
+    Font font = Active().font;
+    font.underline = underline_;
+    return font;
 }
 
 void PclReader::Character(uint8_t c)
@@ -195,7 +205,7 @@ int32_t PclReader::Advance(uint8_t cp852)
     int32_t &width = a.widths[cp852];
     if (width == 0) {
         Canvas &canvas = *doc_.canvas;
-        canvas.SetFont(a.font);
+        canvas.SetFont(DrawnFont());
         const char text[1] = {char(cp852)};
         const int dpi = doc_.slots[0].metrics.tmDigitizedAspectX > 0
                             ? doc_.slots[0].metrics.tmDigitizedAspectX
@@ -219,11 +229,12 @@ void PclReader::DrawRun(const Run &run)
 {
     ActiveFont &a = Active();
     // Blanks alone do not start a sheet.
-    if (!sheetStarted_ && !a.font.underline && run.text.find_first_not_of(' ') == std::string::npos)
+    if (!sheetStarted_ && !underline_ && run.text.find_first_not_of(' ') == std::string::npos)
         return;
     StartSheetIfNeeded();
     Canvas &canvas = *doc_.canvas;
-    canvas.SetFont(a.font);
+    const Font font = DrawnFont();
+    canvas.SetFont(font);
     if (a.ascent < 0)
         a.ascent = canvas.GetTextMetrics().tmAscent;
     const int32_t top =
@@ -235,17 +246,18 @@ void PclReader::DrawRun(const Run &run)
         return;
     }
     if (run.step == a.cell) {
-        DrawFixed(run.x, top, run.text, run.width);
+        DrawFixed(font, run.x, top, run.text, run.width);
         return;
     }
     // Spaced by a motion index other than the font's pitch: each character
     // at its own place, in its own cell.
     for (std::size_t i = 0; i < run.text.size(); ++i)
-        DrawFixed(run.x + int32_t(i) * run.step, top, std::string_view(run.text).substr(i, 1),
+        DrawFixed(font, run.x + int32_t(i) * run.step, top, std::string_view(run.text).substr(i, 1),
                   a.cell);
 }
 
-void PclReader::DrawFixed(int32_t x, int32_t top, std::string_view text, int32_t width)
+void PclReader::DrawFixed(const Font &font, int32_t x, int32_t top, std::string_view text,
+                          int32_t width)
 {
     Canvas &canvas = *doc_.canvas;
     const int32_t left = ClampToPixels(static_cast<long double>(doc_.leftPx) + PxX(x));
@@ -260,7 +272,6 @@ void PclReader::DrawFixed(int32_t x, int32_t top, std::string_view text, int32_t
     }
     if (extent.width() <= 0 || extent.height() <= 0 || cells <= 0)
         return;
-    const Font &font = Active().font;
     std::unique_ptr<Bitmap> bitmap = canvas.CreateBitmap();
     bitmap->SetSize(extent.width(), extent.height());
     const TextMetrics &m = doc_.slots[0].metrics;

@@ -11,7 +11,10 @@ constexpr std::size_t kMostHeld = 1 << 20;
 
 PclInput::PclInput(TxtDoc &doc) : doc_(&doc) {}
 
-PclInput::PclInput(std::string_view bytes) : given_(bytes), end_(true) {}
+PclInput::PclInput(std::string_view bytes)
+    : given_(bytes), at_(bytes.data()), held_(bytes.size()), end_(true)
+{
+}
 
 void PclInput::Fill()
 {
@@ -36,6 +39,8 @@ void PclInput::Fill()
         owned_.resize(n + std::size_t(got));
         doc_->readSum.Add(owned_.data() + n, std::size_t(got));
     }
+    at_ = owned_.data();
+    held_ = owned_.size();
 }
 
 bool PclInput::Need(std::size_t n)
@@ -45,7 +50,7 @@ bool PclInput::Need(std::size_t n)
     return Data().size() - pos_ >= n;
 }
 
-int PclInput::Byte()
+int PclInput::SlowByte()
 {
     if (!Need(1))
         return -1;
@@ -53,7 +58,7 @@ int PclInput::Byte()
     return static_cast<uint8_t>(Data()[pos_++]);
 }
 
-int PclInput::Peek(std::size_t ahead)
+int PclInput::SlowPeek(std::size_t ahead)
 {
     if (!Need(ahead + 1))
         return -1;

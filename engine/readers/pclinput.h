@@ -19,9 +19,19 @@ public:
     explicit PclInput(std::string_view bytes);
 
     // The next byte, or -1 at the end.
-    int Byte();
+    int Byte()
+    {
+        if (pos_ < held_) {
+            ++taken_;
+            return static_cast<uint8_t>(at_[pos_++]);
+        }
+        return SlowByte();
+    }
     // The byte at offset ahead of the next one without taking it, or -1.
-    int Peek(std::size_t ahead = 0);
+    int Peek(std::size_t ahead = 0)
+    {
+        return pos_ + ahead < held_ ? static_cast<uint8_t>(at_[pos_ + ahead]) : SlowPeek(ahead);
+    }
     // Up to n bytes (fewer at the end), valid until the next call.
     std::string_view Take(std::size_t n);
     // Passes over up to n bytes without keeping them.
@@ -32,12 +42,17 @@ public:
 private:
     bool Need(std::size_t n);
     void Fill();
+    int SlowByte();
+    int SlowPeek(std::size_t ahead);
     // What is held: the block read from the file, or the bytes given.
     std::string_view Data() const { return doc_ ? std::string_view(owned_) : given_; }
 
     TxtDoc *doc_ = nullptr;
     std::string owned_;
     std::string_view given_;
+    // What Data() holds, kept at hand for the byte loop.
+    const char *at_ = nullptr;
+    std::size_t held_ = 0;
     std::size_t pos_ = 0;
     std::size_t taken_ = 0;
     bool end_ = false;

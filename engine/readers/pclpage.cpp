@@ -196,9 +196,16 @@ void PclReader::PageCommand(const PclCommand &c)
     case 'Z': // and down
         registrationY_ = Units(v, kDecipoint);
         break;
+    case 'H': // paper source; 0 only ends the page
+        if (c.Int() == 0) {
+            Flush();
+            if (sheetStarted_)
+                FormFeed();
+        }
+        break;
     default:
-        // Copies, duplex, paper source, output bin and media type belong to
-        // the printer that takes the job, not to the page drawn here.
+        // Copies, duplex, output bin and media type belong to the printer
+        // that takes the job, not to the page drawn here.
         break;
     }
 }

@@ -854,6 +854,11 @@ TEST_F(SetupTest, PreviewShowsASampleInTheChosenLanguage)
             outside.setPixel(x, y, white.pixel(x, y));
     EXPECT_EQ(outside, white);
 
+    // PCL is the fourth language, Escp=3.
+    ChooseFromList(dialog.cblEscp, 3);
+    EXPECT_EQ(dialog.cblEscp->currentText(), u"PCL"_s);
+    EXPECT_EQ(Setting(Key::Escp).number, 3);
+
     Setting(Key::Escp).number = 7;
     TfrmSetup other;
     EXPECT_EQ(other.cblEscp->currentIndex(), -1);

@@ -92,6 +92,9 @@ const Fixture kRaster[] = {
      "␛*t300R␛*r1A␛*b1W\x80␛*b1W\x80"
      "A"_pcl,
      {"sheet", "D 0 187 8 2 8x2 8080", "T 0 149 A 12"}},
+    {"a line feed ends the image",
+     "␛*t300R␛*r1A␛*b1W\x80\n␛*b1W\x80"_pcl,
+     {"sheet", "D 0 187 8 1 8x1 80", "D 0 238 8 1 8x1 80"}},
     {"blank rows go with the band",
      "␛*t300R␛*r1A␛*b2W\x00\x00␛*b1W\x80␛*rB"_pcl,
      {"sheet", "D 0 187 16 2 16x2 00008000"}},

@@ -75,7 +75,7 @@ struct PclDoc {
             doc.slots[i].face = "Courier New";
             doc.slots[i].size = kSizes[i];
         }
-        doc.codePage = codePage;
+        doc.codePage = static_cast<CodePage>(codePage);
         doc.stretch = stretch;
         doc.BeginDraw(&canvas);
         doc.pageHeight = 3508 * dpi / 300;
