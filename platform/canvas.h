@@ -52,6 +52,9 @@ struct DotImage {
     int width = 0;
     int height = 0;
     std::vector<uint8_t> bits;
+    // The colour of the dots as 0xRRGGBB: a colour printer's ink. A canvas
+    // that prints black only draws every dot black.
+    uint32_t ink = 0;
 
     int Stride() const { return (width + 7) / 8; }
     bool Dot(int x, int y) const
