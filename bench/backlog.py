@@ -14,7 +14,9 @@ platform), INI beside it, printing to the built-in "PDF" printer with Timer=1
                 printing and reports the rate over that window instead (for a
                 backlog too large to run to the end).
   idle K        CPU per second while idle with K kept copies in the hidden
-                folder (IDLE seconds, default 20, after a 5 s settle).
+                folder (IDLE seconds, default 20, after SETTLE seconds, default
+                5; at Timer=5 the first tick, which lists the kept copies
+                once, comes about 5 s after the start).
   queue N       peak RSS with N files queued while printing is held back
                 (the PDF folder cannot be written, so nothing leaves the
                 queue), after QUEUE_WAIT seconds (default 30).
@@ -179,7 +181,7 @@ def idle(executable, kept, timer):
     try:
         make_kept(program.inbox, kept)
         program.start()
-        time.sleep(5)
+        time.sleep(float(os.environ.get("SETTLE", "5")))
         program.alive()
         seconds = float(os.environ.get("IDLE", "20"))
         before = cpu_seconds(program.pid)

@@ -24,6 +24,7 @@ int ClaimKeeper::ClaimAfterJob(const std::string &name, const FileIdentity *expe
     ClaimRecord record;
     const int result = ClaimFile(name, expected, &record, between);
     if (result == 0) {
+        changed_ = true;
         watch_.Add(record, end, sum, seen_ && seen_(FolderOf(record.claimedPath)));
         Record(record, why, pages);
     }
@@ -36,6 +37,7 @@ int ClaimKeeper::ClaimDeleted(const std::string &name)
     const int result = ClaimFile(name, nullptr, &record);
     if (result != 0)
         return result;
+    changed_ = true;
     Record(record, HistoryResult::Deleted, 0);
     // A writer may still be adding to it: what it adds later prints.
     watch_.Add(record, record.size, record.checksum, seen_ && seen_(FolderOf(record.claimedPath)));
@@ -59,16 +61,24 @@ std::vector<std::string> ClaimKeeper::CheckWatched(const ClaimWatch::Matches &ma
 void ClaimKeeper::Purge(const std::vector<std::string> &patternFolders)
 {
     const double clock = clock_();
-    if (purged_ && clock < nextPurge_)
+    const std::time_t now = std::time(nullptr);
+    const bool allSeen =
+        seen_ && std::all_of(patternFolders.begin(), patternFolders.end(), [&](const auto &f) {
+            return seen_(f + kClaimFolder + "/");
+        });
+    const bool mayBeDue = changed_ || now >= nextExpiry_ || !allSeen;
+    if (purged_ && !morePending_ && clock < purgeAnyway_ && (clock < nextPurge_ || !mayBeDue))
         return;
     purged_ = true;
-    const std::time_t now = std::time(nullptr);
+    changed_ = false;
+    nextPurge_ = clock + kPurgeSeconds;
+    purgeAnyway_ = clock + kPurgeAnywaySeconds;
     const std::vector<std::string> purged = purge_.Tick(
         patternFolders, HistoryDays(), HistoryMB(),
         [this](const std::string &path) { return watch_.Watching(path); }, now);
     // A run that purged all it may leaves more for the next.
-    nextPurge_ =
-        purged.size() < std::size_t(HistoryPurge::kPerTick) ? clock + kPurgeSeconds : clock;
+    morePending_ = purged.size() >= std::size_t(HistoryPurge::kPerTick);
+    nextExpiry_ = purge_.NextExpiry();
     std::vector<std::string> logs;
     for (const std::string &path : purged) {
         MarkHistoryPurged(path);

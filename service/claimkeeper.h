@@ -37,18 +37,26 @@ public:
     // Claims a file deleted from the queue by hand; 0 or the error code.
     int ClaimDeleted(const std::string &name);
 
-    // A claimed file the folder watch saw change.
-    void Touched(const std::string &claimedPath) { watch_.Touched(claimedPath); }
+    // A file in a hidden folder the folder watch saw change.
+    void Touched(const std::string &claimedPath)
+    {
+        watch_.Touched(claimedPath);
+        changed_ = true;
+    }
     // Looks at the claimed files under watch that are due (all of them with
     // everything); returns the names written beside their old names to be
     // printed. matches: whether the print patterns match a full name.
     std::vector<std::string> CheckWatched(const ClaimWatch::Matches &matches, bool everything);
-    // Purges claimed files past the limits, and their records: once a
-    // minute, or at every call while a run leaves more to purge.
+    // Purges claimed files past the limits, and their records. The hidden
+    // folders are listed at most once a minute, and only when something
+    // may be due: a claim or a change in them since the last listing, the
+    // oldest kept file past the days kept, a folder the watch cannot see;
+    // at every call while a run leaves more to purge; and once an hour in
+    // any case (the limits are read from the INI file anew then).
     void Purge(const std::vector<std::string> &patternFolders);
 
-    // How often the hidden folders are listed for the purge.
     static constexpr double kPurgeSeconds = 60;
+    static constexpr double kPurgeAnywaySeconds = 3600;
 
     // A file queued again because it changed after printing: its next record
     // says so.
@@ -63,7 +71,11 @@ private:
     Seen seen_;
     ClaimWatch watch_;
     HistoryPurge purge_;
-    bool purged_ = false; // a purge has run
+    bool purged_ = false;  // a purge has run
+    bool changed_ = false; // a claim or a change in a hidden folder since
+    bool morePending_ = false;
     double nextPurge_ = 0;
+    double purgeAnyway_ = 0;
+    std::time_t nextExpiry_ = 0;
     std::unordered_set<std::string> cameBack_;
 };

@@ -43,6 +43,8 @@ void ClaimWatch::Add(const ClaimRecord &record, off_t end, const QByteArray &sum
     entry.lastChange = clock_();
     entry.polled = !seen;
     const std::string path = record.claimedPath;
+    if (entry.polled)
+        polled_.push_back(path);
     Entry &added = entries_[path] = std::move(entry);
     // Looked at once at the next tick: a writer may have written between the
     // claim and the moment the watch began to see its folder.
@@ -67,13 +69,16 @@ std::vector<std::string> ClaimWatch::Check(const Matches &matches, bool everythi
     const double now = clock_();
     std::vector<std::string> due;
     due.swap(touched_);
+    // Entries done with leave their polled place behind; it goes here.
+    std::erase_if(polled_, [this](const std::string &path) {
+        const auto it = entries_.find(path);
+        return it == entries_.end() || !it->second.polled;
+    });
     if (everything) {
         for (const auto &[path, entry] : entries_)
             due.push_back(path);
     } else {
-        for (const auto &[path, entry] : entries_)
-            if (entry.polled)
-                due.push_back(path);
+        due.insert(due.end(), polled_.begin(), polled_.end());
     }
     while (!agenda_.empty() && agenda_.begin()->first <= now) {
         const auto first = agenda_.begin();

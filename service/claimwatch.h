@@ -70,4 +70,6 @@ private:
     // place behind, which is skipped when reached.
     std::multimap<double, std::string> agenda_;
     std::vector<std::string> touched_;
+    // The entries looked at every tick, so that a tick does not walk all.
+    std::vector<std::string> polled_;
 };

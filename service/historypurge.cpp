@@ -4,6 +4,7 @@
 #include "service/claim.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -50,25 +51,33 @@ std::vector<std::string> HistoryPurge::Tick(const std::vector<std::string> &fold
                                             std::time_t now)
 {
     std::vector<std::string> deleted;
-    const std::time_t oldest = now - std::time_t(std::max(days, 0)) * kSecondsPerDay;
+    const std::time_t kept = std::time_t(std::max(days, 0)) * kSecondsPerDay;
+    const std::time_t oldest = now - kept;
+    nextExpiry_ = std::numeric_limits<std::time_t>::max();
     const long long limit = std::max(mb, 0LL) * 1024 * 1024;
     for (const std::string &folder : folders) {
         const std::vector<Claimed> files = List(folder);
         long long total = 0;
         for (const Claimed &file : files)
             total += file.bytes;
+        bool oldestLeft = false;
         for (const Claimed &file : files) {
             if (int(deleted.size()) >= kPerTick)
                 return deleted;
             const bool tooOld = days <= 0 || file.claimed < oldest;
-            if (!tooOld && total <= limit)
+            if (!tooOld && total <= limit) {
+                if (!oldestLeft)
+                    nextExpiry_ = std::min(nextExpiry_, file.claimed + kept);
                 break;
-            if (keep(file.path))
-                continue;
-            if (DeleteFileAt(file.path) == 0) {
+            }
+            if (!keep(file.path) && DeleteFileAt(file.path) == 0) {
                 deleted.push_back(file.path);
                 total -= file.bytes;
+                continue;
             }
+            if (!oldestLeft)
+                nextExpiry_ = std::min(nextExpiry_, file.claimed + kept);
+            oldestLeft = true;
         }
     }
     return deleted;

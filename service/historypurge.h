@@ -22,6 +22,9 @@ public:
     std::vector<std::string> Tick(const std::vector<std::string> &folders, int days, long long mb,
                                   const std::function<bool(const std::string &)> &keep,
                                   std::time_t now);
+    // When the oldest file the last Tick left is past the days kept (wall
+    // clock seconds): until then only new claims can give it work.
+    std::time_t NextExpiry() const { return nextExpiry_; }
 
 private:
     struct Claimed {
@@ -31,4 +34,5 @@ private:
     };
     // The files of one hidden folder, oldest claim first.
     static std::vector<Claimed> List(const std::string &folder);
+    std::time_t nextExpiry_ = 0;
 };

@@ -390,6 +390,29 @@ TEST_F(PollServiceTest, FileThatIsNoTextLeavesTheQueueWithAMessageAndStays)
     EXPECT_EQ(grid.Names(), Names{dir / "a.prn"});
 }
 
+// Noise that passes the check yet would feed sheet after sheet with nothing
+// on them is refused the same way: nothing printed, nothing claimed, the
+// file left where it is until it changes.
+TEST_F(PollServiceTest, FileThatWouldFeedBlankSheetsIsRefusedAndStays)
+{
+    const std::string blank = std::string(300, '\f') + "end\n";
+    WriteOldFile(dir / "a.prn", blank);
+    service.ScanAndPrint();
+    EXPECT_EQ(ReadWholeFile(dir / "a.prn"), blank);
+    EXPECT_EQ(printer.Count("EndDoc"), 0);
+    EXPECT_EQ(Claimed(), Names{});
+    EXPECT_EQ(grid.RowCount(), 1);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_TRUE(boxes.shown[0].text.contains(u"nie je tlačový výstup"_s));
+
+    service.ScanAndPrint();
+    EXPECT_EQ(printer.Count("BeginDoc"), 1);
+    WriteOldFile(dir / "a.prn", "now a printout\n");
+    service.ScanAndPrint();
+    EXPECT_EQ(printer.Count("EndDoc"), 1);
+    EXPECT_FALSE(Exists(dir / "a.prn"));
+}
+
 TEST_F(PollServiceTest, LinkToAnotherOwnersFileIsNotQueued)
 {
     if (geteuid() != 0)
