@@ -85,7 +85,11 @@ int PageImagePrinter::PageWidth() { return layout_.PrintableAreaPixels(dpi_).wid
 void PageImagePrinter::StartSheet()
 {
     ++sheet_;
-    image_ = QImage(SheetPixels(), QImage::Format_RGB32);
+    // A sheet nobody wants is drawn on a single pixel: the fonts are formed at
+    // the printer's resolution whatever the image, so the pages break as they
+    // would, and skipping to a late page costs little.
+    const bool wanted = sheetDone_ && (!wanted_ || wanted_(sheet_));
+    image_ = QImage(wanted ? SheetPixels() : QSize(1, 1), QImage::Format_RGB32);
     image_.setDotsPerMeterX(qRound(dpi_ / 0.0254));
     image_.setDotsPerMeterY(qRound(dpi_ / 0.0254));
     image_.fill(Qt::white);
