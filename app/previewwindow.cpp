@@ -1,9 +1,13 @@
 #include "app/previewwindow.h"
 
 #include "app/pagerender.h"
+#include "app/queuetable.h"
+#include "platform/names.h"
 #include "platform/printresult.h"
+#include "service/historyformat.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -35,7 +39,6 @@ TfrmPreview::TfrmPreview(const std::string &fileName, const QString &shownName, 
     : QDialog(parent), print_(std::move(print)), remove_(std::move(remove))
 {
     setWindowTitle(u"Náhľad – %1"_s.arg(shownName));
-    setAttribute(Qt::WA_DeleteOnClose, false);
 
     lblPage = new QLabel(this);
     cbZoom = new QComboBox(this);
@@ -64,9 +67,9 @@ TfrmPreview::TfrmPreview(const std::string &fileName, const QString &shownName, 
     top->addWidget(new QLabel(u"&Mierka:"_s, this));
     top->addWidget(cbZoom);
     auto *bottom = new QHBoxLayout;
-    auto *rangeLabel = new QLabel(u"&Strany:"_s, this);
-    rangeLabel->setBuddy(edRange);
-    bottom->addWidget(rangeLabel);
+    lblRange = new QLabel(u"&Strany:"_s, this);
+    lblRange->setBuddy(edRange);
+    bottom->addWidget(lblRange);
     bottom->addWidget(edRange);
     bottom->addWidget(btnPrint);
     bottom->addWidget(btnDelete);
@@ -187,6 +190,14 @@ void TfrmPreview::ShowImage()
     imgPage->resize(size);
 }
 
+void TfrmPreview::SetRangeShown(bool shown)
+{
+    lblRange->setVisible(shown);
+    edRange->setVisible(shown);
+    if (!shown)
+        edRange->clear();
+}
+
 void TfrmPreview::btnPrintClick()
 {
     if (print_)
@@ -244,4 +255,43 @@ void TfrmPreview::resizeEvent(QResizeEvent *event)
     QDialog::resizeEvent(event);
     if (zoom_ == Zoom::FitWidth || zoom_ == Zoom::FitPage)
         ShowImage();
+}
+
+bool OpenQueuedPreview(QWidget *parent, QueueTable &queue, std::function<void()> deleteSelected)
+{
+    const int row = queue.SelectedRow();
+    if (row < 1 || row >= queue.RowCount())
+        return false;
+    const std::string name = queue.Name(row);
+    // The queue may have moved on while the window was open: the row to
+    // delete is the one that holds the file then, if any still does.
+    auto remove = [&queue, name, deleteSelected = std::move(deleteSelected)] {
+        for (int r = 1; r < queue.RowCount(); ++r) {
+            if (queue.Name(r) == name) {
+                queue.SetSelectedRow(r);
+                deleteSelected();
+                return;
+            }
+        }
+    };
+    auto *preview = new TfrmPreview(name, QFileInfo(ShownName(name)).fileName(),
+                                    parent->logicalDpiY(), parent, {}, std::move(remove));
+    preview->SetRangeShown(false);
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    preview->show();
+    return true;
+}
+
+bool OpenKeptPreview(QWidget *parent, const HistoryRecord &record, std::function<void()> reprint)
+{
+    const std::string kept = record.ClaimedPath();
+    if (record.purged || kept.empty() || !QFileInfo::exists(ShownName(kept)))
+        return false;
+    auto *preview = new TfrmPreview(kept, QFileInfo(ShownName(record.queuedName)).fileName(),
+                                    parent->logicalDpiY(), parent,
+                                    [reprint = std::move(reprint)](const QString &) { reprint(); });
+    preview->SetRangeShown(false);
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    preview->show();
+    return true;
 }

@@ -13,6 +13,8 @@
 #include <string>
 
 class PageRender;
+class QueueTable;
+struct HistoryRecord;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -42,6 +44,10 @@ public:
     // Whether the page asked for last is drawn and shown.
     bool PageShown() const { return !image_.isNull() && shownPage_ == page_; }
 
+    // Shows or hides the field for a range of pages, for an opener that
+    // prints whole files only.
+    void SetRangeShown(bool shown);
+
     void btnPrintClick();
     void btnDeleteClick();
 
@@ -49,6 +55,7 @@ public:
     QComboBox *cbZoom = nullptr;
     QScrollArea *scrPage = nullptr;
     QLabel *imgPage = nullptr;
+    QLabel *lblRange = nullptr;
     QLineEdit *edRange = nullptr;
     QPushButton *btnPrint = nullptr;
     QPushButton *btnDelete = nullptr;
@@ -76,3 +83,13 @@ private:
     QImage image_;
     std::unique_ptr<PageRender> render_;
 };
+
+// Opens "Náhľad" on the queue's selected file, at the screen's resolution;
+// its "Zmazať" selects that file's row again, wherever it is by then, and
+// calls deleteSelected, as Ctrl+Del does. False, and nothing opens, without a
+// selected file.
+bool OpenQueuedPreview(QWidget *parent, QueueTable &queue, std::function<void()> deleteSelected);
+
+// Opens "Náhľad" on the kept file of a history record; its "Tlačiť" calls
+// reprint. False when the record keeps no file any more.
+bool OpenKeptPreview(QWidget *parent, const HistoryRecord &record, std::function<void()> reprint);
