@@ -1,9 +1,12 @@
 #include "app/velotypmain.h"
 
+#include "platform/messages.h"
+
 #include "app/application.h"
 #include "app/historywindow.h"
 #include "app/previewwindow.h"
 #include "app/trayimages.h"
+#include "app/watchedfolders.h"
 #include "platform/leftovers.h"
 #include "platform/printer.h"
 #include "settings/settings.h"
@@ -13,6 +16,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -28,6 +32,7 @@
 #include <QSystemTrayIcon>
 #include <QTableView>
 #include <QThread>
+#include <QTime>
 #include <QTimer>
 #include <QToolButton>
 
@@ -162,6 +167,8 @@ QTableView &TfrmMain::CreateControls()
     tblFiles->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     tblFiles->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     tblFiles->setWordWrap(false);
+    // A long path keeps its file name in sight: cut in the middle, not at the end.
+    tblFiles->setTextElideMode(Qt::ElideMiddle);
     tblFiles->setCornerButtonEnabled(false);
     tblFiles->setContextMenuPolicy(Qt::CustomContextMenu);
     // Tab leaves the grid for the next control instead of moving between cells.
@@ -189,13 +196,32 @@ QTableView &TfrmMain::CreateControls()
     icoTray = new QSystemTrayIcon(imgTrayIcons.value(int(trayIconIndex_)), this);
     icoTray->setObjectName(u"icoTray"_s);
     icoTray->setToolTip(u"Modul Velotyp"_s);
+    // Where the printouts come from, said where a new user looks: over the
+    // empty queue. Clicks go through to the table.
+    lblWatched_ = new QLabel(tblFiles->viewport());
+    lblWatched_->setObjectName(u"lblWatched"_s);
+    lblWatched_->setGeometry(4, QueueTable::kRowHeight + 4, 415, 95);
+    lblWatched_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblWatched_->setTextFormat(Qt::PlainText);
+    lblWatched_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    lblWatched_->setForegroundRole(QPalette::PlaceholderText);
 
-    // Attached to the icon in name only: no mouse action opens it.
+    problems_ = std::make_unique<ProblemBoard>(
+        *this, *icoTray, [this] { ShowProblems(); }, [this] { Soon(0); });
+
+    // The icon's context menu: a tray that speaks the StatusNotifier protocol
+    // may never send the double click that restores the window, so the menu
+    // is the sure way back, and to the history and the settings.
     pmnuTray = new QMenu(this);
     pmnuTray->setObjectName(u"pmnuTray"_s);
     pmniRestore = pmnuTray->addAction(u"Zobraziť Velotyp"_s);
     pmniPause = pmnuTray->addAction(u"Pozastaviť"_s);
+    pmnuTray->addSeparator();
+    pmniTrayHistory = pmnuTray->addAction(u"História…"_s);
+    pmniTraySetup = pmnuTray->addAction(u"Nastavenia…"_s);
+    pmnuTray->addSeparator();
     pmniClose = pmnuTray->addAction(u"Ukončiť"_s);
+    icoTray->setContextMenu(pmnuTray);
 
     pmnuFile = new QMenu(this);
     pmnuFile->setObjectName(u"pmnuFile"_s);
@@ -207,7 +233,8 @@ QTableView &TfrmMain::CreateControls()
     connect(tblFiles, &QAbstractItemView::doubleClicked, this, [this] { ShowPreview(); });
     pmnuFile->addSeparator();
     // The key shown, not bound: the window's own shortcut below handles it.
-    pmniHistory = pmnuFile->addAction(u"História…\tCtrl+H"_s);
+    // Shortcuts written as the menu's first item writes them.
+    pmniHistory = pmnuFile->addAction(u"História… (Ctrl-H)"_s);
 
     // The way to the history by mouse even with an empty queue, whose context
     // menu does not open: a small button in the free strip above the about
@@ -218,7 +245,7 @@ QTableView &TfrmMain::CreateControls()
     btnHistory->setAutoRaise(true);
     btnHistory->setFocusPolicy(Qt::NoFocus);
     btnHistory->setFont(AboutFont());
-    btnHistory->setToolTip(u"História tlače (Ctrl+H)"_s);
+    btnHistory->setToolTip(u"História tlače (Ctrl-H)"_s);
     btnHistory->setGeometry(8, 194, 80, 16);
     auto *historyKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), this);
     connect(historyKey, &QShortcut::activated, this, [this] { ShowHistory(); });
@@ -242,6 +269,14 @@ QTableView &TfrmMain::CreateControls()
     connect(pmniPause, &QAction::triggered, this, [this] { btnPauseClick(); });
     connect(pmniRestore, &QAction::triggered, this, [this] { pmniRestoreClick(); });
     connect(pmniClose, &QAction::triggered, this, [this] { pmniCloseClick(); });
+    connect(pmniTrayHistory, &QAction::triggered, this, [this] {
+        RestoreFromTray();
+        ShowHistory();
+    });
+    connect(pmniTraySetup, &QAction::triggered, this, [this] {
+        RestoreFromTray();
+        btnSetupClick();
+    });
     connect(pmniDelete, &QAction::triggered, this,
             [this] { Guarded([this] { pmniDeleteClick(); }); });
     connect(pmniDeleteAll, &QAction::triggered, this,
@@ -432,14 +467,17 @@ void TfrmMain::SetPaused(PauseState state)
         pmniPause->setText(btnPause->text());
     }
     ShowTrayState();
+    ShowProblems();
 }
 
 void TfrmMain::SetTrayImage(TrayImageId image)
 {
     trayIconIndex_ = image;
     const int index = int(image);
-    if (index >= 0 && index < imgTrayIcons.size())
-        icoTray->setIcon(imgTrayIcons[index]);
+    if (index < 0 || index >= imgTrayIcons.size())
+        return;
+    icoTray->setIcon(problems_ && !problems_->Empty() ? ProblemBoard::Marked(imgTrayIcons[index])
+                                                      : imgTrayIcons[index]);
 }
 
 void TfrmMain::ShowTrayState()
@@ -449,16 +487,83 @@ void TfrmMain::ShowTrayState()
 
 void TfrmMain::SetStatusCaption(const QString &caption)
 {
-    // A group box takes '&' as an access key; file names in the status line
-    // must show it as it is.
-    grpFiles->setTitle(QString(caption).replace(u'&', u"&&"_s));
+    statusCaption_ = caption;
+    ShowProblems();
 }
 
 void TfrmMain::SetWaitHint(const QString &hint)
 {
-    // The hint of a minimised window is all the user sees of a stuck queue.
-    icoTray->setToolTip(hint.isEmpty() ? u"Modul Velotyp"_s : QString(u"Modul Velotyp\n"_s + hint));
+    waitHint_ = hint;
+    ShowProblems();
 }
+
+void TfrmMain::FilePrinted(const QString &name)
+{
+    lastPrinted_ = name + u" o "_s + QTime::currentTime().toString(u"H:mm"_s);
+}
+
+void TfrmMain::ShowProblems()
+{
+    // The watched folders: a missing one is a cause like any other, and it
+    // goes once the folder is back.
+    const std::vector<WatchedFolder> watched = WatchedFolders();
+    QStringList folders;
+    for (const WatchedFolder &folder : watched) {
+        folders << WatchedFolderLine(folder);
+        const QString key = u"folder:"_s + folder.folder;
+        if (folder.missing)
+            ReportProblem(key, u"Sledovaný priečinok %1 chýba."_s.arg(folder.folder), QString());
+        else
+            ClearProblem(key);
+    }
+    lblWatched_->setText(u"Sledované priečinky:\n"_s + folders.join(u'\n'));
+    lblWatched_->setVisible(queue_.RowCount() <= 1);
+    tblFiles->setToolTip(lblWatched_->text());
+
+    const QStringList problems = Problems();
+    QString status = statusCaption_;
+    if (!problems.isEmpty())
+        status += (status.isEmpty() ? QString() : u" \u2013 "_s) + problems.first();
+    // A group box takes '&' as an access key; file names in the status line
+    // must show it as it is.
+    grpFiles->setTitle(status.replace(u'&', u"&&"_s));
+    // The hint of a minimised window is all the user sees of a stuck queue.
+    QStringList tip{u"Modul Velotyp – "_s
+                    + (IsPaused() == PauseState::Paused ? u"tlač pozastavená"_s : u"tlačí"_s)};
+    tip << u"Tlačiareň: "_s + cbxPrnList->currentText();
+    for (const QString &folder : folders)
+        tip << u"Sleduje: "_s + folder;
+    if (!lastPrinted_.isEmpty())
+        tip << u"Naposledy: "_s + lastPrinted_;
+    if (!waitHint_.isEmpty())
+        tip << waitHint_;
+    tip << problems;
+    icoTray->setToolTip(tip.join(u'\n'));
+    SetTrayImage(trayIconIndex_);
+}
+
+QStringList TfrmMain::Problems() const { return problems_ ? problems_->Lines() : QStringList(); }
+
+// Without a display nobody sees a window, a tray or a notification: the
+// console boxes say it all, as for any other host.
+void TfrmMain::ReportProblem(const QString &key, const QString &text, const QString &boxCaption)
+{
+    if (!Messages().Attended())
+        ServiceHost::ReportProblem(key, text, boxCaption);
+    else
+        problems_->Report(key, text, boxCaption);
+}
+
+void TfrmMain::ClearProblem(const QString &key) { problems_->Clear(key); }
+
+RetryAnswer TfrmMain::AskRetry(const std::string &name, const QString &question)
+{
+    if (!Messages().Attended())
+        return ServiceHost::AskRetry(name, question);
+    return problems_->AskRetry(name, question);
+}
+
+RetryAnswer TfrmMain::TakeAnswer(const std::string &name) { return problems_->TakeAnswer(name); }
 
 void TfrmMain::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
@@ -514,7 +619,41 @@ bool TfrmMain::ShowPreview()
     return OpenQueuedPreview(this, queue_, [this] { pmniDeleteClick(); });
 }
 
-void TfrmMain::pmniDeleteAllClick() { service_.DeleteAll(); }
+void TfrmMain::pmniDeleteAllClick()
+{
+    const int files = queue_.RowCount() - 1;
+    if (files <= 0 || deleteAllRow_ > 0)
+        return;
+    const MsgAnswer answer = Messages().Show(
+        u"Zmazať všetky súbory vo fronte (%1)?\nZ priečinkov zmiznú, ich kópie ostanú v histórii."_s
+            .arg(files),
+        u"Velotyp"_s, MsgButtons::YesNo, MsgIcon::None);
+    if (answer != MsgAnswer::Yes)
+        return;
+    deleteAllRow_ = queue_.RowCount() - 1;
+    DeleteSomeOfAll();
+}
+
+void TfrmMain::DeleteSomeOfAll()
+{
+    // A slice at a time, from the last row up, so that the window answers
+    // between slices however long the queue is; a file that cannot be
+    // deleted is passed over with a beep, as one at a time would be.
+    QElapsedTimer spent;
+    spent.start();
+    for (int done = 0;
+         deleteAllRow_ >= 1 && done < kDeleteSliceRows && spent.elapsed() < kDeleteSliceMs;
+         ++done, --deleteAllRow_) {
+        if (deleteAllRow_ >= queue_.RowCount())
+            continue;
+        queue_.SetSelectedRow(deleteAllRow_);
+        service_.DeleteSelected();
+    }
+    if (deleteAllRow_ >= 1 && !Closing())
+        QTimer::singleShot(0, this, [this] { Guarded([this] { DeleteSomeOfAll(); }); });
+    else
+        deleteAllRow_ = 0;
+}
 
 void TfrmMain::tblFilesContextPopup(const QPoint &pos)
 {
