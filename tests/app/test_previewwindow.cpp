@@ -4,6 +4,10 @@
 
 #include "app/application.h"
 #include "app/previewwindow.h"
+#include "app/velotypmain.h"
+#include "fakemessages.h"
+#include "fakeprinter.h"
+#include "platform/messages.h"
 #include "settings/settings.h"
 #include "skipexit.h"
 #include "tempdir.h"
@@ -14,6 +18,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -177,6 +182,77 @@ TEST_F(PreviewTest, TheFileIsLeftAsItWas)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll().toStdString(), kFourSheets);
 }
+
+// The preview opened from the queue grid of the main window.
+class QueuePreviewTest : public PreviewTest {
+protected:
+    void SetUp() override
+    {
+        PreviewTest::SetUp();
+        printer_.names = {u"capture"_s};
+        SetMessages(&messages_);
+        for (const char *name : {"a.prn", "b.prn", "c.prn"})
+            dir_.File(name, kFourSheets);
+        const std::string ini =
+            dir_.File("velotyp.ini", "[Path]\nPath1=" + dir_ / "*.prn" + "\n[System]\nTimer=0\n");
+        window_ = std::make_unique<TfrmMain>(printer_);
+        Settings().iniPath = ini;
+        window_->FormCreate();
+        window_->SetPaused(PauseState::Paused);
+        window_->ScanAndPrint();
+    }
+    void TearDown() override
+    {
+        window_.reset();
+        SetMessages(nullptr);
+        ResetSettings();
+    }
+    // Selects row and presses Enter in the grid; the preview it opened.
+    TfrmPreview *PreviewRow(int row)
+    {
+        window_->Queue().SetSelectedRow(row);
+        QTest::keyClick(window_->tblFiles, Qt::Key_Return);
+        return window_->findChild<TfrmPreview *>();
+    }
+    std::vector<std::string> Rows() const
+    {
+        std::vector<std::string> rows;
+        for (int row = 1; row < window_->Queue().RowCount(); ++row)
+            rows.push_back(window_->Queue().Name(row));
+        return rows;
+    }
+    FakePrinter printer_;
+    FakeMessages messages_;
+    std::unique_ptr<TfrmMain> window_;
+};
+
+TEST_F(QueuePreviewTest, EnterInTheGridPreviewsTheSelectedFileAndChangesNothing)
+{
+    const std::vector<std::string> before = Rows();
+    ASSERT_EQ(before.size(), 3u);
+    TfrmPreview *preview = PreviewRow(2);
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(preview->windowTitle().endsWith(u"b.prn"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(Ready(*preview), 10000);
+    EXPECT_EQ(preview->PageCount(), 4u);
+    EXPECT_EQ(Rows(), before);
+    EXPECT_EQ(printer_.Count("BeginDoc"), 0);
+}
+
+TEST_F(QueuePreviewTest, DeleteInThePreviewClaimsTheFileAsTheGridDoes)
+{
+    const std::string second = window_->Queue().Name(2);
+    TfrmPreview *preview = PreviewRow(2);
+    ASSERT_NE(preview, nullptr);
+    // The queue moves on while the window is open: the file is found again.
+    window_->Queue().SetSelectedRow(1);
+    preview->btnDelete->click();
+    EXPECT_EQ(Rows(), (std::vector<std::string>{dir_ / "a.prn", dir_ / "c.prn"}));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(second)));
+    EXPECT_EQ(printer_.Count("BeginDoc"), 0);
+}
+
+TEST_F(QueuePreviewTest, EnterOnAnEmptySelectionOpensNothing) { EXPECT_EQ(PreviewRow(0), nullptr); }
 
 } // namespace
 
