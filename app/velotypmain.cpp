@@ -209,19 +209,12 @@ QTableView &TfrmMain::CreateControls()
     problems_ = std::make_unique<ProblemBoard>(
         *this, *icoTray, [this] { ShowProblems(); }, [this] { Soon(0); });
 
-    // The icon's context menu: a tray that speaks the StatusNotifier protocol
-    // may never send the double click that restores the window, so the menu
-    // is the sure way back, and to the history and the settings.
+    // Attached to the icon in name only: no mouse action opens it.
     pmnuTray = new QMenu(this);
     pmnuTray->setObjectName(u"pmnuTray"_s);
     pmniRestore = pmnuTray->addAction(u"Zobraziť Velotyp"_s);
     pmniPause = pmnuTray->addAction(u"Pozastaviť"_s);
-    pmnuTray->addSeparator();
-    pmniTrayHistory = pmnuTray->addAction(u"História…"_s);
-    pmniTraySetup = pmnuTray->addAction(u"Nastavenia…"_s);
-    pmnuTray->addSeparator();
     pmniClose = pmnuTray->addAction(u"Ukončiť"_s);
-    icoTray->setContextMenu(pmnuTray);
 
     pmnuFile = new QMenu(this);
     pmnuFile->setObjectName(u"pmnuFile"_s);
@@ -269,14 +262,7 @@ QTableView &TfrmMain::CreateControls()
     connect(pmniPause, &QAction::triggered, this, [this] { btnPauseClick(); });
     connect(pmniRestore, &QAction::triggered, this, [this] { pmniRestoreClick(); });
     connect(pmniClose, &QAction::triggered, this, [this] { pmniCloseClick(); });
-    connect(pmniTrayHistory, &QAction::triggered, this, [this] {
-        RestoreFromTray();
-        ShowHistory();
-    });
-    connect(pmniTraySetup, &QAction::triggered, this, [this] {
-        RestoreFromTray();
-        btnSetupClick();
-    });
+
     connect(pmniDelete, &QAction::triggered, this,
             [this] { Guarded([this] { pmniDeleteClick(); }); });
     connect(pmniDeleteAll, &QAction::triggered, this,

@@ -138,8 +138,6 @@ public:
     QMenu *pmnuTray = nullptr;
     QAction *pmniRestore = nullptr;
     QAction *pmniPause = nullptr;
-    QAction *pmniTrayHistory = nullptr;
-    QAction *pmniTraySetup = nullptr;
     QAction *pmniClose = nullptr;
     QMenu *pmnuFile = nullptr;
     QAction *pmniDelete = nullptr;

@@ -563,7 +563,8 @@ def refused_job_names_its_cause(d):
     try:
         path = d.drop("refused.prn", two_page_file("odmietnutý"), 852)
         wait_until(lambda: "Chyba tlače" in d.dialogs(), 10, "the print-failure box")
-        text = d.text_containing("Chyba pri tlači súboru", 5, "the print-failure box's text")
+        # The status line names the cause too: the question is the box's alone.
+        text = d.text_containing("Zopakovať tlač?", 5, "the print-failure box's text")
         lines = text.split("\n")
         log(f"print-failure box: {lines!r}")
         if len(lines) < 3 or "refused.prn" not in lines[0] or "neprijíma úlohy" not in lines[1]:
