@@ -1,5 +1,6 @@
 #include "app/historywindow.h"
 
+#include "app/previewwindow.h"
 #include "platform/filestatus.h"
 #include "platform/names.h"
 #include "settings/settings.h"
@@ -228,6 +229,10 @@ TfrmHistory::TfrmHistory(QWidget *parent, DesktopOpener opener)
     connect(tblHistory->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { UpdateButtons(); });
     connect(btnReprint, &QPushButton::clicked, this, [this] { btnReprintClick(); });
+    connect(tblHistory, &QAbstractItemView::doubleClicked, this, [this] {
+        if (const HistoryRecord *r = Current())
+            OpenKeptPreview(this, *r, [this] { btnReprintClick(); });
+    });
     connect(btnOpenFolder, &QPushButton::clicked, this, [this] { btnOpenFolderClick(); });
     connect(btnOpenPdf, &QPushButton::clicked, this, [this] { btnOpenPdfClick(); });
     connect(btnClose, &QPushButton::clicked, this, &QDialog::close);

@@ -4,6 +4,7 @@
 
 #include "app/application.h"
 #include "app/historywindow.h"
+#include "app/previewwindow.h"
 #include "app/trayimages.h"
 #include "app/watchedfolders.h"
 #include "platform/leftovers.h"
@@ -219,6 +220,10 @@ QTableView &TfrmMain::CreateControls()
     pmnuFile->setObjectName(u"pmnuFile"_s);
     pmniDelete = pmnuFile->addAction(u"Zmazať súbor (Ctrl-Del)"_s);
     pmniDeleteAll = pmnuFile->addAction(u"Zmazať všetky súbory"_s);
+    auto *pmniPreview = new QAction(u"Náhľad… (Enter)"_s, pmnuFile);
+    pmnuFile->insertAction(pmniDelete, pmniPreview);
+    connect(pmniPreview, &QAction::triggered, this, [this] { ShowPreview(); });
+    connect(tblFiles, &QAbstractItemView::doubleClicked, this, [this] { ShowPreview(); });
     pmnuFile->addSeparator();
     // The key shown, not bound: the window's own shortcut below handles it.
     // Shortcuts written as the menu's first item writes them.
@@ -588,10 +593,17 @@ bool TfrmMain::tblFilesKeyDown(int key, Qt::KeyboardModifiers modifiers)
         pmniDeleteClick();
         return true;
     }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        return ShowPreview();
     return false;
 }
 
 void TfrmMain::pmniDeleteClick() { service_.DeleteSelected(); }
+
+bool TfrmMain::ShowPreview()
+{
+    return OpenQueuedPreview(this, queue_, [this] { pmniDeleteClick(); });
+}
 
 void TfrmMain::pmniDeleteAllClick()
 {

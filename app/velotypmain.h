@@ -112,6 +112,9 @@ public:
     void TimerSysTrayTimer();
     bool tblFilesKeyDown(int key, Qt::KeyboardModifiers modifiers);
     void pmniDeleteClick();
+    // "Náhľad" of the selected file (Enter, double click, context menu);
+    // false when no file is selected.
+    bool ShowPreview();
     void pmniDeleteAllClick();
     void tblFilesContextPopup(const QPoint &pos);
     // reason: a QSystemTrayIcon::ActivationReason.

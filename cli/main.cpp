@@ -15,9 +15,11 @@
 #include "service/printoutcheck.h"
 #include "settings/settings.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <cerrno>
 #include <clocale>
@@ -42,6 +44,7 @@ const char kUsage[] =
     "SÚBOR...\n"
     "         velotyp-print --history [--ini SÚBOR]\n"
     "         velotyp-print --reprint ID [--ini SÚBOR] [--printer NÁZOV | --pdf VÝSTUP.pdf]\n"
+    "         velotyp-print --png PRIEČINOK [--pages ROZSAH] [--dpi N] [--ini SÚBOR] SÚBOR\n"
     "\n"
     "Vytlačí tlačové súbory tak ako Velotyp a žiadny z nich nevymaže.\n"
     "\n"
@@ -54,6 +57,9 @@ const char kUsage[] =
     "                     oddelené tabulátorom (ID, čas, výsledok, súbor, bajty, strany,\n"
     "                     tlačiareň, odložený súbor, výstup PDF)\n"
     "  --reprint ID       vytlačí znova odložený súbor záznamu ID z histórie (nevymaže ho)\n"
+    "  --png PRIEČINOK    vykreslí strany súboru do súborov PNG page-0001.png… v priečinku\n"
+    "  --pages ROZSAH     len tieto strany, napríklad 1-3,7 (pri --png)\n"
+    "  --dpi N            rozlíšenie obrázkov, predvolené 96 (pri --png)\n"
     "  --force            vytlačí aj súbor, ktorý nevyzerá ako tlačový výstup (program,\n"
     "                     archív, komprimované alebo binárne údaje); inak ho odmietne\n"
     "  --help             zobrazí tento text\n"
@@ -309,6 +315,32 @@ int PrintAll(const Options &options)
     return status;
 }
 
+// Draws pages into PNG files through velotyp-png beside this program: the
+// painting needs QtGui, which a print job never loads.
+bool AsksForPng(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--png") == 0)
+            return true;
+    return false;
+}
+
+int RunPng(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << ShownName(argv[i]);
+    QProcess png;
+    png.setProcessChannelMode(QProcess::ForwardedChannels);
+    png.start(QDir(ProgramFolder()).filePath(u"velotyp-png"_s), arguments);
+    if (!png.waitForFinished(-1) || png.exitStatus() != QProcess::NormalExit) {
+        Complain(u"velotyp-png: %1"_s.arg(png.errorString()));
+        return kExitOther;
+    }
+    return png.exitCode();
+}
+
 // Ends the program here, once everything it wrote is closed and on disk. The
 // libraries' own clean-up at exit (Qt's, ICU's, fontconfig's) frees nothing
 // the system does not, and would take a short job another millisecond. Under
@@ -328,6 +360,8 @@ int main(int argc, char **argv)
 {
     // No runtime folder is chosen: without a platform plugin nothing here asks
     // Qt for one, so under cron or su the program starts as quietly.
+    if (AsksForPng(argc, argv))
+        return RunPng(argc, argv);
     Options options;
     QString error;
     if (!ParseArguments(argc, argv, &options, &error)) {

@@ -1,0 +1,138 @@
+#include "app/pagerender.h"
+
+#include "paint/pageimageprinter.h"
+#include "platform/printresult.h"
+#include "service/printjob.h"
+#include "service/servicehost.h"
+
+#include <exception>
+
+namespace {
+
+// A host that never pauses and ends the job once it has gone past the last
+// page wanted, or when the preview closes.
+class RenderHost : public ServiceHost {
+public:
+    RenderHost(const PageImagePrinter &printer, unsigned last, const std::atomic<bool> &stop)
+        : printer_(printer), last_(last), stop_(stop)
+    {
+    }
+    PauseState IsPaused() override { return PauseState::Running; }
+    void SetPaused(PauseState) override {}
+    bool Closing() override
+    {
+        if (last_ != 0 && printer_.Sheets() > last_)
+            pastLast = true;
+        return pastLast || stop_.load();
+    }
+    TrayImageId TrayImage() override { return TrayImageId::Running; }
+    void SetTrayImage(TrayImageId) override {}
+    void ShowTrayState() override {}
+    void SetStatusCaption(const QString &) override {}
+    void ProcessMessages() override {}
+    void Sleep(int) override {}
+
+    bool pastLast = false;
+
+private:
+    const PageImagePrinter &printer_;
+    unsigned last_;
+    const std::atomic<bool> &stop_;
+};
+
+// Runs the job up to page last (0: to the end); the job's result, with a stop
+// after the last page counted as printed.
+int RunJob(PageImagePrinter &printer, const std::string &fileName, unsigned last,
+           const std::atomic<bool> &stop)
+{
+    RenderHost host(printer, last, stop);
+    int result;
+    try {
+        result = PrintFile(host, printer, fileName, QStringLiteral("strana %i"));
+    } catch (const std::exception &) {
+        return kPrintFailed;
+    }
+    if (result == kAborted && host.pastLast && !stop.load())
+        return kPrinted;
+    return result;
+}
+
+} // namespace
+
+QImage RenderPage(const std::string &fileName, int dpi, unsigned page,
+                  const std::atomic<bool> &stop, unsigned *sheets, int *result)
+{
+    QImage image;
+    PageImagePrinter printer(
+        dpi, PageLayout{}, [&](unsigned, const QImage &done) { image = done; },
+        [page](unsigned sheet) { return sheet == page; });
+    const int r = RunJob(printer, fileName, page, stop);
+    if (sheets)
+        *sheets = printer.Sheets();
+    if (result)
+        *result = r;
+    return r == kPrinted ? image : QImage();
+}
+
+unsigned CountPages(const std::string &fileName, int dpi, const std::atomic<bool> &stop,
+                    int *result)
+{
+    PageImagePrinter printer(dpi, PageLayout{}, {});
+    const int r = RunJob(printer, fileName, 0, stop);
+    if (result)
+        *result = r;
+    return r == kPrinted ? printer.Sheets() : 0;
+}
+
+PageRender::PageRender(std::string fileName, int dpi, PageDone pageDone, Counted counted)
+    : fileName_(std::move(fileName)), dpi_(dpi), pageDone_(std::move(pageDone)),
+      counted_(std::move(counted)), wanted_(1), thread_([this] { Run(); })
+{
+}
+
+PageRender::~PageRender()
+{
+    stop_ = true;
+    wake_.notify_all();
+    thread_.join();
+}
+
+void PageRender::Request(unsigned page)
+{
+    {
+        const std::lock_guard lock(mutex_);
+        wanted_ = page;
+    }
+    wake_.notify_all();
+}
+
+void PageRender::Run()
+{
+    for (;;) {
+        unsigned page = 0;
+        bool count = false;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stop_ || wanted_ != 0 || !countDone_; });
+            if (stop_)
+                return;
+            if (wanted_ != 0) {
+                page = wanted_;
+                wanted_ = 0;
+            } else {
+                count = true;
+                countDone_ = true;
+            }
+        }
+        int result = kPrinted;
+        if (count) {
+            const unsigned pages = CountPages(fileName_, dpi_, stop_, &result);
+            if (!stop_)
+                counted_(pages, result);
+        } else {
+            const QImage image = RenderPage(fileName_, dpi_, page, stop_, nullptr, &result);
+            if (!stop_)
+                pageDone_(page, image, result);
+        }
+    }
+}
