@@ -315,8 +315,9 @@ int PrintAll(const Options &options)
     return status;
 }
 
-// Draws pages into PNG files through velotyp-png beside this program: the
-// painting needs QtGui, which a print job never loads.
+// Draws pages into PNG files through velotyp-png: the painting needs QtGui,
+// which a print job never loads. In a build folder it lies beside this
+// program; installed, it is a helper in the library folder for programs.
 bool AsksForPng(int argc, char **argv)
 {
     for (int i = 1; i < argc; ++i)
@@ -333,7 +334,11 @@ int RunPng(int argc, char **argv)
         arguments << ShownName(argv[i]);
     QProcess png;
     png.setProcessChannelMode(QProcess::ForwardedChannels);
-    png.start(QDir(ProgramFolder()).filePath(u"velotyp-png"_s), arguments);
+    const QDir here(ProgramFolder());
+    QString helper = here.filePath(u"velotyp-png"_s);
+    if (!QFileInfo::exists(helper))
+        helper = QDir::cleanPath(here.filePath(u"../" VELOTYP_LIBEXEC_SUBDIR "/velotyp-png"_s));
+    png.start(helper, arguments);
     if (!png.waitForFinished(-1) || png.exitStatus() != QProcess::NormalExit) {
         Complain(u"velotyp-png: %1"_s.arg(png.errorString()));
         return kExitOther;
