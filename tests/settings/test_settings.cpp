@@ -384,6 +384,19 @@ TEST_F(SettingsTest, RefusedPatternFromTheFileIsIgnoredWithAMessage)
     EXPECT_TRUE(messages.shown[1].text.contains(u"/usr/bin/*"_s));
 }
 
+TEST_F(SettingsTest, RootAndClaimFolderPatternsAreRefusedWithTheSystemFolderMessage)
+{
+    PutIni("[Path]\nPath1=/*.*\nPath2=" + dir + "/out/.velotyp/*.*\nPath3=" + dir
+           + "/out/.velotyp/*\n");
+    LoadSettings();
+    EXPECT_EQ(Setting(Path1).text, "*.prn");
+    EXPECT_EQ(Setting(Path2).text, "");
+    EXPECT_EQ(Setting(Path3).text, "");
+    ASSERT_EQ(messages.shown.size(), 3u);
+    for (const auto &shown : messages.shown)
+        EXPECT_TRUE(shown.text.contains(u"systémový priečinok"_s)) << shown.text.toStdString();
+}
+
 TEST_F(SettingsTest, SaveOfDefaultsWritesTheKnownFile)
 {
     LoadSettings();
