@@ -386,7 +386,7 @@ void PollService::LeaveQueue(const std::string &name, const PrintedPart &printed
         // unchanged. The user hears of it once; a window's user may also find
         // printing paused, where nobody could lift the pause it stays on.
         if (!printedFiles_.Knows(name)) {
-            ShowPrintedNotDeletable(name);
+            ShowPrintedNotDeletable(name, claimed);
             if (Messages().Attended())
                 host_.SetPaused(PauseState::Paused);
         }

@@ -14,5 +14,9 @@ void ShowNotAPrintout(const std::string &name, const QString &why);
 // The file's job failed (cause on a line of its own when known): Áno tries it
 // again, Nie hands it over unprinted.
 MsgAnswer AskRetryAfterFailure(const std::string &name, const QString &cause);
-// The file printed but could not be claimed: the user must delete it.
-void ShowPrintedNotDeletable(const std::string &name);
+// Why a printed file could not be moved into the hidden folder, from the
+// error code of the claim, as a sentence the user can act on.
+QString UnclaimableCause(int error);
+// The file printed but could not be claimed (error: the claim's error code):
+// the user must delete it.
+void ShowPrintedNotDeletable(const std::string &name, int error);
