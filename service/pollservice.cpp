@@ -160,6 +160,11 @@ void PollService::ScanPattern(const std::string &pattern, const std::vector<std:
     const PathPattern parts = SplitPattern(pattern);
     if (!PatternRefusal(pattern).empty() || own_.IsOwnFolder(parts.folder))
         return;
+    if (!served_.MayPoll(parts.folder)) {
+        if (waitText_.isEmpty())
+            waitText_ = served_.WhyNot(parts.folder);
+        return;
+    }
     // New files wait in rows, already counted as queued, until the slice
     // ends; they join the grid before the window runs, so nothing it does
     // sees a file queued without its row.

@@ -15,6 +15,7 @@
 #include "service/printoutcheck.h"
 #include "service/queuednames.h"
 #include "service/retrybackoff.h"
+#include "service/servedfolders.h"
 
 #include <QString>
 
@@ -129,6 +130,7 @@ private:
     PrintedFiles printedFiles_;
     RetryBackoff backoff_;
     FolderWatch watch_{[this] { EarlyTick(); }};
+    ServedFolders served_;
     // Patterns scanned whole since the watch began to see their folders; the
     // others are scanned whole at the next tick.
     std::unordered_set<std::string> scannedWhole_;
