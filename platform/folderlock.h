@@ -11,9 +11,9 @@
 inline constexpr char kFolderLockName[] = ".lock";
 
 struct FolderLock {
-    int fd = -1;           // held: the descriptor that holds the lock
+    int fd = -1;            // held: the descriptor that holds the lock
     bool elsewhere = false; // another instance holds it, or the claim folder is another user's
-    long holder = 0;       // the holding process, 0 when unknown
+    long holder = 0;        // the holding process, 0 when unknown
 };
 
 // Takes the lock in claimFolder (made when missing). Neither held nor

@@ -24,7 +24,8 @@ bool ServedFolders::MayPoll(const std::string &folder)
     const std::string lockFile = folder + kClaimFolder + "/" + kFolderLockName;
     FileIdentity file;
     if (IdentityOf(lockFile, &file)
-        && heldFiles_.count({static_cast<unsigned long long>(file.device), static_cast<unsigned long long>(file.inode)})
+        && heldFiles_.count({static_cast<unsigned long long>(file.device),
+                             static_cast<unsigned long long>(file.inode)})
                != 0) {
         held_[folder] = -1;
         return true;
@@ -33,7 +34,8 @@ bool ServedFolders::MayPoll(const std::string &folder)
     if (lock.fd >= 0) {
         held_[folder] = lock.fd;
         if (IdentityOf(lockFile, &file))
-            heldFiles_[{static_cast<unsigned long long>(file.device), static_cast<unsigned long long>(file.inode)}] = folder;
+            heldFiles_[{static_cast<unsigned long long>(file.device),
+                        static_cast<unsigned long long>(file.inode)}] = folder;
         others_.erase(folder);
         return true;
     }

@@ -26,5 +26,5 @@ private:
     // folder → the lock's descriptor; -1 for another spelling of a folder held
     std::map<std::string, int> held_;
     std::map<std::pair<unsigned long long, unsigned long long>, std::string> heldFiles_;
-    std::map<std::string, long> others_;  // folder → the holder (0: unknown)
+    std::map<std::string, long> others_; // folder → the holder (0: unknown)
 };
