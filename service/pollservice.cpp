@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <climits>
 #include <ctime>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -148,7 +149,9 @@ void PollService::ScanAndPrint()
 
     const int files = grid_.RowCount() - 1;
     const int change = grid_.RowCount() - rowsBefore;
-    host_.SetStatusCaption(TickCaption(files, change, outputText_, waitText_));
+    const QString caption = TickCaption(files, change, outputText_, waitText_);
+    // Which INI file is in use is said once, with the first tick.
+    host_.SetStatusCaption(std::exchange(iniNoteDue_, false) ? WithIniNote(caption) : caption);
     host_.SetWaitHint(waitText_);
 }
 

@@ -138,6 +138,7 @@ private:
     // have missed.
     double nextRescan_ = 0;
     bool earlyTickPending_ = false;
+    bool iniNoteDue_ = true;
     // The program's own files, looked up at every tick.
     OwnFiles own_;
     // Files that are no printouts, as they were when they left the queue:

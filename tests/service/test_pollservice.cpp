@@ -677,6 +677,29 @@ TEST(UnclaimableCauseTest, EachCauseGetsItsOwnSentence)
         EXPECT_TRUE(UnclaimableCause(c.error).contains(QString::fromUtf16(c.words))) << c.name;
 }
 
+TEST_F(PollServiceTest, FirstTickSaysWhichIniFileIsInUseOnce)
+{
+    struct Case {
+        const char *name;
+        bool attended;
+        bool onStderr;
+    } cases[] = {{"with a window", true, false}, {"without one", false, true}};
+    for (const Case &c : cases) {
+        boxes.attended = c.attended;
+        Settings().iniNote = u"Nastavenia zo súboru /x/velotyp.ini (vedľa programu)."_s;
+        PollService fresh{host, grid, timer, printer, [this] { return now; }};
+        ::testing::internal::CaptureStderr();
+        fresh.ScanAndPrint();
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(host.Caption().endsWith(u" – "_s + Settings().iniNote)) << c.name;
+        EXPECT_EQ(said.find("/x/velotyp.ini") != std::string::npos, c.onStderr) << c.name;
+        ::testing::internal::CaptureStderr();
+        fresh.ScanAndPrint();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << c.name;
+        EXPECT_FALSE(host.Caption().contains(u"velotyp.ini"_s)) << c.name;
+    }
+}
+
 TEST_F(PollServiceTest, FileThatGrewWhilePrintingIsPrintedOnce)
 {
     const std::string path = dir / "a.prn";
