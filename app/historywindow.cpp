@@ -69,7 +69,7 @@ QString HistoryResultText(const HistoryRecord &record)
         text = u"vytlačený"_s;
         break;
     case HistoryResult::Discarded:
-        text = u"zahodený (Nie)"_s;
+        text = u"odložený do histórie"_s;
         break;
     case HistoryResult::Deleted:
         text = u"zmazaný z frontu"_s;

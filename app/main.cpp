@@ -2,6 +2,7 @@
 // window and its message loop.
 
 #include "app/application.h"
+#include "app/commandline.h"
 #include "app/formstyle.h"
 #include "app/rootnotice.h"
 #include "app/singleinstance.h"
@@ -10,10 +11,12 @@
 #include "app/velotypmain.h"
 #include "platform/process.h"
 #include "platform/runtimefolder.h"
-#include "printing/cupsprinter.h"
 #include "printing/dialog/printersetupdialog.h"
+#include "printing/printerchoicesfile.h"
+#include "printing/printerlist.h"
 #include "settings/settings.h"
 
+#include <QFile>
 #include <QIcon>
 #include <QPixmap>
 
@@ -36,6 +39,24 @@ QIcon ProgramIcon()
 
 int main(int argc, char *argv[])
 {
+    // Answered before anything else: neither the lock nor the folders are
+    // touched for the help, the version or a mistyped option.
+    const CommandLine line = ReadCommandLine(argc, argv);
+    switch (line.request) {
+    case StartRequest::Help:
+        std::fputs(UsageText().toLocal8Bit().constData(), stdout);
+        return 0;
+    case StartRequest::Version:
+        std::fputs(VersionText().toLocal8Bit().constData(), stdout);
+        return 0;
+    case StartRequest::Error:
+        std::fprintf(stderr, "velotyp: %s\n%s", line.error.toLocal8Bit().constData(),
+                     UsageText().toLocal8Bit().constData());
+        return 2;
+    case StartRequest::Run:
+        break;
+    }
+
     ChooseRuntimeFolder();
     // Taken before the display is opened, so a second instance costs nothing.
     std::unique_ptr<QLockFile> lock;
@@ -69,10 +90,22 @@ int main(int argc, char *argv[])
     else
         SetMessages(&boxes);
     try {
-        CupsPrinter printer(PdfFolder);
-        TfrmMain frmMain(printer, [&printer](QWidget *parent) {
-            return RunPrinterSetupDialog(printer, parent);
+        PrinterList printer(PdfFolder);
+        QString choicesFile;
+        TfrmMain frmMain(printer, [&printer, &choicesFile](QWidget *parent) {
+            if (!RunPrinterSetupDialog(printer, parent))
+                return false;
+            // Kept for the next start, each printer's under its name.
+            QString error;
+            if (!WritePrinterChoices(choicesFile, printer.AllChoices(), &error))
+                ReportError(
+                    u"Nastavenia tlačiarne sa nedajú uložiť do %1: %2"_s.arg(choicesFile, error));
+            return true;
         });
+        // Beside the INI file, which the window's construction has found.
+        choicesFile =
+            PrinterChoicesPath(QFile::decodeName(QByteArray::fromStdString(Settings().iniPath)));
+        printer.SetAllChoices(ReadPrinterChoices(choicesFile));
         frmMain.FormCreate();
         // Until the first tick; a box would hold up the window and the queue.
         if (const QString notice = RootNotice(EffectiveUserId()); !notice.isEmpty()) {

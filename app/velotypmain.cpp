@@ -1,8 +1,11 @@
 #include "app/velotypmain.h"
 
+#include "platform/messages.h"
+
 #include "app/application.h"
 #include "app/historywindow.h"
 #include "app/trayimages.h"
+#include "app/watchedfolders.h"
 #include "platform/leftovers.h"
 #include "platform/printer.h"
 #include "settings/settings.h"
@@ -12,6 +15,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -27,6 +31,7 @@
 #include <QSystemTrayIcon>
 #include <QTableView>
 #include <QThread>
+#include <QTime>
 #include <QTimer>
 #include <QToolButton>
 
@@ -161,6 +166,8 @@ QTableView &TfrmMain::CreateControls()
     tblFiles->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     tblFiles->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     tblFiles->setWordWrap(false);
+    // A long path keeps its file name in sight: cut in the middle, not at the end.
+    tblFiles->setTextElideMode(Qt::ElideMiddle);
     tblFiles->setCornerButtonEnabled(false);
     tblFiles->setContextMenuPolicy(Qt::CustomContextMenu);
     // Tab leaves the grid for the next control instead of moving between cells.
@@ -188,6 +195,18 @@ QTableView &TfrmMain::CreateControls()
     icoTray = new QSystemTrayIcon(imgTrayIcons.value(int(trayIconIndex_)), this);
     icoTray->setObjectName(u"icoTray"_s);
     icoTray->setToolTip(u"Modul Velotyp"_s);
+    // Where the printouts come from, said where a new user looks: over the
+    // empty queue. Clicks go through to the table.
+    lblWatched_ = new QLabel(tblFiles->viewport());
+    lblWatched_->setObjectName(u"lblWatched"_s);
+    lblWatched_->setGeometry(4, QueueTable::kRowHeight + 4, 415, 95);
+    lblWatched_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblWatched_->setTextFormat(Qt::PlainText);
+    lblWatched_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    lblWatched_->setForegroundRole(QPalette::PlaceholderText);
+
+    problems_ = std::make_unique<ProblemBoard>(
+        *this, *icoTray, [this] { ShowProblems(); }, [this] { Soon(0); });
 
     // Attached to the icon in name only: no mouse action opens it.
     pmnuTray = new QMenu(this);
@@ -202,7 +221,8 @@ QTableView &TfrmMain::CreateControls()
     pmniDeleteAll = pmnuFile->addAction(u"Zmazať všetky súbory"_s);
     pmnuFile->addSeparator();
     // The key shown, not bound: the window's own shortcut below handles it.
-    pmniHistory = pmnuFile->addAction(u"História…\tCtrl+H"_s);
+    // Shortcuts written as the menu's first item writes them.
+    pmniHistory = pmnuFile->addAction(u"História… (Ctrl-H)"_s);
 
     // The way to the history by mouse even with an empty queue, whose context
     // menu does not open: a small button in the free strip above the about
@@ -213,7 +233,7 @@ QTableView &TfrmMain::CreateControls()
     btnHistory->setAutoRaise(true);
     btnHistory->setFocusPolicy(Qt::NoFocus);
     btnHistory->setFont(AboutFont());
-    btnHistory->setToolTip(u"História tlače (Ctrl+H)"_s);
+    btnHistory->setToolTip(u"História tlače (Ctrl-H)"_s);
     btnHistory->setGeometry(8, 194, 80, 16);
     auto *historyKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), this);
     connect(historyKey, &QShortcut::activated, this, [this] { ShowHistory(); });
@@ -237,6 +257,7 @@ QTableView &TfrmMain::CreateControls()
     connect(pmniPause, &QAction::triggered, this, [this] { btnPauseClick(); });
     connect(pmniRestore, &QAction::triggered, this, [this] { pmniRestoreClick(); });
     connect(pmniClose, &QAction::triggered, this, [this] { pmniCloseClick(); });
+
     connect(pmniDelete, &QAction::triggered, this,
             [this] { Guarded([this] { pmniDeleteClick(); }); });
     connect(pmniDeleteAll, &QAction::triggered, this,
@@ -427,14 +448,17 @@ void TfrmMain::SetPaused(PauseState state)
         pmniPause->setText(btnPause->text());
     }
     ShowTrayState();
+    ShowProblems();
 }
 
 void TfrmMain::SetTrayImage(TrayImageId image)
 {
     trayIconIndex_ = image;
     const int index = int(image);
-    if (index >= 0 && index < imgTrayIcons.size())
-        icoTray->setIcon(imgTrayIcons[index]);
+    if (index < 0 || index >= imgTrayIcons.size())
+        return;
+    icoTray->setIcon(problems_ && !problems_->Empty() ? ProblemBoard::Marked(imgTrayIcons[index])
+                                                      : imgTrayIcons[index]);
 }
 
 void TfrmMain::ShowTrayState()
@@ -444,16 +468,83 @@ void TfrmMain::ShowTrayState()
 
 void TfrmMain::SetStatusCaption(const QString &caption)
 {
-    // A group box takes '&' as an access key; file names in the status line
-    // must show it as it is.
-    grpFiles->setTitle(QString(caption).replace(u'&', u"&&"_s));
+    statusCaption_ = caption;
+    ShowProblems();
 }
 
 void TfrmMain::SetWaitHint(const QString &hint)
 {
-    // The hint of a minimised window is all the user sees of a stuck queue.
-    icoTray->setToolTip(hint.isEmpty() ? u"Modul Velotyp"_s : QString(u"Modul Velotyp\n"_s + hint));
+    waitHint_ = hint;
+    ShowProblems();
 }
+
+void TfrmMain::FilePrinted(const QString &name)
+{
+    lastPrinted_ = name + u" o "_s + QTime::currentTime().toString(u"H:mm"_s);
+}
+
+void TfrmMain::ShowProblems()
+{
+    // The watched folders: a missing one is a cause like any other, and it
+    // goes once the folder is back.
+    const std::vector<WatchedFolder> watched = WatchedFolders();
+    QStringList folders;
+    for (const WatchedFolder &folder : watched) {
+        folders << WatchedFolderLine(folder);
+        const QString key = u"folder:"_s + folder.folder;
+        if (folder.missing)
+            ReportProblem(key, u"Sledovaný priečinok %1 chýba."_s.arg(folder.folder), QString());
+        else
+            ClearProblem(key);
+    }
+    lblWatched_->setText(u"Sledované priečinky:\n"_s + folders.join(u'\n'));
+    lblWatched_->setVisible(queue_.RowCount() <= 1);
+    tblFiles->setToolTip(lblWatched_->text());
+
+    const QStringList problems = Problems();
+    QString status = statusCaption_;
+    if (!problems.isEmpty())
+        status += (status.isEmpty() ? QString() : u" \u2013 "_s) + problems.first();
+    // A group box takes '&' as an access key; file names in the status line
+    // must show it as it is.
+    grpFiles->setTitle(status.replace(u'&', u"&&"_s));
+    // The hint of a minimised window is all the user sees of a stuck queue.
+    QStringList tip{u"Modul Velotyp – "_s
+                    + (IsPaused() == PauseState::Paused ? u"tlač pozastavená"_s : u"tlačí"_s)};
+    tip << u"Tlačiareň: "_s + cbxPrnList->currentText();
+    for (const QString &folder : folders)
+        tip << u"Sleduje: "_s + folder;
+    if (!lastPrinted_.isEmpty())
+        tip << u"Naposledy: "_s + lastPrinted_;
+    if (!waitHint_.isEmpty())
+        tip << waitHint_;
+    tip << problems;
+    icoTray->setToolTip(tip.join(u'\n'));
+    SetTrayImage(trayIconIndex_);
+}
+
+QStringList TfrmMain::Problems() const { return problems_ ? problems_->Lines() : QStringList(); }
+
+// Without a display nobody sees a window, a tray or a notification: the
+// console boxes say it all, as for any other host.
+void TfrmMain::ReportProblem(const QString &key, const QString &text, const QString &boxCaption)
+{
+    if (!Messages().Attended())
+        ServiceHost::ReportProblem(key, text, boxCaption);
+    else
+        problems_->Report(key, text, boxCaption);
+}
+
+void TfrmMain::ClearProblem(const QString &key) { problems_->Clear(key); }
+
+RetryAnswer TfrmMain::AskRetry(const std::string &name, const QString &question)
+{
+    if (!Messages().Attended())
+        return ServiceHost::AskRetry(name, question);
+    return problems_->AskRetry(name, question);
+}
+
+RetryAnswer TfrmMain::TakeAnswer(const std::string &name) { return problems_->TakeAnswer(name); }
 
 void TfrmMain::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
@@ -502,7 +593,41 @@ bool TfrmMain::tblFilesKeyDown(int key, Qt::KeyboardModifiers modifiers)
 
 void TfrmMain::pmniDeleteClick() { service_.DeleteSelected(); }
 
-void TfrmMain::pmniDeleteAllClick() { service_.DeleteAll(); }
+void TfrmMain::pmniDeleteAllClick()
+{
+    const int files = queue_.RowCount() - 1;
+    if (files <= 0 || deleteAllRow_ > 0)
+        return;
+    const MsgAnswer answer = Messages().Show(
+        u"Zmazať všetky súbory vo fronte (%1)?\nZ priečinkov zmiznú, ich kópie ostanú v histórii."_s
+            .arg(files),
+        u"Velotyp"_s, MsgButtons::YesNo, MsgIcon::None);
+    if (answer != MsgAnswer::Yes)
+        return;
+    deleteAllRow_ = queue_.RowCount() - 1;
+    DeleteSomeOfAll();
+}
+
+void TfrmMain::DeleteSomeOfAll()
+{
+    // A slice at a time, from the last row up, so that the window answers
+    // between slices however long the queue is; a file that cannot be
+    // deleted is passed over with a beep, as one at a time would be.
+    QElapsedTimer spent;
+    spent.start();
+    for (int done = 0;
+         deleteAllRow_ >= 1 && done < kDeleteSliceRows && spent.elapsed() < kDeleteSliceMs;
+         ++done, --deleteAllRow_) {
+        if (deleteAllRow_ >= queue_.RowCount())
+            continue;
+        queue_.SetSelectedRow(deleteAllRow_);
+        service_.DeleteSelected();
+    }
+    if (deleteAllRow_ >= 1 && !Closing())
+        QTimer::singleShot(0, this, [this] { Guarded([this] { DeleteSomeOfAll(); }); });
+    else
+        deleteAllRow_ = 0;
+}
 
 void TfrmMain::tblFilesContextPopup(const QPoint &pos)
 {

@@ -4,6 +4,7 @@
 // poll timer. It is the service host and the tick timer of the print service,
 // and holds the queue grid over its file table.
 
+#include "app/problemboard.h"
 #include "app/queuetable.h"
 #include "platform/timer.h"
 #include "service/pollservice.h"
@@ -17,6 +18,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class Printer;
 class QAction;
@@ -78,6 +80,13 @@ public:
     void ShowTrayState() override;
     void SetStatusCaption(const QString &caption) override;
     void SetWaitHint(const QString &hint) override;
+    void FilePrinted(const QString &name) override;
+    void ReportProblem(const QString &key, const QString &text, const QString &boxCaption) override;
+    void ClearProblem(const QString &key) override;
+    RetryAnswer AskRetry(const std::string &name, const QString &question) override;
+    RetryAnswer TakeAnswer(const std::string &name) override;
+    // What holds up printing now, one cause a line; empty when nothing does.
+    QStringList Problems() const;
     void ProcessMessages() override;
     void Sleep(int ms) override;
 
@@ -147,6 +156,11 @@ private:
     void FillPrinterList();
     void RestoreFromTray();
     void QuitWhenIdle();
+    // Status line and tray tooltip anew: the tick's caption and wait hint,
+    // and the causes that hold up printing.
+    void ShowProblems();
+    // "Zmazať všetky súbory", one slice of rows per turn of the event loop.
+    void DeleteSomeOfAll();
 
     class Printer &printer_;
     PrinterSetupDialog setupDialog_;
@@ -155,6 +169,16 @@ private:
     TrayImageId trayIconIndex_ = TrayImageId::Paused;
     bool quitPending_ = false;
     bool tickErrorShown_ = false;
+    QString statusCaption_;
+    QString waitHint_;
+    QString lastPrinted_;
+    // The next row "Zmazať všetky súbory" deletes; 0 when it is not running.
+    int deleteAllRow_ = 0;
+    static constexpr int kDeleteSliceRows = 200;
+    static constexpr int kDeleteSliceMs = 50;
+    // Over the empty queue: the folders watched.
+    QLabel *lblWatched_ = nullptr;
+    std::unique_ptr<ProblemBoard> problems_;
     // Last: the controls they work on are built while they are initialised.
     QPointer<TfrmHistory> frmHistory_;
     QueueTable queue_;

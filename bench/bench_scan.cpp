@@ -24,11 +24,11 @@ namespace {
 
 class PausedHost : public ServiceHost {
 public:
-    int IsPaused() override { return 1; }
-    void SetPaused(int) override {}
+    PauseState IsPaused() override { return PauseState::Paused; }
+    void SetPaused(PauseState) override {}
     bool Closing() override { return false; }
-    int TrayImage() override { return 1; }
-    void SetTrayImage(int) override {}
+    TrayImageId TrayImage() override { return TrayImageId::Paused; }
+    void SetTrayImage(TrayImageId) override {}
     void ShowTrayState() override {}
     void SetStatusCaption(const QString &caption) override { last = caption; }
     void ProcessMessages() override {}

@@ -10,7 +10,7 @@
 #include "platform/names.h"
 #include "platform/platformerror.h"
 #include "platform/programfolder.h"
-#include "printing/cupsprinter.h"
+#include "printing/printerlist.h"
 #include "service/printjob.h"
 #include "service/printoutcheck.h"
 #include "settings/settings.h"
@@ -169,7 +169,7 @@ bool ParseArguments(int argc, char **argv, Options *options, QString *error)
 }
 
 // Chooses the printer; false with a message when the one asked for is missing.
-bool SelectPrinter(CupsPrinter &printer, const Options &options)
+bool SelectPrinter(PrinterList &printer, const Options &options)
 {
     if (!options.pdf.empty()) {
         printer.SelectPdfPrinter();
@@ -181,7 +181,7 @@ bool SelectPrinter(CupsPrinter &printer, const Options &options)
         const int index = IndexOfPrinter(printers, ShownName(options.printer));
         const QString serverError = printer.ServerError();
         if (index < 0 && !serverError.isEmpty()) {
-            Complain(u"tlačový server %1 nie je dostupný"_s.arg(CupsPrinter::ServerAddress()));
+            Complain(u"tlačový server %1 nie je dostupný"_s.arg(PrinterList::ServerAddress()));
             return false;
         }
         if (index < 0) {
@@ -228,7 +228,7 @@ QString FileProblem(const std::string &file, int *status)
 }
 
 // Prints one file; returns the exit status it stands for.
-int PrintOne(ConsoleHost &host, CupsPrinter &printer, const std::string &file, bool force)
+int PrintOne(ConsoleHost &host, PrinterList &printer, const std::string &file, bool force)
 {
     const QString name = ShownName(file);
     int problem;
@@ -284,7 +284,7 @@ int PrintOne(ConsoleHost &host, CupsPrinter &printer, const std::string &file, b
 // Prints every file of options on the printer they choose; the exit status.
 int PrintAll(const Options &options)
 {
-    CupsPrinter printer(PdfFolder);
+    PrinterList printer(PdfFolder);
     try {
         if (!SelectPrinter(printer, options))
             return kExitOther;

@@ -121,10 +121,10 @@ there and prints each on a CUPS printer or into a PDF file. A printed file
 is moved into the hidden folder .velotyp beside it and kept there for a
 while (a week and 200 MB by default), so that it can be printed again from
 the history. The files are single-byte text in Kamenicky, Latin 2 or
-Windows-1250 with the control characters of DOS printouts, or ESC/P for
-Epson dot-matrix printers. It runs minimised in the notification area, or
-without a window as a systemd user service; velotyp-print prints from the
-command line.")
+Windows-1250 with the control characters of DOS printouts, ESC/P for Epson
+dot-matrix printers or PCL 5 for HP laser printers. It runs minimised in
+the notification area, or without a window as a systemd user service;
+velotyp-print prints from the command line.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # "Courier New" of the default settings is Liberation Mono.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, ${VELOTYP_DEB_RUNTIME_DEPENDS}")

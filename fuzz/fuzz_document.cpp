@@ -45,11 +45,13 @@ struct Options {
     int lineSize;
     bool picaWithoutSize;
     int offset;
+    int pins; // ESC/P: 0 decided from the file, 9 or 24
 };
 
 Options OptionsFrom(uint8_t b)
 {
     static const int codePages[] = {895, 852, 0, 1250};
+    static const int pins[] = {0, 9, 24};
     return Options{
         b & 1,
         codePages[(b >> 1) & 3],
@@ -57,6 +59,7 @@ Options OptionsFrom(uint8_t b)
         75 + ((b >> 4) & 7) % 6,
         ((b >> 4) & 7) == 7,
         (b >> 7) * 25,
+        pins[((b >> 4) & 7) % 3],
     };
 }
 
@@ -110,6 +113,7 @@ void Prepare(TxtDoc &doc, const Options &o, const std::string &path)
     doc.lineSize = o.lineSize;
     doc.offsetX = o.offset;
     doc.offsetY = o.offset;
+    doc.escpPins = o.pins;
     doc.fileName = path;
 }
 
@@ -272,5 +276,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
     const std::string_view head(reinterpret_cast<const char *>(data), size);
     if (EscpTextNuls(head) > std::size_t(std::count(head.begin(), head.end(), '\0')))
         __builtin_trap();
+    // The pin decision walks the same commands: it stays inside the bytes
+    // and always answers.
+    const int decided = EscpPinsOf(head);
+    if (decided != 9 && decided != 24)
+        __builtin_trap();
+
     return 0;
 }

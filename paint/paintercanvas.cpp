@@ -45,17 +45,22 @@ QImage InkOnly(const QImage &image)
 // Replayed drawing painted through a QPainter.
 class PainterSink : public BitmapSink {
 public:
-    explicit PainterSink(QPainter &painter) : painter_(painter) {}
+    PainterSink(QPainter &painter, QtFaces &faces) : painter_(painter), faces_(faces) {}
 
     void Enter(const QRect &target, const QSize &size) override
     {
+        ++depth_;
         painter_.save();
         painter_.setClipRect(target, Qt::IntersectClip);
         painter_.translate(target.topLeft());
         painter_.scale(qreal(target.width()) / size.width(),
                        qreal(target.height()) / size.height());
     }
-    void Leave() override { painter_.restore(); }
+    void Leave() override
+    {
+        --depth_;
+        painter_.restore();
+    }
     void PushClip(const QRect &rect) override
     {
         painter_.save();
@@ -65,7 +70,7 @@ public:
     void Text(const ResolvedFont &font, int x, int y, std::string_view cp852, int width,
               bool underline) override
     {
-        PaintText(painter_, font, x, y, cp852);
+        PaintText(painter_, faces_, font, x, y, cp852);
         if (underline)
             PaintUnderline(painter_, font, x, y, width);
     }
@@ -74,8 +79,14 @@ public:
         PaintDots(painter_, target, image);
     }
 
+    // Inside a stretched bitmap a raster bitmap comes as its dots, as it
+    // always did; only at the top does it paint its own pixels.
+    QPainter *Painter() override { return depth_ == 0 ? &painter_ : nullptr; }
+
 private:
     QPainter &painter_;
+    QtFaces &faces_;
+    int depth_ = 0;
 };
 
 // The dark pixels of an image as dots: below the middle grey, as a threshold
@@ -134,7 +145,7 @@ void PainterCanvas::TextOut(int x, int y, std::string_view cp852)
     const ResolvedFont &f = font_.Current();
     if (activate_ && !activate_())
         return;
-    PaintText(painter_, f, x, y, cp852);
+    PaintText(painter_, faces_, f, x, y, cp852);
     if (font_.Requested().underline)
         PaintUnderline(painter_, f, x, y, f.Width(cp852));
 }
@@ -145,12 +156,9 @@ void PainterCanvas::StretchDraw(const QRect &rect, const Bitmap &bitmap)
         return;
     if (activate_ && !activate_())
         return;
-    // A raster bitmap paints its pixels; every other kind replays its drawing.
-    if (const auto *image = dynamic_cast<const ImageBitmap *>(&bitmap)) {
-        image->Paint(painter_, rect);
-        return;
-    }
-    PainterSink sink(painter_);
+    // Each kind of bitmap draws itself through the sink: a raster one paints
+    // its pixels, a recorded one replays its drawing.
+    PainterSink sink(painter_, faces_);
     bitmap.Replay(sink, rect);
 }
 
@@ -252,6 +260,10 @@ void ImageBitmap::Replay(BitmapSink &sink, const QRect &rect) const
 {
     if (rect.isEmpty() || image_.isNull())
         return;
+    if (QPainter *painter = sink.Painter()) {
+        Paint(*painter, rect);
+        return;
+    }
     sink.Dots(rect, DarkDots(Image()));
 }
 

@@ -7,6 +7,7 @@
 // Drawing on a printer: begin a QPainter on the QPrinter and wrap it in a
 // PainterCanvas with the printer's logicalDpiX()/logicalDpiY().
 
+#include "paint/qtfonts.h"
 #include "pdf/fonts/glyphs.h"
 #include "platform/canvas.h"
 
@@ -59,6 +60,7 @@ private:
 
     QPainter &painter_;
     CanvasFont font_;
+    QtFaces faces_;
     std::function<bool()> activate_;
     BitmapKind bitmapKind_ = BitmapKind::Recorded;
 };
@@ -79,7 +81,8 @@ public:
     // Paints the image scaled into rect: on a raster as grey ink, so that what
     // lies below shows through its white; on a printer or PDF as a 1-bit image.
     void Paint(QPainter &painter, const QRect &rect) const;
-    // Hands the image's dark pixels to sink as dots.
+    // Paints the image where sink offers a painter (see Paint), else hands its
+    // dark pixels to sink as dots.
     void Replay(BitmapSink &sink, const QRect &rect) const override;
     std::shared_ptr<const Bitmap> Snapshot() const override;
 

@@ -13,30 +13,54 @@
 
 namespace {
 
-// A font formed through fontconfig, painted all the same: its face file at its
-// size. Only a recording made for the PDF writer carries such fonts.
-QRawFont RawFontOf(const ResolvedFont &f)
-{
-    if (!f.face)
-        return {};
-    return QRawFont(QString::fromStdString(f.face->File()), f.pixelSize);
-}
+// A cache bigger than this is dropped whole: a canvas paints a few fonts.
+constexpr std::size_t kFacesKept = 32;
 
-} // namespace
-
-std::shared_ptr<const ResolvedFont> FormWithQt(const Font &request, int pixelSize)
+// The QFont a request is formed from. Underline is drawn under the whole cell
+// run by the canvas itself.
+QFont QtFontFor(const Font &request, int pixelSize)
 {
-    auto r = std::make_shared<QtResolvedFont>();
-    r->request = request;
-    r->pixelSize = pixelSize;
     QFont font(QString::fromStdString(request.name));
     font.setPixelSize(pixelSize);
     font.setBold(request.bold);
     font.setItalic(request.italic);
-    // Underline is drawn under the whole cell run by the canvas itself.
     font.setUnderline(false);
-    r->font = font;
-    r->raw = QRawFont::fromFont(font);
+    return font;
+}
+
+} // namespace
+
+QtFace QtFaceOf(const ResolvedFont &f)
+{
+    QtFace face;
+    if (f.face) {
+        face.raw = QRawFont(QString::fromStdString(f.face->File()), f.pixelSize);
+        return face;
+    }
+    face.font = QtFontFor(f.request, f.pixelSize);
+    face.raw = QRawFont::fromFont(face.font);
+    face.fallsBack = true;
+    return face;
+}
+
+const QtFace &QtFaces::Of(const ResolvedFont &font)
+{
+    const Key key{font.request.name, font.request.bold, font.request.italic, font.pixelSize,
+                  font.face ? font.face->File() : std::string()};
+    if (const auto found = faces_.find(key); found != faces_.end())
+        return found->second;
+    if (faces_.size() >= kFacesKept)
+        faces_.clear();
+    return faces_.emplace(key, QtFaceOf(font)).first->second;
+}
+
+std::shared_ptr<const ResolvedFont> FormWithQt(const Font &request, int pixelSize)
+{
+    auto r = std::make_shared<ResolvedFont>();
+    r->request = request;
+    r->pixelSize = pixelSize;
+    const QtFace face = QtFaceOf(*r);
+    const QFont &font = face.font;
 
     const QFontMetrics fm(font);
     TextMetrics &m = r->metrics;
@@ -53,13 +77,13 @@ std::shared_ptr<const ResolvedFont> FormWithQt(const Font &request, int pixelSiz
         const QChar ch(Cp852ToUnicode(static_cast<unsigned char>(byte)));
         quint32 glyph = 0;
         int count = 1;
-        if (r->raw.isValid() && r->raw.glyphIndexesForChars(&ch, 1, &glyph, &count) && count == 1
-            && glyph != 0) {
+        if (face.raw.isValid() && face.raw.glyphIndexesForChars(&ch, 1, &glyph, &count)
+            && count == 1 && glyph != 0) {
             QPointF advance;
-            r->raw.advancesForGlyphIndexes(&glyph, &advance, 1);
+            face.raw.advancesForGlyphIndexes(&glyph, &advance, 1);
             r->glyph[byte] = glyph;
             r->advance[byte] = advance.x();
-            r->inkless[byte] = r->raw.boundingRect(glyph).isEmpty();
+            r->inkless[byte] = face.raw.boundingRect(glyph).isEmpty();
         } else {
             r->fallback[byte] = true;
             r->anyFallback = true;
@@ -67,9 +91,9 @@ std::shared_ptr<const ResolvedFont> FormWithQt(const Font &request, int pixelSiz
         }
     }
     SetCellsOfFixedPitch(*r);
-    if (r->raw.isValid()) {
-        r->underlinePosition = r->raw.underlinePosition();
-        r->lineThickness = std::max<qreal>(r->raw.lineThickness(), 1.0);
+    if (face.raw.isValid()) {
+        r->underlinePosition = face.raw.underlinePosition();
+        r->lineThickness = std::max<qreal>(face.raw.lineThickness(), 1.0);
     } else {
         r->underlinePosition = fm.underlinePos();
         r->lineThickness = std::max(fm.lineWidth(), 1);
@@ -77,7 +101,8 @@ std::shared_ptr<const ResolvedFont> FormWithQt(const Font &request, int pixelSiz
     return r;
 }
 
-void PaintText(QPainter &painter, const ResolvedFont &f, qreal x, qreal y, std::string_view cp852)
+void PaintText(QPainter &painter, QtFaces &faces, const ResolvedFont &f, qreal x, qreal y,
+               std::string_view cp852)
 {
     if (cp852.empty())
         return;
@@ -96,16 +121,16 @@ void PaintText(QPainter &painter, const ResolvedFont &f, qreal x, qreal y, std::
         }
         pen += f.advance[byte];
     }
-    const auto *qt = dynamic_cast<const QtResolvedFont *>(&f);
+    const QtFace &face = faces.Of(f);
     painter.setPen(Qt::black);
     if (!glyphs.isEmpty()) {
         QGlyphRun run;
-        run.setRawFont(qt ? qt->raw : RawFontOf(f));
+        run.setRawFont(face.raw);
         run.setRawData(glyphs.constData(), positions.constData(), int(glyphs.size()));
         painter.drawGlyphRun(QPointF(0, 0), run);
     }
-    if (f.anyFallback && qt) {
-        painter.setFont(qt->font);
+    if (f.anyFallback && face.fallsBack) {
+        painter.setFont(face.font);
         pen = x;
         for (char c : cp852) {
             const auto byte = static_cast<unsigned char>(c);

@@ -246,6 +246,13 @@ struct PdfCanvas::Page {
         if (image.bits.size() < stride * std::size_t(image.height))
             return;
         content += "q ";
+        if (image.ink != 0) {
+            // A stencil paints in the fill colour: the ink of the dots.
+            Num(double((image.ink >> 16) & 0xFF) / 255);
+            Num(double((image.ink >> 8) & 0xFF) / 255);
+            Num(double(image.ink & 0xFF) / 255);
+            content += "rg ";
+        }
         UnitSquareOnto(t, target);
         content += "BI/W ";
         AppendNumber(content, image.width);

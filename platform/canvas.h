@@ -11,6 +11,7 @@
 #include <QSize>
 
 struct ResolvedFont;
+class QPainter;
 
 #include <cstdint>
 #include <memory>
@@ -51,6 +52,9 @@ struct DotImage {
     int width = 0;
     int height = 0;
     std::vector<uint8_t> bits;
+    // The colour of the dots as 0xRRGGBB: a colour printer's ink. A canvas
+    // that prints black only draws every dot black.
+    uint32_t ink = 0;
 
     int Stride() const { return (width + 7) / 8; }
     bool Dot(int x, int y) const
@@ -139,4 +143,8 @@ public:
     // A 1-bit image drawn into target as Canvas::DrawDots draws it; a raster
     // bitmap arrives as its dark pixels.
     virtual void Dots(const QRect &target, const DotImage &image) = 0;
+    // A sink that paints straight through a QPainter, with no transform of its
+    // own in force, offers it: a bitmap of pixels then paints itself there,
+    // grey ink and all, rather than as dots.
+    virtual QPainter *Painter() { return nullptr; }
 };

@@ -3,14 +3,11 @@
 #include "pdf/pdfwriter.h"
 #include "platform/leftovers.h"
 #include "platform/platformerror.h"
-#include "platform/programfolder.h"
 #include "printing/cupslibrary.h"
 #include "printing/pdfoutputfile.h"
 #include "printing/quoted.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QRect>
 #include <QSizeF>
 #include <QTemporaryDir>
@@ -24,27 +21,6 @@ namespace {
 constexpr int kDefaultDpi = 600;
 // IPP names (the job name) hold at most 255 bytes; the server refuses longer.
 constexpr qsizetype kJobNameBytes = 255;
-
-// Margins of the area a printer can print on where it reports none: 1/6 inch
-// on every side, the usual office printer's. The built-in printer keeps them
-// too, so its PDF shows what such a printer would print.
-constexpr qreal kUsualMarginMillimetres = 25.4 / 6;
-
-// A4 upright, without margins.
-PageLayout BuiltinLayout() { return PageLayout(); }
-
-// The layout whose paint rectangle is the printable area: the canvas starts at
-// its corner, so margins of 0 in the settings never put text where a printer
-// cannot print it.
-PageLayout WithPrintableArea(PageLayout layout)
-{
-    if (!layout.margins.isNull())
-        return layout;
-    const qreal m = kUsualMarginMillimetres;
-    // Paper too small for them keeps none.
-    layout.SetMarginsInMillimetres(QMarginsF(m, m, m, m));
-    return layout;
-}
 
 // "queue/instance" names an lpoptions instance of a queue.
 std::pair<QByteArray, QByteArray> SplitInstance(const QString &name)
@@ -67,6 +43,38 @@ QByteArray JobName(const QString &title)
     while ((ellipsis + name).toUtf8().size() > kJobNameBytes)
         name.remove(0, 1);
     return (ellipsis + name).toUtf8();
+}
+
+// Why the server refused a job, in the user's words: the server's own text is
+// English and names IPP terms. Reasons without words of their own keep the
+// server's text; a queue the server no longer lists is gone, whatever the
+// server said about it.
+QString RefusalReason(ipp_status_t status, const QString &serverText, bool queueListed)
+{
+    if (!queueListed && status != IPP_STATUS_ERROR_SERVICE_UNAVAILABLE)
+        status = IPP_STATUS_ERROR_NOT_FOUND;
+    switch (status) {
+    case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS:
+        return u"tlačiareň neprijíma úlohy (na serveri je zastavené prijímanie)"_s;
+    case IPP_STATUS_ERROR_PRINTER_IS_DEACTIVATED:
+        return u"tlačiareň je na serveri vypnutá"_s;
+    case IPP_STATUS_ERROR_NOT_FOUND:
+        return u"tlačiareň na tlačovom serveri neexistuje"_s;
+    case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE:
+        return u"tlačový server nie je dostupný"_s;
+    case IPP_STATUS_ERROR_NOT_AUTHENTICATED:
+    case IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED:
+        return u"tlačiareň vyžaduje prihlásenie"_s;
+    case IPP_STATUS_ERROR_FORBIDDEN:
+    case IPP_STATUS_ERROR_NOT_AUTHORIZED:
+        return u"tlač na túto tlačiareň nie je dovolená"_s;
+    case IPP_STATUS_ERROR_DOCUMENT_FORMAT_NOT_SUPPORTED:
+        return u"tlačiareň nepozná formát úlohy"_s;
+    case IPP_STATUS_ERROR_TOO_MANY_JOBS:
+        return u"tlačiareň má priveľa úloh"_s;
+    default:
+        return serverText;
+    }
 }
 
 // A CUPS destination looked up afresh; freed with the object.
@@ -93,11 +101,11 @@ private:
 
 // Resolution and paper of a queue as the server reports them, the defaults
 // where it reports none (a raw queue has no driver to say).
-CupsPrinter::Geometry QueueGeometry(const QString &name)
+PrinterGeometry QueueGeometry(const QString &name)
 {
-    CupsPrinter::Geometry geometry;
+    // A4 upright where the queue says nothing.
+    PrinterGeometry geometry;
     geometry.dpi = kDefaultDpi;
-    geometry.layout = BuiltinLayout();
     NamedDest dest(name);
     if (!dest.get())
         return geometry;
@@ -131,14 +139,12 @@ CupsPrinter::Geometry QueueGeometry(const QString &name)
 
 } // namespace
 
-// One printer document: the PDF being drawn and where it goes when it ends.
+// One job on a queue: the PDF being drawn into a private spool file.
 class CupsPrinter::Job {
 public:
-    bool builtin = false;
     QString queue;
-    std::unique_ptr<QTemporaryDir> spoolDir; // private, for a queue's job
+    std::unique_ptr<QTemporaryDir> spoolDir;
     QFile spoolFile;
-    PdfOutputFile pdfFile;
     std::unique_ptr<PdfWriter> device;
     CupsOptions options;
 
@@ -152,16 +158,16 @@ public:
     }
 };
 
-CupsPrinter::CupsPrinter(std::function<QString()> pdfFolder) : pdfFolder_(std::move(pdfFolder)) {}
+CupsPrinter::CupsPrinter() = default;
 
 CupsPrinter::~CupsPrinter() = default;
 
-QString CupsPrinter::PdfPrinterName() { return u"PDF"_s; }
+void CupsPrinter::Fail(const QString &message) { throw PlatformError(message.toStdString()); }
 
-void CupsPrinter::Fail(const QString &message)
+bool CupsPrinter::ServerDown()
 {
-    lastError_ = message;
-    throw PlatformError(message.toStdString());
+    ReadList();
+    return serverDown_;
 }
 
 QString CupsPrinter::ServerError()
@@ -197,63 +203,39 @@ void CupsPrinter::ReadList()
     listRead_ = true;
 }
 
-QStringList CupsPrinter::QueueNames() const
+QStringList CupsPrinter::Printers()
 {
+    ReadList();
     QStringList names;
-    names.reserve(qsizetype(queues_.size()) + 1);
+    names.reserve(qsizetype(queues_.size()));
     for (const Queue &queue : queues_)
         names << queue.name;
     return names;
 }
 
-QStringList CupsPrinter::Printers()
+QString CupsPrinter::DefaultQueue()
 {
     ReadList();
-    QStringList names = QueueNames();
-    names << PdfPrinterName();
-    return names;
+    for (const Queue &queue : queues_) {
+        if (queue.isDefault)
+            return queue.name;
+    }
+    return {};
 }
 
-int CupsPrinter::DefaultIndex()
+QString CupsPrinter::CurrentQueue()
 {
-    ReadList();
-    for (std::size_t i = 0; i < queues_.size(); ++i) {
-        if (queues_[i].isDefault)
-            return int(i);
-    }
-    return int(queues_.size());
-}
-
-bool CupsPrinter::ResolveChoice(QString *queue)
-{
-    if (choice_ == Choice::Default && serverDown_) {
-        // The default printer is unknown while the server is away; it is
-        // looked up again once the list is read anew.
-        queue->clear();
-        return true;
-    }
-    if (choice_ == Choice::Default) {
-        const int index = DefaultIndex();
-        if (index < int(queues_.size())) {
-            choice_ = Choice::Queue;
-            chosenQueue_ = queues_[std::size_t(index)].name;
-        } else {
-            choice_ = Choice::Builtin;
-        }
-    }
-    if (choice_ == Choice::Builtin)
-        return false;
-    *queue = chosenQueue_;
-    return true;
+    if (!chosenQueue_.isEmpty())
+        return chosenQueue_;
+    return DefaultQueue();
 }
 
 int CupsPrinter::PrinterIndex()
 {
-    ReadList();
-    QString queue;
-    if (!ResolveChoice(&queue))
-        return int(queues_.size());
-    return IndexOfPrinter(QueueNames(), queue);
+    const QString queue = CurrentQueue();
+    if (queue.isEmpty())
+        return -1;
+    return IndexOfPrinter(Printers(), queue);
 }
 
 void CupsPrinter::SetPrinterIndex(int index)
@@ -261,32 +243,17 @@ void CupsPrinter::SetPrinterIndex(int index)
     if (job_)
         Fail(u"Počas tlače sa tlačiareň nedá zmeniť."_s);
     ReadList();
-    if (index == -1 && serverDown_) {
-        choice_ = Choice::Default;
-        chosenQueue_.clear();
-        geometry_.reset();
-        return;
-    }
-    if (index == -1)
-        index = DefaultIndex();
-    if (index < 0 || index > int(queues_.size()))
+    if (index < -1 || index >= int(queues_.size()))
         Fail(u"Tlačiareň číslo %1 neexistuje."_s.arg(index));
-    if (index == int(queues_.size())) {
-        choice_ = Choice::Builtin;
-        chosenQueue_.clear();
-    } else {
-        choice_ = Choice::Queue;
-        chosenQueue_ = queues_[std::size_t(index)].name;
-    }
+    chosenQueue_ = index == -1 ? QString() : queues_[std::size_t(index)].name;
     geometry_.reset();
 }
 
-void CupsPrinter::SelectPdfPrinter()
+void CupsPrinter::ChooseQueue(const QString &name)
 {
     if (job_)
         Fail(u"Počas tlače sa tlačiareň nedá zmeniť."_s);
-    choice_ = Choice::Builtin;
-    chosenQueue_.clear();
+    chosenQueue_ = name;
     geometry_.reset();
 }
 
@@ -297,67 +264,32 @@ void CupsPrinter::Refresh()
     geometry_.reset();
 }
 
-QString CupsPrinter::PrinterName()
-{
-    // A job to the built-in printer asks the print server nothing.
-    if (choice_ == Choice::Builtin)
-        return PdfPrinterName();
-    ReadList();
-    QString queue;
-    return ResolveChoice(&queue) ? queue : PdfPrinterName();
-}
-
-bool CupsPrinter::IsPdfPrinter()
-{
-    if (choice_ == Choice::Builtin)
-        return true;
-    ReadList();
-    QString queue;
-    return !ResolveChoice(&queue);
-}
-
 void CupsPrinter::SetTitle(const QString &title) { title_ = title; }
 
 QString CupsPrinter::Title() const { return title_; }
 
-void CupsPrinter::SetPdfOutput(const QString &fileName) { pdfOutput_ = fileName; }
-
-QString CupsPrinter::PdfFolderForJob() const
+void CupsPrinter::SetChoices(const QString &queue, const PrinterChoices &choices)
 {
-    if (pdfFolder_)
-        return pdfFolder_();
-    return QDir(ProgramFolder()).filePath(u"pdf"_s);
+    choices_[queue] = choices;
+    geometry_.reset();
 }
 
-bool CupsPrinter::SetupAppliesToCurrent()
+const PrinterChoices *CupsPrinter::ChoicesFor(const QString &queue) const
 {
-    if (!setup_)
-        return false;
-    QString queue;
-    if (!ResolveChoice(&queue))
-        return setup_->builtin;
-    return !setup_->builtin && setup_->printer == queue;
+    const auto found = choices_.find(queue);
+    return found == choices_.end() ? nullptr : &found->second;
 }
 
-CupsPrinter::Geometry CupsPrinter::CurrentGeometry()
+PrinterGeometry CupsPrinter::Geometry()
 {
     if (geometry_)
         return *geometry_;
-    // The built-in printer needs nothing from the server.
-    if (choice_ != Choice::Builtin)
-        ReadList();
-    Geometry geometry;
-    QString queue;
-    if (ResolveChoice(&queue)) {
-        geometry = QueueGeometry(queue);
-    } else {
-        geometry.dpi = kDefaultDpi;
-        geometry.layout = BuiltinLayout();
-    }
-    if (SetupAppliesToCurrent() && setup_->hasLayout)
-        geometry.layout = setup_->layout;
+    const QString queue = CurrentQueue();
+    PrinterGeometry geometry = QueueGeometry(queue);
+    if (const PrinterChoices *choices = ChoicesFor(queue); choices && choices->hasLayout)
+        geometry.layout = choices->layout;
     geometry.layout = WithPrintableArea(geometry.layout);
-    geometry_ = std::make_unique<Geometry>(geometry);
+    geometry_ = std::make_unique<PrinterGeometry>(geometry);
     return geometry;
 }
 
@@ -365,42 +297,27 @@ void CupsPrinter::BeginDoc()
 {
     if (job_)
         Fail(u"Tlačový dokument je už otvorený."_s);
-    lastError_.clear();
-    const Geometry geometry = CurrentGeometry();
+    const PrinterGeometry geometry = Geometry();
     auto job = std::make_unique<Job>();
-    QString queue;
-    job->builtin = !ResolveChoice(&queue);
-    job->queue = queue;
-    if (!job->builtin && queue.isEmpty())
-        // The server's address tells the user more than the error text of the
-        // failed connection ("Bad file descriptor").
+    job->queue = CurrentQueue();
+    if (job->queue.isEmpty() && ServerDown())
         Fail(u"Tlačový server %1 nie je dostupný, predvolená tlačiareň sa nedá zistiť."_s.arg(
             ServerAddress()));
+    if (job->queue.isEmpty())
+        Fail(u"Tlačový server nemá predvolenú tlačiareň."_s);
 
-    QIODevice *output = nullptr;
-    QString error;
-    if (job->builtin) {
-        const bool toFile = !pdfOutput_.isEmpty();
-        const QString folder = toFile ? QFileInfo(pdfOutput_).absolutePath() : PdfFolderForJob();
-        if (!job->pdfFile.Open(folder, !toFile, &error))
-            Fail(error);
-        output = job->pdfFile.Device();
-    } else {
-        job->spoolDir = std::make_unique<QTemporaryDir>(SpoolFolderTemplate());
-        if (!job->spoolDir->isValid())
-            Fail(u"Dočasný priečinok pre tlač sa nedá vytvoriť: %1"_s.arg(
-                job->spoolDir->errorString()));
-        // The file name is what CUPS shows as the document name.
-        job->spoolFile.setFileName(job->spoolDir->filePath(PdfNameFor(title_)));
-        if (!job->spoolFile.open(QIODevice::WriteOnly))
-            Fail(
-                u"Dočasný súbor pre tlač sa nedá vytvoriť: %1"_s.arg(job->spoolFile.errorString()));
-        output = &job->spoolFile;
-        if (SetupAppliesToCurrent())
-            job->options = setup_->options;
-    }
+    job->spoolDir = std::make_unique<QTemporaryDir>(SpoolFolderTemplate());
+    if (!job->spoolDir->isValid())
+        Fail(
+            u"Dočasný priečinok pre tlač sa nedá vytvoriť: %1"_s.arg(job->spoolDir->errorString()));
+    // The file name is what CUPS shows as the document name.
+    job->spoolFile.setFileName(job->spoolDir->filePath(PdfNameFor(title_)));
+    if (!job->spoolFile.open(QIODevice::WriteOnly))
+        Fail(u"Dočasný súbor pre tlač sa nedá vytvoriť: %1"_s.arg(job->spoolFile.errorString()));
+    if (const PrinterChoices *choices = ChoicesFor(job->queue))
+        job->options = choices->options;
 
-    job->device = std::make_unique<PdfWriter>(output, geometry.dpi, geometry.layout);
+    job->device = std::make_unique<PdfWriter>(&job->spoolFile, geometry.dpi, geometry.layout);
     job->device->SetTitle(title_);
     job->device->SetCreator(u"Velotyp"_s);
     if (!job->device->Begin())
@@ -422,31 +339,12 @@ void CupsPrinter::EndDoc()
     // Whatever happens from here, the document is closed.
     const std::unique_ptr<Job> job = std::move(job_);
     lastJobId_ = 0;
-    lastPdfFile_.clear();
     if (!job->device->End())
         Fail(u"Tlačový dokument sa nepodarilo dokončiť: %1"_s.arg(job->device->ErrorString()));
-    if (job->builtin)
-        EndPdfJob(*job);
-    else
-        EndQueueJob(*job);
+    SendJob(*job);
 }
 
-void CupsPrinter::EndPdfJob(Job &job)
-{
-    QString error;
-    if (!pdfOutput_.isEmpty()) {
-        if (!job.pdfFile.PublishAs(pdfOutput_, &error))
-            Fail(error);
-        lastPdfFile_ = pdfOutput_;
-        return;
-    }
-    const QString path = job.pdfFile.PublishBeside(PdfNameFor(title_), &error);
-    if (path.isEmpty())
-        Fail(error);
-    lastPdfFile_ = path;
-}
-
-void CupsPrinter::EndQueueJob(Job &job)
+void CupsPrinter::SendJob(Job &job)
 {
     QFile &spool = job.spoolFile;
     const bool written = spool.flush() && spool.error() == QFileDevice::NoError;
@@ -477,8 +375,11 @@ void CupsPrinter::EndQueueJob(Job &job)
                                         JobName(title_).constData(), count, options);
     Cups().freeOptions(count, options);
     if (jobId <= 0) {
+        // Read before the look-up below asks the server again.
+        const ipp_status_t status = Cups().lastError();
+        const QString serverText = QString::fromUtf8(Cups().lastErrorString());
         Fail(u"Tlačiareň %1 neprijala úlohu: %2"_s.arg(
-            Quoted(job.queue), QString::fromUtf8(Cups().lastErrorString())));
+            Quoted(job.queue), RefusalReason(status, serverText, NamedDest(job.queue).get())));
     }
     lastJobId_ = jobId;
 }
@@ -498,7 +399,7 @@ int CupsPrinter::PageHeight()
 {
     if (job_)
         return job_->device->PageHeight();
-    const Geometry geometry = CurrentGeometry();
+    const PrinterGeometry geometry = Geometry();
     return geometry.layout.PrintableAreaPixels(geometry.dpi).height();
 }
 
@@ -506,6 +407,6 @@ int CupsPrinter::PageWidth()
 {
     if (job_)
         return job_->device->PageWidth();
-    const Geometry geometry = CurrentGeometry();
+    const PrinterGeometry geometry = Geometry();
     return geometry.layout.PrintableAreaPixels(geometry.dpi).width();
 }

@@ -1,20 +1,16 @@
 #include "printing/pdfoutputfile.h"
 
 #include "platform/files.h"
+#include "platform/newfiles.h"
 #include "printing/quoted.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
 #include <chrono>
-#include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <random>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -25,7 +21,7 @@ namespace {
 constexpr qsizetype kStemBytes = 240;
 constexpr int kMaxSuffix = 9999;
 
-QString ErrnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+std::string Bytes(const QString &path) { return QFile::encodeName(path).toStdString(); }
 
 } // namespace
 
@@ -66,25 +62,24 @@ bool PdfOutputFile::Open(const QString &folder, bool createFolder, QString *erro
     // The name need only be unlikely to be taken (O_EXCL sees to the rest):
     // the clock seeds it, cheaper than the system's random source.
     std::mt19937 random(quint32(std::chrono::steady_clock::now().time_since_epoch().count())
-                        ^ quint32(::getpid()));
-    const QString prefix = folder_ + u"/.velotyp-"_s + QString::number(::getpid()) + u'-';
+                        ^ quint32(ProcessId()));
+    const QString prefix = folder_ + u"/.velotyp-"_s + QString::number(ProcessId()) + u'-';
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString path = prefix + QString::number(random() % 1000000000u) + u".part"_s;
         // The file gets the permissions the umask gives new files, as any file
         // the user's programs write.
-        const int fd = ::open(QFile::encodeName(path).constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno == EEXIST)
+        int fd = -1;
+        if (const int err = CreateNewFile(Bytes(path), &fd); err != 0) {
+            if (NameTaken(err))
                 continue;
             *error = u"Súbor PDF sa nedá zapísať do priečinka %1: %2"_s.arg(Quoted(folder_),
-                                                                            ErrnoText(errno));
+                                                                            ErrorText(err));
             return false;
         }
         auto file = std::make_unique<QFile>();
         if (!file->open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-            ::close(fd);
-            ::unlink(QFile::encodeName(path).constData());
+            CloseFile(fd);
+            RemoveName(Bytes(path));
             *error = file->errorString();
             return false;
         }
@@ -105,14 +100,13 @@ bool PdfOutputFile::Finish(QString *error)
         return false;
     }
     bool ok = file_->flush() && file_->error() == QFileDevice::NoError;
-    int err = ok ? 0 : EIO;
+    int err = 0;
     // Written is not yet stored: the print file is deleted once this returns.
-    if (ok && ::fsync(file_->handle()) != 0) {
+    if (ok && (err = SyncToDisk(file_->handle())) != 0)
         ok = false;
-        err = errno;
-    }
-    const QString reason =
-        file_->error() != QFileDevice::NoError ? file_->errorString() : ErrnoText(err);
+    const QString reason = file_->error() != QFileDevice::NoError ? file_->errorString()
+                           : err != 0                             ? ErrorText(err)
+                                                                  : file_->errorString();
     file_->close();
     if (!ok) {
         *error = u"Súbor PDF sa nepodarilo zapísať celý: %1"_s.arg(reason);
@@ -125,45 +119,45 @@ QString PdfOutputFile::PublishBeside(const QString &fileName, QString *error)
 {
     if (!Finish(error))
         return {};
-    const QByteArray temp = QFile::encodeName(tempPath_);
+    const std::string temp = Bytes(tempPath_);
     const qsizetype dot = fileName.lastIndexOf(u'.');
     const QString stem = dot > 0 ? fileName.left(dot) : fileName;
     const QString extension = dot > 0 ? fileName.mid(dot) : QString();
     for (int n = 1; n <= kMaxSuffix; ++n) {
         const QString name = n == 1 ? fileName : u"%1-%2%3"_s.arg(stem).arg(n).arg(extension);
         const QString path = QDir(folder_).filePath(name);
-        const QByteArray target = QFile::encodeName(path);
+        const std::string target = Bytes(path);
         // A hard link fails where the name exists, so nothing is replaced even
         // when another program takes the name at the same moment.
-        if (::link(temp.constData(), target.constData()) == 0) {
-            ::unlink(temp.constData());
+        const int linked = LinkNewName(temp, target);
+        if (linked == 0) {
+            RemoveName(temp);
             tempPath_.clear();
             file_.reset();
             SyncFolder(QFile::encodeName(folder_).toStdString());
             return path;
         }
-        if (errno == EEXIST)
+        if (NameTaken(linked))
             continue;
-        if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) {
-            *error = u"Súbor PDF %1 sa nedá vytvoriť: %2"_s.arg(Quoted(path), ErrnoText(errno));
+        if (!NoHardLinks(linked)) {
+            *error = u"Súbor PDF %1 sa nedá vytvoriť: %2"_s.arg(Quoted(path), ErrorText(linked));
             Discard();
             return {};
         }
         // Without hard links (FAT drives) the name is claimed by an empty file
         // first and the document then renamed over it.
-        const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno == EEXIST)
+        int fd = -1;
+        if (const int err = CreateNewFile(target, &fd); err != 0) {
+            if (NameTaken(err))
                 continue;
-            *error = u"Súbor PDF %1 sa nedá vytvoriť: %2"_s.arg(Quoted(path), ErrnoText(errno));
+            *error = u"Súbor PDF %1 sa nedá vytvoriť: %2"_s.arg(Quoted(path), ErrorText(err));
             Discard();
             return {};
         }
-        ::close(fd);
-        if (::rename(temp.constData(), target.constData()) != 0) {
-            const int err = errno;
-            ::unlink(target.constData());
-            *error = u"Súbor PDF %1 sa nedá vytvoriť: %2"_s.arg(Quoted(path), ErrnoText(err));
+        CloseFile(fd);
+        if (const int err = RenameOver(temp, target); err != 0) {
+            RemoveName(target);
+            *error = u"Súbor PDF %1 sa nedá vytvoriť: %2"_s.arg(Quoted(path), ErrorText(err));
             Discard();
             return {};
         }
@@ -182,9 +176,8 @@ bool PdfOutputFile::PublishAs(const QString &path, QString *error)
 {
     if (!Finish(error))
         return false;
-    if (::rename(QFile::encodeName(tempPath_).constData(), QFile::encodeName(path).constData())
-        != 0) {
-        *error = u"Súbor PDF %1 sa nedá zapísať: %2"_s.arg(Quoted(path), ErrnoText(errno));
+    if (const int err = RenameOver(Bytes(tempPath_), Bytes(path)); err != 0) {
+        *error = u"Súbor PDF %1 sa nedá zapísať: %2"_s.arg(Quoted(path), ErrorText(err));
         Discard();
         return false;
     }
@@ -201,7 +194,7 @@ void PdfOutputFile::Discard()
         file_.reset();
     }
     if (!tempPath_.isEmpty()) {
-        ::unlink(QFile::encodeName(tempPath_).constData());
+        RemoveName(Bytes(tempPath_));
         tempPath_.clear();
     }
 }

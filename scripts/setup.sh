@@ -14,6 +14,8 @@ repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 packages=(
     # tool chain
     cmake ninja-build g++ pkg-config clang libclang-rt-14-dev llvm-14 clang-format clang-tidy
+    # compiler cache: the five build folders of the test command share objects
+    ccache
     # toolkit (Core, Gui, Widgets, PrintSupport, Test) and its platform plugins
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
     # Qt's own texts (dialog buttons, the printer dialog) in the user's language
@@ -135,8 +137,16 @@ install_packages() {
 
 build_tree() {
     local jobs=${VELOTYP_JOBS:-2}
+    local -a cache=()
+    # Through ccache, with paths taken relative to the checkout, so that another
+    # clone of the tree (a CI run, a second work tree) finds the same objects.
+    if command -v ccache >/dev/null 2>&1 && [[ ${VELOTYP_CCACHE:-yes} != no ]]; then
+        cache=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+        export CCACHE_BASEDIR=$repo CCACHE_NOHASHDIR=1
+    fi
     say "configuring $build_dir"
-    cmake -S "$repo" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${cmake_args[@]}"
+    cmake -S "$repo" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${cache[@]}" \
+        "${cmake_args[@]}"
     say "building ${targets[*]:-everything} in $build_dir with $jobs jobs"
     local -a target_args=()
     ((${#targets[@]})) && target_args=(--target "${targets[@]}")

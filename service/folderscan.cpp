@@ -2,6 +2,7 @@
 
 #include "platform/names.h"
 
+#include <QDir>
 #include <QFile>
 #include <QString>
 
@@ -14,6 +15,17 @@ PathPattern SplitPattern(const std::string &pattern)
     if (slash == std::string::npos)
         return {std::string(), pattern};
     return {pattern.substr(0, slash + 1), pattern.substr(slash + 1)};
+}
+
+PathPattern AbsolutePattern(const std::string &pattern)
+{
+    PathPattern parts = SplitPattern(pattern);
+    const QString folder = QDir::cleanPath(QDir::current().absoluteFilePath(
+        QFile::decodeName(QByteArray::fromStdString(parts.folder.empty() ? "." : parts.folder))));
+    parts.folder = QFile::encodeName(folder).toStdString();
+    if (parts.folder.empty() || parts.folder.back() != '/')
+        parts.folder += '/';
+    return parts;
 }
 
 namespace {

@@ -19,6 +19,10 @@ struct PathPattern {
     std::string mask;
 };
 PathPattern SplitPattern(const std::string &pattern);
+// The same with the folder made absolute and clean, ending in '/': the same
+// folder written two ways (relative and absolute, with "./" or "//") is one
+// folder, whose files are queued once, under one name.
+PathPattern AbsolutePattern(const std::string &pattern);
 
 // A file mask matched without regard to letter case. "*" stands for any run of
 // characters and "?" for one; as on Windows, "*.*" and "name.*" also match

@@ -160,7 +160,7 @@ void PollService::ScanPattern(const std::string &pattern, const std::vector<std:
     host_.SetStatusCaption(ScanningCaption(pattern));
     // A pattern on a system folder or taking the whole home folder, and the PDF
     // printer's own folder, hold no printouts.
-    const PathPattern parts = SplitPattern(pattern);
+    const PathPattern parts = AbsolutePattern(pattern);
     if (!PatternRefusal(pattern).empty() || own_.IsOwnFolder(parts.folder))
         return;
     if (!served_.MayPoll(parts.folder)) {
@@ -250,6 +250,7 @@ bool PollService::PassedOver(const std::string &name)
     if (IdentityOf(name, &now) && now == rejected->second)
         return true;
     notPrintouts_.erase(rejected);
+    host_.ClearProblem(NotAPrintoutKey(name));
     return false;
 }
 
@@ -260,7 +261,7 @@ void PollService::RejectNotPrintout(int row, const QString &why)
     if (IdentityOf(name, &identity))
         notPrintouts_[name] = identity;
     RemoveRow(row);
-    ShowNotAPrintout(name, why);
+    ShowNotAPrintout(host_, name, why);
 }
 
 // A file that cannot be opened yet keeps its row and its place; the first one
@@ -272,6 +273,18 @@ void PollService::PrintFirstReady()
         if (NeverPrinted(name)) {
             RemoveRow(row--);
             continue;
+        }
+        // An answer to the question after its failed job, given meanwhile.
+        switch (host_.TakeAnswer(name)) {
+        case RetryAnswer::PutAside:
+            if (PutAside(name))
+                --row;
+            continue;
+        case RetryAnswer::Retry:
+            backoff_.Forget(name);
+            break;
+        case RetryAnswer::Later:
+            break;
         }
         // After a failed job the file waits out its pause; the files behind
         // it go on printing.
@@ -335,7 +348,7 @@ void PollService::PrintHead(int row)
         waitText_ = WaitText(name, settling ? WaitReason::Changing : WaitReason::Writing);
 
     if (result == kPrintFailed) {
-        if (AskRetryAfterFailure(name, printed.failure) == MsgAnswer::No) {
+        if (AskRetryAfterFailure(host_, name, printed.failure) == RetryAnswer::PutAside) {
             why = HistoryResult::Discarded;
             // Handed over unprinted: all the file holds now counts as dealt with.
             printed = PrintedPart();
@@ -351,6 +364,8 @@ void PollService::PrintHead(int row)
         } else {
             backoff_.Failed(name);
         }
+    } else if (result == kPrinted) {
+        host_.ClearProblem(PrintFailureKey());
     }
 
     // Where the built-in PDF printer put the printout is otherwise nowhere to
@@ -361,6 +376,8 @@ void PollService::PrintHead(int row)
                           : QString(u"PDF: "_s + printer_.LastPdfFile());
 
     if (result == kPrinted) {
+        if (why != HistoryResult::Discarded)
+            host_.FilePrinted(ShownName(name));
         LeaveQueue(name, printed, why);
         // The next file need not wait for the timer: the queue drains at the
         // printer's pace.
@@ -377,6 +394,23 @@ void PollService::PrintHead(int row)
     }
 }
 
+bool PollService::PutAside(const std::string &name)
+{
+    // Handed over unprinted: all the file holds now counts as dealt with.
+    PrintedPart printed;
+    if (!ContentsOf(name, &printed)) {
+        // Gone meanwhile: nothing is left to claim.
+        const int gone = RowOf(name);
+        if (gone > 0)
+            RemoveRow(gone);
+        grid_.SetSelectedRow(grid_.RowCount() > 1 ? 1 : -1);
+        return gone > 0;
+    }
+    const int before = RowOf(name);
+    LeaveQueue(name, printed, HistoryResult::Discarded);
+    return before > 0 && RowOf(name) <= 0;
+}
+
 void PollService::LeaveQueue(const std::string &name, const PrintedPart &printed, HistoryResult why)
 {
     backoff_.Forget(name);
@@ -389,12 +423,13 @@ void PollService::LeaveQueue(const std::string &name, const PrintedPart &printed
         return;
     if (claimed == 0 || claimed == kMissing) {
         printedFiles_.Forget(name);
+        host_.ClearProblem(NotDeletableKey(name));
     } else {
         // Printed but not claimable: it leaves the queue and stays out while
         // unchanged. The user hears of it once; a window's user may also find
         // printing paused, where nobody could lift the pause it stays on.
         if (!printedFiles_.Knows(name)) {
-            ShowPrintedNotDeletable(name, claimed);
+            ShowPrintedNotDeletable(host_, name, claimed);
             if (Messages().Attended())
                 host_.SetPaused(PauseState::Paused);
         }
@@ -429,7 +464,7 @@ std::vector<std::string> PollService::PatternFolders() const
         const std::string pattern = Setting(SettingId(Key::Path1 + i)).text;
         if (pattern.empty())
             continue;
-        const std::string folder = SplitPattern(pattern).folder;
+        const std::string folder = AbsolutePattern(pattern).folder;
         if (std::find(folders.begin(), folders.end(), folder) == folders.end())
             folders.push_back(folder);
     }
@@ -450,7 +485,7 @@ bool PollService::MatchesAPattern(const std::string &full) const
         const std::string pattern = Setting(SettingId(Key::Path1 + i)).text;
         if (pattern.empty())
             continue;
-        const PathPattern parts = SplitPattern(pattern);
+        const PathPattern parts = AbsolutePattern(pattern);
         if (full.size() <= parts.folder.size()
             || full.compare(0, parts.folder.size(), parts.folder) != 0)
             continue;

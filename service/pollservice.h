@@ -98,6 +98,9 @@ private:
     // What happens to a file that leaves the queue after its job, printed or
     // handed over with "Nie" (part: what of it counts as printed).
     void LeaveQueue(const std::string &name, const PrintedPart &part, HistoryResult why);
+    // Claims a failed file unprinted, as the user asked; true when its row
+    // left the queue.
+    bool PutAside(const std::string &name);
     // Claimed files: new bytes back into the queue, old claims purged.
     // everything: every claimed file under watch is looked at.
     void LookAfterClaims(bool everything);

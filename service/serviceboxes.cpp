@@ -5,19 +5,32 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-void ShowNotAPrintout(const std::string &name, const QString &why)
+QString NotAPrintoutKey(const std::string &name) { return u"refused:"_s + ShownName(name); }
+
+QString PrintFailureKey() { return u"print"_s; }
+
+QString NotDeletableKey(const std::string &name) { return u"claim:"_s + ShownName(name); }
+
+void ShowNotAPrintout(ServiceHost &host, const std::string &name, const QString &why)
 {
-    Messages().Show(u"Súbor \""_s + ShownName(name) + u"\" nie je tlačový výstup: "_s + why
-                        + u".\nNevytlačím ho a nechám ho na mieste."_s,
-                    u"Velotyp"_s, MsgButtons::Ok, MsgIcon::None);
+    host.ReportProblem(NotAPrintoutKey(name),
+                       u"Súbor \""_s + ShownName(name) + u"\" nie je tlačový výstup: "_s + why
+                           + u".\nNevytlačím ho a nechám ho na mieste."_s,
+                       u"Velotyp"_s);
 }
 
-MsgAnswer AskRetryAfterFailure(const std::string &name, const QString &cause)
+RetryAnswer AskRetryAfterFailure(ServiceHost &host, const std::string &name, const QString &cause)
 {
-    return Messages().Show(u"Chyba pri tlači súboru \""_s + ShownName(name)
-                               + u"\". \nZopakovať tlač?"_s
-                               + (cause.isEmpty() ? QString() : QString(u'\n' + cause)),
-                           u"Chyba tlače"_s, MsgButtons::YesNo, MsgIcon::None);
+    // One cause for every file it fails: a server away fails them all.
+    const QString reason = cause.isEmpty() ? QString() : QString(u'\n' + cause);
+    host.ReportProblem(PrintFailureKey() + u':' + (cause.isEmpty() ? ShownName(name) : cause),
+                       u"Chyba pri tlači súboru \""_s + ShownName(name) + u"\"."_s + reason,
+                       QString());
+    // The reason first, then the question, and what putting the file aside
+    // means: it leaves the folder for the kept copies.
+    return host.AskRetry(name, u"Chyba pri tlači súboru \""_s + ShownName(name) + u"\"."_s + reason
+                                   + u"\n\nZopakovať tlač? Inak sa súbor odloží do histórie:"
+                                     u" z priečinka zmizne a jeho kópia ostane v histórii."_s);
 }
 
 QString UnclaimableCause(int error)
@@ -36,9 +49,10 @@ QString UnclaimableCause(int error)
     return u"Číslo chyby: "_s + QString::number(error) + u'.';
 }
 
-void ShowPrintedNotDeletable(const std::string &name, int error)
+void ShowPrintedNotDeletable(ServiceHost &host, const std::string &name, int error)
 {
-    Messages().Show(u"Vytlačený súbor \""_s + ShownName(name) + u"\" sa nepodarilo vymazať. \n"_s
-                        + UnclaimableCause(error) + u" Vymažte ho ručne."_s,
-                    u"Chyba pri odstraňovaní súboru"_s, MsgButtons::Ok, MsgIcon::None);
+    host.ReportProblem(NotDeletableKey(name),
+                       u"Vytlačený súbor \""_s + ShownName(name) + u"\" sa nepodarilo vymazať. \n"_s
+                           + UnclaimableCause(error) + u" Vymažte ho ručne."_s,
+                       u"Chyba pri odstraňovaní súboru"_s);
 }

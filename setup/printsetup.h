@@ -41,37 +41,6 @@ public:
     virtual void SetSetupOpen(bool open) = 0;
 };
 
-// The font and open-file dialogs, behind a seam so that tests can answer them.
-class SetupDialogs {
-public:
-    virtual ~SetupDialogs() = default;
-    // The font dialog, starting from initial. True with *chosen set when the
-    // user confirms.
-    virtual bool SelectFont(QWidget *parent, const QFont &initial, QFont *chosen) = 0;
-    // The open-file dialog in folder (empty: the dialog's default folder) with
-    // fileName in its name box. True with the full path in *chosen when the user
-    // confirms.
-    virtual bool SelectPath(QWidget *parent, const QString &folder, const QString &fileName,
-                            QString *chosen) = 0;
-};
-
-// The dialogs in use: the Qt ones unless SetSetupDialogs installed others.
-SetupDialogs &SetupDialogBoxes();
-// Installs dialogs (nullptr puts back the Qt ones); the caller keeps ownership.
-void SetSetupDialogs(SetupDialogs *dialogs);
-
-// The preview document: made on first use, kept until the program ends. Its
-// font slots are the dialog's working copy of the font table.
-TxtDoc &PreviewDoc();
-
-// The preview's sample line for a style (0 PICA ... 6 BIG), in Windows-1250:
-// the style's control characters, its name, and the face and size of the
-// preview document's slot.
-std::string PreviewSampleLine(const TxtDoc &doc, int style);
-// The same sample line as ESC/P: the commands that choose the style, the
-// text, CR LF.
-std::string PreviewEscpSampleLine(const TxtDoc &doc, int style);
-
 // Results the dialog closes with.
 inline constexpr int kSetupSave = 1;   // Uložiť
 inline constexpr int kSetupCancel = 2; // Zrušiť, Esc, the close box
@@ -133,7 +102,10 @@ public:
     void cblEscpChange();
     void cblEscpPinsChange();
     void sagridFontDblClick();
-    void btnSaveClick();
+    // Stores the controls into the settings table; false, with the box of
+    // the first field that holds no number shown and that field marked and
+    // focused, when one does not.
+    bool btnSaveClick();
     void btnEditClick();
     void btnAddClick();
     void btnRemoveClick();

@@ -1,7 +1,7 @@
-// The ESC/P reader: a 24-pin printer's state (pitch, size, emphasis, spacing,
-// margins, tabs, page length) driven by the byte stream, drawing each line on
-// the document's canvas when the line is done. The commands are read by
-// group in the files beside this one.
+// The ESC/P reader: a 9-pin or 24-pin printer's state (pitch, size,
+// emphasis, spacing, margins, tabs, page length) driven by the byte stream,
+// drawing each line on the document's canvas when the line is done. The
+// commands are read by group in the files beside this one.
 
 #include "engine/readers/escp.h"
 #include "engine/readers/escpcommon.h"
@@ -50,6 +50,7 @@ void EscpReader::Reset()
     topMargin_ = 0;
     pageBottom_ = 0;
     rasterGraphics_ = false;
+    colour_ = 0;
     rasterStepH_ = kInch / 360;
     rasterStepV_ = kInch / 360;
 }
@@ -113,7 +114,7 @@ bool EscpReader::Next()
         else if (c < 32 || c == 127)
             Control(c);
         else
-            Character(uint8_t(c));
+            TextRun(uint8_t(c));
     }
     return true;
 }

@@ -145,6 +145,9 @@ private:
     int32_t Horizontal(int32_t n, int32_t defaultUnit) const;
     int32_t Vertical(int32_t n, int32_t defaultUnit) const;
     void Character(uint8_t c);
+    // Character(first), then the text bytes after it already read, up to a
+    // control code or the right margin.
+    void TextRun(uint8_t first);
     void Print(uint8_t cp852, const Style &style);
 
     int CpiClass() const;
@@ -169,6 +172,7 @@ private:
     TxtDoc &doc_;
     bool fromFile_;
     int pins_ = 24;
+    int colour_ = 0; // ESC r: 0 black, 1 magenta, 2 cyan, 3 violet, 4 yellow, 5 red, 6 green
     std::string buffer_;
     std::size_t pos_ = 0;
     bool end_ = false;

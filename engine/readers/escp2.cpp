@@ -139,6 +139,7 @@ void EscpReader::RasterImage()
     }
     const int spreadX = DotSpread(rasterStepH_);
     const int spreadY = DotSpread(rasterStepV_);
+    image.ink = RasterInk(p[0]);
     const int32_t width = image.width;
     AddDots(Spread(image, spreadX, spreadY), (width + spreadX) * rasterStepH_,
             (rows + spreadY) * rasterStepV_, width * rasterStepH_);

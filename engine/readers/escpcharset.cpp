@@ -64,6 +64,45 @@ bool EscpReader::TableCommand(int c)
     }
 }
 
+namespace {
+
+// What a national character set shows at c, in code page 852.
+uint8_t National(int country, uint8_t c)
+{
+    if (const char *at = std::strchr(kNationalPlaces, c); at && c != 0)
+        return kNational[country][at - kNationalPlaces];
+    return c;
+}
+
+} // namespace
+
+void EscpReader::TextRun(uint8_t first)
+{
+    Character(first);
+    if (lineDone_ || table_ == 0 || items_.empty())
+        return;
+    // The bytes after it that print in the same style go onto the same item
+    // a run at a time: one table and one item check per run, not per byte.
+    Item &last = items_.back();
+    const int32_t cell = Cell();
+    if (last.dots || last.cell != cell || last.x + last.width != x_)
+        return;
+    const uint8_t *table = TableTo852(doc_.codePage);
+    const std::size_t end = buffer_.size();
+    std::size_t at = pos_;
+    while (at < end && x_ + cell <= rightMargin_) {
+        auto c = static_cast<uint8_t>(buffer_[at]);
+        if (c < 32 || c == 127)
+            break;
+        c = c >= 128 ? table[c] : country_ != 0 ? National(country_, c) : c;
+        last.text += char(c);
+        x_ += cell;
+        ++at;
+    }
+    last.width += int32_t(at - pos_) * cell;
+    pos_ = at;
+}
+
 void EscpReader::Character(uint8_t c)
 {
     Style style = style_;
@@ -80,9 +119,7 @@ void EscpReader::Character(uint8_t c)
     } else if (c >= 128) {
         c = TableTo852(doc_.codePage)[c];
     }
-    if (c < 128) {
-        if (const char *at = std::strchr(kNationalPlaces, c); at && c != 0)
-            c = kNational[country_][at - kNationalPlaces];
-    }
+    if (c < 128)
+        c = National(country_, c);
     Print(c, style);
 }

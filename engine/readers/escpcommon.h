@@ -62,6 +62,10 @@ struct GraphicsMode {
 };
 GraphicsMode ModeOf(int m, int pins);
 
+// The ink of ESC r's colours (0..7) and of ESC i's colour planes.
+uint32_t RibbonInk(int colour);
+uint32_t RasterInk(int colour);
+
 // The least a raster printer's dot covers, across and down: 1/360 inch.
 constexpr int32_t kRasterDot = kInch / 360;
 // How many further steps of step one dot covers.

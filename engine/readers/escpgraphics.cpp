@@ -60,6 +60,33 @@ int32_t From3600(int n)
     return n > 0 && units % 3600 == 0 ? int32_t(units / 3600) : 0;
 }
 
+uint32_t RibbonInk(int colour)
+{
+    // Black, magenta, cyan, violet, yellow, red, green: the colours a colour
+    // ribbon gives alone and where two of its bands overprint.
+    static constexpr uint32_t kInks[8] = {0x000000, 0xE4007C, 0x009FE3, 0x4B2D8C,
+                                          0xFFED00, 0xE30613, 0x009640, 0x000000};
+    return kInks[colour & 7];
+}
+
+uint32_t RasterInk(int colour)
+{
+    switch (colour) {
+    case 1:
+        return RibbonInk(1);
+    case 2:
+        return RibbonInk(2);
+    case 4:
+        return RibbonInk(4);
+    case 0x11: // light magenta
+        return 0xF5A0C8;
+    case 0x12: // light cyan
+        return 0xA0D8F5;
+    default:
+        return 0x000000;
+    }
+}
+
 int DotSpread(int32_t step) { return step > 0 ? int((kRasterDot + step - 1) / step) - 1 : 0; }
 
 DotImage Spread(const DotImage &image, int spreadX, int spreadY)
@@ -67,6 +94,7 @@ DotImage Spread(const DotImage &image, int spreadX, int spreadY)
     if (spreadX <= 0 && spreadY <= 0)
         return image;
     DotImage out;
+    out.ink = image.ink;
     out.width = image.width + spreadX;
     out.height = image.height + spreadY;
     const std::size_t from = std::size_t(image.Stride());
@@ -178,7 +206,7 @@ void EscpReader::Graphics(int mode)
             const uint8_t bits = static_cast<uint8_t>(data[col * bytesPerColumn + b]);
             for (int bit = 0; bit < 8; ++bit)
                 if (bits & (0x80 >> bit)) {
-                    const std::size_t row = std::size_t(b * 8 + bit);
+                    const std::size_t row = std::size_t(b) * 8 + std::size_t(bit);
                     image.bits[row * stride + std::size_t(col / 8)] |= uint8_t(0x80 >> (col % 8));
                 }
         }
@@ -197,6 +225,8 @@ void EscpReader::AddDots(DotImage image, int32_t width, int32_t height, int32_t 
     item.width = width;
     item.height = height;
     item.image = std::move(image);
+    if (item.image.ink == 0)
+        item.image.ink = RibbonInk(colour_);
     x_ += advance;
     items_.push_back(std::move(item));
 }

@@ -132,7 +132,7 @@ bool EscpReader::SpacingCommand(int c)
     case '(': { // extended commands: a letter and a 16-bit length
         int low = 0, high = 0;
         if (Param(&n) && Param(&low) && Param(&high))
-            Extended(n, std::size_t(low + 256 * high));
+            Extended(n, std::size_t(low) + 256 * std::size_t(high));
         return true;
     }
     default:

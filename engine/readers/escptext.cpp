@@ -97,6 +97,10 @@ bool EscpReader::StyleCommand(int c)
     case 'T':
         style_.script = 0;
         return true;
+    case 'r': // the ribbon's colour for what follows
+        if (Param(&n))
+            colour_ = n & 7;
+        return true;
     default:
         return false;
     }

@@ -1,6 +1,7 @@
 #include "printing/dialog/printersetupdialog.h"
 
-#include "printing/cupsprinter.h"
+#include "printing/dialog/printersetup.h"
+#include "printing/printerlist.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -33,7 +34,7 @@ public:
                 name->setText(scratchFile_);
             if (auto *list = watched->findChild<QComboBox *>(u"printers"_s);
                 list && list->count() > 0) {
-                list->setItemText(list->count() - 1, CupsPrinter::PdfPrinterName());
+                list->setItemText(list->count() - 1, PdfPrinter::Name());
                 if (current_)
                     list->setCurrentIndex(list->count() - 1);
             }
@@ -52,12 +53,13 @@ private:
 
 } // namespace
 
-bool RunPrinterSetupDialog(CupsPrinter &printer, QWidget *parent,
+bool RunPrinterSetupDialog(PrinterList &printer, QWidget *parent,
                            const std::function<void(QPrintDialog &)> &beforeShow)
 {
-    QPrinter &setup = printer.SetupPrinter();
+    PrinterSetup printerSetup(printer);
+    QPrinter &setup = printerSetup.Edit();
     QTemporaryDir scratch;
-    const QString scratchFile = scratch.filePath(CupsPrinter::PdfPrinterName() + u".pdf"_s);
+    const QString scratchFile = scratch.filePath(PdfPrinter::Name() + u".pdf"_s);
 
     QPrintDialog dlgPrinterSetup(&setup, parent);
     dlgPrinterSetup.setObjectName(u"dlgPrinterSetup"_s);
@@ -70,6 +72,6 @@ bool RunPrinterSetupDialog(CupsPrinter &printer, QWidget *parent,
         beforeShow(dlgPrinterSetup);
     if (dlgPrinterSetup.exec() != QDialog::Accepted)
         return false;
-    printer.ApplySetup(setup);
+    printerSetup.Apply(setup);
     return true;
 }

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-class CupsPrinter;
+class PrinterList;
 class QPrintDialog;
 class QWidget;
 
@@ -15,5 +15,5 @@ class QWidget;
 // and options chosen there become the printer object's current ones; returns
 // whether that happened. beforeShow, when given, sees the dialog just before
 // it is shown (for tests).
-bool RunPrinterSetupDialog(CupsPrinter &printer, QWidget *parent,
+bool RunPrinterSetupDialog(PrinterList &printer, QWidget *parent,
                            const std::function<void(QPrintDialog &)> &beforeShow = {});

@@ -19,11 +19,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTableView>
@@ -134,8 +136,9 @@ TEST_F(MainWindowTest, ControlsStandWhereTheFormPutsThem)
     EXPECT_EQ(tray[2]->text(), u"Ukončiť"_s);
     EXPECT_EQ(w.pmniDelete->text(), u"Zmazať súbor (Ctrl-Del)"_s);
     EXPECT_EQ(w.pmniDeleteAll->text(), u"Zmazať všetky súbory"_s);
-    EXPECT_EQ(w.icoTray->toolTip(), u"Modul Velotyp"_s);
+    EXPECT_TRUE(w.icoTray->toolTip().startsWith(u"Modul Velotyp"_s));
     EXPECT_EQ(w.icoTray->contextMenu(), nullptr);
+    EXPECT_EQ(w.pmniHistory->text(), u"História… (Ctrl-H)"_s) << "one way to write a shortcut";
 
     // Tab order, from the queue grid round to it again.
     const std::vector<QWidget *> order = {w.tblFiles, w.btnPrintDoc, w.btnPause,
@@ -564,6 +567,197 @@ TEST_F(MainWindowTest, WithoutADisplayAFailedJobKeepsItsFile)
     EXPECT_TRUE(QFile::exists(QString::fromStdString(file)));
     ASSERT_EQ(w.Queue().RowCount(), 2);
     EXPECT_EQ(w.Queue().Name(1), file);
+}
+
+// The boxes open over the window that wait for nobody, by caption.
+std::vector<QMessageBox *> OpenBoxes(const QString &caption)
+{
+    std::vector<QMessageBox *> boxes;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *box = qobject_cast<QMessageBox *>(widget);
+        if (box && box->isVisible() && box->windowTitle() == caption)
+            boxes.push_back(box);
+    }
+    return boxes;
+}
+
+class ProblemTest : public MainWindowTest {
+protected:
+    TfrmMain &CreateWithFiles(const std::vector<const char *> &names)
+    {
+        for (const char *name : names)
+            WriteOldFile(Path(name), "text\n");
+        TfrmMain &w = Create("[Path]\nPath1=" + Path("*.prn") + "\n[System]\nTimer=0\n");
+        w.show();
+        return w;
+    }
+    void Tick()
+    {
+        QTimerEvent expiry(1);
+        QCoreApplication::sendEvent(window.get(), &expiry);
+        QCoreApplication::processEvents();
+    }
+};
+
+// A failed job once stopped everything behind a modal question: now the
+// question waits beside the window, the cause shows in the status line and
+// on the tray icon, and the next file prints at the next tick.
+TEST_F(ProblemTest, AFailedJobAsksBesideTheWindowAndTheNextFilePrints)
+{
+    TfrmMain &w = CreateWithFiles({"a.prn", "b.prn"});
+    const QIcon running = w.icoTray->icon();
+    printer.failEndDoc = true;
+    Tick();
+    EXPECT_TRUE(messages.shown.empty()) << "a modal box";
+    const std::vector<QMessageBox *> asked = OpenBoxes(u"Chyba tlače"_s);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0]->windowModality(), Qt::NonModal);
+    EXPECT_TRUE(asked[0]->text().contains(u"a.prn"_s));
+    ASSERT_EQ(w.Problems().size(), 1);
+    EXPECT_TRUE(w.grpFiles->title().contains(w.Problems().first()))
+        << w.grpFiles->title().toStdString();
+    EXPECT_TRUE(w.icoTray->toolTip().contains(w.Problems().first()))
+        << w.icoTray->toolTip().toStdString();
+    EXPECT_NE(w.icoTray->icon().pixmap(16, 16).toImage(), running.pixmap(16, 16).toImage());
+
+    printer.failEndDoc = false;
+    Tick();
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("b.prn")))) << "b.prn waited";
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(Path("a.prn"))));
+    EXPECT_TRUE(w.Problems().isEmpty()) << "the cause went with the printout";
+    EXPECT_FALSE(w.grpFiles->title().contains(u"Chyba"_s)) << w.grpFiles->title().toStdString();
+    EXPECT_TRUE(OpenBoxes(u"Chyba tlače"_s).empty());
+}
+
+TEST_F(ProblemTest, OneCauseIsAskedAboutOnce)
+{
+    TfrmMain &w = CreateWithFiles({"a.prn", "b.prn", "c.prn"});
+    printer.failEndDoc = true;
+    for (int i = 0; i < 4; ++i)
+        Tick();
+    EXPECT_EQ(printer.Count("EndDoc"), 3) << "every file was tried";
+    EXPECT_EQ(OpenBoxes(u"Chyba tlače"_s).size(), 1u);
+    EXPECT_EQ(w.Problems().size(), 1);
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(ProblemTest, PuttingTheFileAsideClaimsItAtTheNextTick)
+{
+    TfrmMain &w = CreateWithFiles({"a.prn"});
+    printer.failEndDoc = true;
+    Tick();
+    const std::vector<QMessageBox *> asked = OpenBoxes(u"Chyba tlače"_s);
+    ASSERT_EQ(asked.size(), 1u);
+    QAbstractButton *putAside = nullptr;
+    for (QAbstractButton *button : asked[0]->buttons()) {
+        if (button->text() == u"Odložiť do histórie"_s)
+            putAside = button;
+    }
+    ASSERT_NE(putAside, nullptr);
+    putAside->click();
+    Tick();
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("a.prn"))));
+    EXPECT_EQ(w.Queue().RowCount(), 1) << "still queued";
+    EXPECT_EQ(printer.Count("EndDoc"), 1) << "printed again";
+}
+
+TEST_F(ProblemTest, ARefusedFileIsReportedOnceWithoutAModalBox)
+{
+    WriteOldFile(Path("tool.prn"),
+                 std::string("MZ\0\0\x90\0\x03\0\0\0", 10) + std::string(600, '\0'));
+    TfrmMain &w = CreateWithFiles({"a.prn"});
+    Tick();
+    Tick();
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(OpenBoxes(u"Velotyp"_s).size(), 1u);
+    ASSERT_EQ(w.Problems().size(), 1);
+    EXPECT_TRUE(w.Problems().first().contains(u"tool.prn"_s));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("a.prn")))) << "the other file waited";
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(Path("tool.prn"))));
+}
+
+// A new user could not tell which folders were watched, nor that one had
+// gone: the empty queue and the tray's hint now list them, absolute, and a
+// missing one is marked and reported until it is back.
+TEST_F(ProblemTest, TheWatchedFoldersShowAbsoluteAndAMissingOneIsMarked)
+{
+    const std::string gone = Path("gone");
+    TfrmMain &w = Create("[Path]\nPath1=" + Path("*.prn") + "\nPath2=" + gone
+                         + "/*.txt\n[System]\nTimer=0\n");
+    w.show();
+    Tick();
+    const QLabel *watched = w.findChild<QLabel *>(u"lblWatched"_s);
+    ASSERT_NE(watched, nullptr);
+    EXPECT_TRUE(watched->isVisible());
+    const QString prn = QString::fromStdString(Path("*.prn"));
+    const QString txt = QString::fromStdString(gone + "/*.txt");
+    EXPECT_TRUE(watched->text().contains(prn + u'\n')) << watched->text().toStdString();
+    EXPECT_TRUE(watched->text().contains(txt + u" (priečinok chýba)"_s))
+        << watched->text().toStdString();
+    const QString tip = w.icoTray->toolTip();
+    EXPECT_TRUE(tip.contains(u"Sleduje: "_s + prn)) << tip.toStdString();
+    EXPECT_TRUE(tip.contains(u"Tlačiareň: capture"_s)) << tip.toStdString();
+    ASSERT_EQ(w.Problems().size(), 1);
+    EXPECT_TRUE(w.Problems().first().contains(u"chýba"_s));
+
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(gone)));
+    Tick();
+    EXPECT_TRUE(w.Problems().isEmpty());
+    EXPECT_FALSE(watched->text().contains(u"chýba"_s));
+}
+
+TEST_F(ProblemTest, OneFolderWrittenTwoWaysIsOnePattern)
+{
+    WriteOldFile(Path("a.prn"), "text\n");
+    WriteOldFile(Path("b.prn"), "text\n");
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    TfrmMain &w = Create("[Path]\nPath1=" + Path("*.prn") + "\nPath2=" + Path(".//*.prn")
+                         + "\nPath3=*.prn\n[System]\nTimer=0\n");
+    w.SetPaused(PauseState::Paused);
+    Tick();
+    QDir::setCurrent(before);
+    EXPECT_EQ(w.Queue().RowCount(), 3) << "two files, each once";
+    EXPECT_EQ(w.Queue().Name(1).front(), '/');
+    const QLabel *watched = w.findChild<QLabel *>(u"lblWatched"_s);
+    ASSERT_NE(watched, nullptr);
+    EXPECT_EQ(watched->text().count(u'\n'), 1) << watched->text().toStdString();
+}
+
+// "Zmazať všetky súbory" asked nothing and held the window for as long as it
+// took: it now asks once with the count, and deletes a slice of rows at a
+// time while the window goes on answering.
+TEST_F(ProblemTest, DeletingAllFilesAsksOnceWithTheCountAndWorksInSlices)
+{
+    constexpr int kFiles = 450;
+    std::vector<std::string> names;
+    for (int i = 0; i < kFiles; ++i) {
+        names.push_back(Path(("f" + std::to_string(i) + ".prn").c_str()));
+        WriteOldFile(names.back(), "text\n");
+    }
+    TfrmMain &w = Create("[Path]\nPath1=" + Path("*.prn") + "\n[System]\nTimer=0\n");
+    w.SetPaused(PauseState::Paused);
+    Tick();
+    ASSERT_EQ(w.Queue().RowCount(), kFiles + 1);
+
+    messages.answers = {MsgAnswer::No};
+    w.pmniDeleteAllClick();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_TRUE(messages.shown[0].text.contains(u"(450)"_s))
+        << messages.shown[0].text.toStdString();
+    EXPECT_EQ(messages.shown[0].buttons, MsgButtons::YesNo);
+    EXPECT_EQ(w.Queue().RowCount(), kFiles + 1) << "deleted without a yes";
+
+    messages.answers = {MsgAnswer::Yes};
+    w.pmniDeleteAllClick();
+    EXPECT_EQ(messages.shown.size(), 2u);
+    EXPECT_GT(w.Queue().RowCount(), 1) << "all at once, the window waiting";
+    for (int turn = 0; turn < 100 && w.Queue().RowCount() > 1; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(w.Queue().RowCount(), 1);
+    EXPECT_EQ(messages.shown.size(), 2u) << "asked more than once";
+    for (const std::string &name : names)
+        ASSERT_FALSE(Exists(name)) << name;
 }
 
 TEST_F(MainWindowTest, StatusCaptionKeepsAmpersands)

@@ -556,25 +556,29 @@ def waiting_file_lets_the_next_print(d, window):
 
 
 def refused_job_names_its_cause(d):
-    """The print server refuses the job: the box asks whether to try again and
-    gives the server's reason on a line of its own; "Nie" (Esc) gives it up."""
+    """The print server refuses the job: a box beside the window gives the
+    server's reason in Slovak on a line of its own and asks last whether to try
+    again; "Odložiť do histórie" (Esc) gives the file up."""
     d.x("cupsreject", "-r", "zastavená údržbou", "capture")
     try:
         path = d.drop("refused.prn", two_page_file("odmietnutý"), 852)
         wait_until(lambda: "Chyba tlače" in d.dialogs(), 10, "the print-failure box")
-        text = d.text_containing("Chyba pri tlači súboru", 5, "the print-failure box's text")
+        # The status line names the cause too: the question is the box's alone.
+        text = d.text_containing("Zopakovať tlač?", 5, "the print-failure box's text")
         lines = text.split("\n")
         log(f"print-failure box: {lines!r}")
-        if len(lines) < 3 or not lines[-1].strip() or "refused.prn" not in lines[0]:
-            raise Failure(f"the print-failure box gives no cause on a line of its own: {lines!r}")
+        if len(lines) < 3 or "refused.prn" not in lines[0] or "neprijíma úlohy" not in lines[1]:
+            raise Failure(f"the print-failure box gives no Slovak cause on a line of its own: {lines!r}")
+        if "Zopakovať tlač?" not in lines[-1]:
+            raise Failure(f"the print-failure box does not end with its question: {lines!r}")
         d.x("xdotool", "key", "Escape")
         wait_until(lambda: not d.dialogs(), 5, "the print-failure box to close")
-        wait_until(lambda: not os.path.exists(path), 5, f"{path} to leave the queue after Nie")
+        wait_until(lambda: not os.path.exists(path), 5, f"{path} to be put aside")
     finally:
         d.x("cupsaccept", "capture")
     if d.jobs_titled(path):
         raise Failure("a job the server refused reached it after all")
-    log("the refused job's box named the cause; Nie gave the file up")
+    log("the refused job's box named the cause; Odložiť do histórie gave the file up")
 
 
 def history_prints_again(d, window, printed):

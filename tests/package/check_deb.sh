@@ -217,6 +217,17 @@ grep -qx 'ExecStart=/usr/bin/velotyp' /usr/lib/systemd/user/velotyp.service \
 if grep -q 'network-online' /usr/lib/systemd/user/velotyp.service; then
     fail "the user unit waits for network-online.target, which the user manager does not have"
 fi
+# As the user manager loads it: a runtime folder of its own stands in for the
+# user's session.
+if command -v systemd-analyze >/dev/null 2>&1; then
+    mkdir -m 0700 "$work/unit-runtime"
+    if unit_out=$(XDG_RUNTIME_DIR=$work/unit-runtime systemd-analyze verify --user \
+            /usr/lib/systemd/user/velotyp.service 2>&1); then
+        ok "systemd-analyze verifies the user unit"
+    else
+        fail "systemd-analyze rejects the user unit: $unit_out"
+    fi
+fi
 
 # Samples: "Tlač" in Kamenický, the code page of the default settings, once
 # with the own control characters and once as ESC/P (reset, bold on and off).

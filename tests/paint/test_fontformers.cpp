@@ -31,8 +31,7 @@ TEST_P(FontFormers, GiveTheSameCellsForTheSameFace)
     const auto qt = FormWithQt(c.font, c.pixelSize);
     const auto ft = FormWithFontconfig(c.font, c.pixelSize);
     ASSERT_TRUE(ft->face);
-    EXPECT_EQ(static_cast<const QtResolvedFont &>(*qt).raw.familyName().toStdString(),
-              ft->face->Family());
+    EXPECT_EQ(QtFaceOf(*qt).raw.familyName().toStdString(), ft->face->Family());
 
     EXPECT_EQ(qt->metrics, ft->metrics);
     EXPECT_EQ(qt->fixedPitch, ft->fixedPitch);

@@ -3,14 +3,14 @@
 // tolerance), Ghostscript and MuPDF; the writer's files pass qpdf's check and
 // give their text back as Unicode in every code page.
 
+#include "codepages/codepage.h"
 #include "engine/pixels.h"
 #include "engine/printdoc.h"
-#include "codepages/codepage.h"
 
 #include "codepages/cp852.h"
 #include "paint/paintercanvas.h"
-#include "pdfcanvasdevice.h"
 #include "pdf/pdfwriter.h"
+#include "pdfcanvasdevice.h"
 
 #include <gtest/gtest.h>
 
@@ -565,6 +565,34 @@ TEST_F(PdfWriterTest, DotsLandOnTheirPixelsOnTheSheetAndInABitmap)
         }
         EXPECT_EQ(got, expected);
     }
+}
+
+// Dots with an ink land in that colour; black stays black.
+TEST_F(PdfWriterTest, DotsWithAnInkLandInItsColour)
+{
+    if (!Have("pdftoppm"))
+        GTEST_SKIP() << "pdftoppm is not installed";
+    DotImage dots;
+    dots.width = 8;
+    dots.height = 1;
+    dots.bits = {0xff};
+    const QString pdf = Path(QStringLiteral("ink.pdf"));
+    PdfWriter writer(pdf, kDpi);
+    ASSERT_TRUE(writer.Begin());
+    writer.GetCanvas().DrawDots(QRect(100, 200, 80, 20), dots);
+    dots.ink = 0x009FE3; // cyan
+    writer.GetCanvas().DrawDots(QRect(100, 240, 80, 20), dots);
+    ASSERT_TRUE(writer.End());
+    // In colour, unlike Render.
+    RunTool(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-r"), QString::number(kDpi), QStringLiteral("-png"),
+             QStringLiteral("-singlefile"), pdf, pdf + QStringLiteral("-colour")});
+    const QImage page(pdf + QStringLiteral("-colour.png"));
+    ASSERT_FALSE(page.isNull());
+    EXPECT_EQ(page.pixelColor(140, 210).rgb() & 0xFFFFFF, 0x000000u);
+    const QColor cyan = page.pixelColor(140, 250);
+    EXPECT_LT(cyan.red(), 16);
+    EXPECT_GT(cyan.blue(), 200);
 }
 
 TEST_F(PdfWriterTest, EmptyDocumentIsOneBlankValidPage)

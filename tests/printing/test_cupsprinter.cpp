@@ -5,8 +5,10 @@
 
 #include "platform/canvas.h"
 #include "platform/platformerror.h"
-#include "printing/cupsprinter.h"
 #include "printing/dialog/dialogpagelayout.h"
+#include "printing/dialog/printersetup.h"
+#include "printing/printerchoicesfile.h"
+#include "printing/printerlist.h"
 #include "skipexit.h"
 
 #include <QCoreApplication>
@@ -31,7 +33,7 @@ constexpr char kSlovak852[] =
 const QString kSlovak = u"ľščťžýáíéúäňô ĽŠČŤŽ"_s;
 
 // Draws a document of the given lines, one sheet per line, and ends it.
-void PrintSheets(CupsPrinter &printer, const QString &title, const QList<std::string> &sheets)
+void PrintSheets(PrinterList &printer, const QString &title, const QList<std::string> &sheets)
 {
     printer.SetTitle(title);
     printer.BeginDoc();
@@ -88,7 +90,7 @@ protected:
 
 TEST_F(CupsPrinterTest, ListsTheQueuesThenPdfAndStartsOnTheDefault)
 {
-    CupsPrinter printer;
+    PrinterList printer;
     const QStringList printers = printer.Printers();
     ASSERT_GE(IndexOf(printers, u"capture"_s), 0);
     EXPECT_EQ(printers.last(), u"PDF"_s);
@@ -108,7 +110,7 @@ TEST_F(CupsPrinterTest, ListsTheQueuesThenPdfAndStartsOnTheDefault)
 
 TEST_F(CupsPrinterTest, RefreshReadsTheQueuesAnewAndTheSelectionFollowsItsName)
 {
-    CupsPrinter printer;
+    PrinterList printer;
     printer.SetPrinterIndex(IndexOf(printer.Printers(), u"capture"_s));
     // Sorted before "capture", it moves it one place down.
     ASSERT_TRUE(TestServer::AddCaptureQueue(u"aaa-new"_s, TestServer::Folder() + u"/jobs-new"_s));
@@ -127,7 +129,7 @@ TEST_F(CupsPrinterTest, RefreshReadsTheQueuesAnewAndTheSelectionFollowsItsName)
 
 TEST_F(CupsPrinterTest, AJobReachesCupsWithItsTitlePagesAndText)
 {
-    CupsPrinter printer;
+    PrinterList printer;
     const QString title = u"/tmp/tlač/LIST1.PRN"_s;
     // A4 is 842 points high in a PDF; a raw queue reports no margins, so it
     // prints from 1/6 inch (100 pixels at 600 dpi) on every side.
@@ -162,7 +164,7 @@ TEST_F(CupsPrinterTest, ATitleTooLongForCupsKeepsItsEnd)
         title += u"/priečinok%1"_s.arg(i);
     title += u"/LIST1.PRN"_s;
     ASSERT_GT(title.toUtf8().size(), 255);
-    CupsPrinter printer;
+    PrinterList printer;
     PrintSheets(printer, title, {"x"});
     const CapturedJob job = WaitForJob(TestServer::JobFolder(), printer.LastJobId());
     ASSERT_TRUE(job.found);
@@ -175,9 +177,9 @@ TEST_F(CupsPrinterTest, ATitleTooLongForCupsKeepsItsEnd)
 TEST_F(CupsPrinterTest, TheCanvasHasThePrintersResolutionAndPaper)
 {
     ASSERT_TRUE(AddDriverQueue(u"letter"_s));
-    CupsPrinter printer;
+    PrinterList printer;
     printer.SetPrinterIndex(IndexOf(printer.Printers(), u"letter"_s));
-    const CupsPrinter::Geometry geometry = printer.CurrentGeometry();
+    const PrinterGeometry geometry = printer.CurrentGeometry();
     EXPECT_EQ(geometry.dpi, 600);
     EXPECT_EQ(ToQPageLayout(geometry.layout).pageSize().id(), QPageSize::Letter);
     EXPECT_EQ(printer.PageHeight(), 6000);
@@ -194,16 +196,19 @@ struct Refusal {
     const char *name;
     // Prepares the refusal on the printer object, whose current printer is
     // "capture"; returns false when it could not.
-    bool (*prepare)(CupsPrinter &printer);
+    bool (*prepare)(PrinterList &printer);
     bool (*undo)();
+    // Part of the reason the message gives, in Slovak; empty: not checked.
+    const char *reason;
 };
 
 const Refusal kRefusals[] = {
     {"RejectingQueue",
-     [](CupsPrinter &) { return TestServer::Admin(u"cupsreject"_s, {u"capture"_s}); },
-     [] { return TestServer::Admin(u"cupsaccept"_s, {u"capture"_s}); }},
+     [](PrinterList &) { return TestServer::Admin(u"cupsreject"_s, {u"capture"_s}); },
+     [] { return TestServer::Admin(u"cupsaccept"_s, {u"capture"_s}); },
+     "tlačiareň neprijíma úlohy"},
     {"DeletedQueue",
-     [](CupsPrinter &printer) {
+     [](PrinterList &printer) {
          if (!TestServer::AddCaptureQueue(u"doomed"_s, TestServer::Folder() + u"/jobs-doomed"_s))
              return false;
          printer.Refresh();
@@ -214,22 +219,22 @@ const Refusal kRefusals[] = {
          // Gone from the list, the selection is kept but shows nowhere.
          return printer.PrinterIndex() == -1 && printer.PrinterName() == u"doomed"_s;
      },
-     [] { return true; }},
+     [] { return true; }, "neexistuje"},
     {"StoppedServer",
-     [](CupsPrinter &printer) {
+     [](PrinterList &printer) {
          if (!TestServer::Stop())
              return false;
          printer.Refresh();
          return printer.Printers() == QStringList{u"PDF"_s} && printer.PrinterIndex() == -1;
      },
-     [] { return TestServer::Start(); }},
+     [] { return TestServer::Start(); }, ""},
 };
 
 class RefusedJobTest : public CupsPrinterTest, public ::testing::WithParamInterface<Refusal> {};
 
 TEST_P(RefusedJobTest, EndDocRaisesWithTheServersReason)
 {
-    CupsPrinter printer;
+    PrinterList printer;
     ASSERT_EQ(printer.PrinterName(), u"capture"_s);
     ASSERT_TRUE(GetParam().prepare(printer));
     printer.SetTitle(u"refused"_s);
@@ -242,6 +247,8 @@ TEST_P(RefusedJobTest, EndDocRaisesWithTheServersReason)
     } catch (const PlatformError &e) {
         EXPECT_FALSE(QString::fromUtf8(e.what()).isEmpty());
         EXPECT_EQ(printer.LastError(), QString::fromUtf8(e.what()));
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QString::fromUtf8(GetParam().reason)))
+            << e.what();
     }
     EXPECT_FALSE(printer.Printing());
     EXPECT_EQ(printer.LastJobId(), 0);
@@ -261,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(Refusals, RefusedJobTest, ::testing::ValuesIn(kRefusals
 TEST_F(CupsPrinterTest, DefaultWaitsForAServerThatIsAway)
 {
     ASSERT_TRUE(TestServer::Stop());
-    CupsPrinter printer;
+    PrinterList printer;
     printer.SetPrinterIndex(-1);
     EXPECT_EQ(printer.Printers(), QStringList{u"PDF"_s});
     EXPECT_EQ(printer.PrinterIndex(), -1);
@@ -282,7 +289,7 @@ TEST_F(CupsPrinterTest, ThePdfPrinterSelectedDirectlyPrintsWhileTheServerIsAway)
     ASSERT_TRUE(TestServer::Stop());
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    CupsPrinter printer;
+    PrinterList printer;
     printer.SelectPdfPrinter();
     printer.SetPdfOutput(folder.filePath(u"out.pdf"_s));
     EXPECT_TRUE(printer.IsPdfPrinter());
@@ -298,7 +305,7 @@ TEST_F(CupsPrinterTest, ThePdfPrinterSelectedDirectlyPrintsWhileTheServerIsAway)
 
 TEST_F(CupsPrinterTest, AbortSendsNothingAndAnOpenDocumentRefusesChanges)
 {
-    CupsPrinter printer;
+    PrinterList printer;
     printer.SetTitle(u"aborted"_s);
     printer.BeginDoc();
     printer.GetCanvas().SetFont(kCourier12);
@@ -308,7 +315,7 @@ TEST_F(CupsPrinterTest, AbortSendsNothingAndAnOpenDocumentRefusesChanges)
     EXPECT_THROW(printer.SetPrinterIndex(0), PlatformError);
     QPrinter other(QPrinter::HighResolution);
     other.setPrinterName(u"capture"_s);
-    EXPECT_THROW(printer.ApplySetup(other), PlatformError);
+    EXPECT_THROW(PrinterSetup(printer).Apply(other), PlatformError);
     EXPECT_TRUE(printer.Printing());
     printer.Abort();
     EXPECT_FALSE(printer.Printing());
@@ -321,9 +328,10 @@ TEST_F(CupsPrinterTest, AbortSendsNothingAndAnOpenDocumentRefusesChanges)
 TEST_F(CupsPrinterTest, SetupOptionsTravelWithTheJobsOfTheirPrinterOnly)
 {
     ASSERT_TRUE(AddDriverQueue(u"duplex"_s));
-    CupsPrinter printer;
+    PrinterList printer;
     printer.SetPrinterIndex(IndexOf(printer.Printers(), u"duplex"_s));
-    QPrinter &setup = printer.SetupPrinter();
+    PrinterSetup dialog(printer);
+    QPrinter &setup = dialog.Edit();
     EXPECT_EQ(setup.printerName(), u"duplex"_s);
     setup.setCopyCount(2);
     setup.setDuplex(QPrinter::DuplexLongSide);
@@ -331,9 +339,9 @@ TEST_F(CupsPrinterTest, SetupOptionsTravelWithTheJobsOfTheirPrinterOnly)
     // Where the dialog keeps its further job options.
     setup.printEngine()->setProperty(QPrintEngine::PrintEnginePropertyKey(0xfe00),
                                      QStringList{u"MyOption"_s, u"Value"_s});
-    printer.ApplySetup(setup);
+    dialog.Apply(setup);
     EXPECT_EQ(printer.PrinterName(), u"duplex"_s);
-    EXPECT_EQ(printer.SetupPrinter().copyCount(), 2) << "the dialog shows what was applied";
+    EXPECT_EQ(dialog.Edit().copyCount(), 2) << "the dialog shows what was applied";
 
     PrintSheets(printer, u"with options"_s, {"x"});
     const CapturedJob job =
@@ -360,21 +368,73 @@ TEST_F(CupsPrinterTest, SetupOptionsTravelWithTheJobsOfTheirPrinterOnly)
     ASSERT_TRUE(AddDriverQueue(u"fleeting"_s));
     printer.Refresh();
     printer.SetPrinterIndex(IndexOf(printer.Printers(), u"fleeting"_s));
-    QPrinter &fleeting = printer.SetupPrinter();
+    QPrinter &fleeting = dialog.Edit();
     ASSERT_TRUE(TestServer::Admin(u"lpadmin"_s, {u"-x"_s, u"fleeting"_s}));
-    EXPECT_THROW(printer.ApplySetup(fleeting), PlatformError);
+    EXPECT_THROW(dialog.Apply(fleeting), PlatformError);
     ASSERT_TRUE(TestServer::Admin(u"lpadmin"_s, {u"-x"_s, u"duplex"_s}));
+}
+
+// "Vlastnosti" once kept its choices until the next start, and only for the
+// printer chosen last: each printer now keeps its own, stored beside the INI
+// file, and they reach the job after a restart.
+TEST_F(CupsPrinterTest, EachPrintersChoicesSurviveARestartAndReachTheJob)
+{
+    ASSERT_TRUE(AddDriverQueue(u"kept"_s));
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = PrinterChoicesPath(folder.filePath(u"velotyp.ini"_s));
+    const QString pdfOut = folder.filePath(u"out.pdf"_s);
+    {
+        PrinterList before;
+        before.SetPrinterIndex(IndexOf(before.Printers(), u"kept"_s));
+        PrinterSetup queueDialog(before);
+        QPrinter &queue = queueDialog.Edit();
+        queue.setCopyCount(2);
+        queue.setPageSize(QPageSize(QPageSize::A5));
+        queue.setPageOrientation(QPageLayout::Landscape);
+        queueDialog.Apply(queue);
+
+        before.SelectPdfPrinter();
+        PrinterSetup pdfDialog(before);
+        QPrinter &pdf = pdfDialog.Edit();
+        pdf.setOutputFormat(QPrinter::PdfFormat);
+        pdf.setPageSize(QPageSize(QPageSize::A5));
+        pdf.setPageOrientation(QPageLayout::Landscape);
+        pdfDialog.Apply(pdf);
+        QString error;
+        ASSERT_TRUE(WritePrinterChoices(file, before.AllChoices(), &error)) << error.toStdString();
+    }
+
+    PrinterList after;
+    after.SetAllChoices(ReadPrinterChoices(file));
+    after.SetPdfOutput(pdfOut);
+    after.SetPrinterIndex(IndexOf(after.Printers(), u"kept"_s));
+    PrintSheets(after, u"kept choices"_s, {"x"});
+    const CapturedJob job = WaitForJob(TestServer::Folder() + u"/jobs-kept"_s, after.LastJobId());
+    ASSERT_TRUE(job.found);
+    for (const QString &option : {u"copies=2"_s, u"media=A5"_s})
+        EXPECT_TRUE(job.options.contains(option))
+            << option.toStdString() << " in " << job.options.toStdString();
+    // The queue's filters turn a landscape page onto the upright sheet.
+    EXPECT_TRUE(PdfPageSize(job.pdf).contains(u"(A5)"_s)) << PdfPageSize(job.pdf).toStdString();
+
+    after.SelectPdfPrinter();
+    PrintSheets(after, u"kept pdf"_s, {"x"});
+    EXPECT_TRUE(PdfPageSize(pdfOut).startsWith(u"595 x 420"_s))
+        << PdfPageSize(pdfOut).toStdString();
+    ASSERT_TRUE(TestServer::Admin(u"lpadmin"_s, {u"-x"_s, u"kept"_s}));
 }
 
 TEST_F(CupsPrinterTest, ChoosingPdfOutputInTheDialogSelectsThePdfPrinter)
 {
     QTemporaryDir folder;
-    CupsPrinter printer;
+    PrinterList printer;
     printer.SetPdfOutput(folder.filePath(u"out.pdf"_s));
-    QPrinter &setup = printer.SetupPrinter();
+    PrinterSetup dialog(printer);
+    QPrinter &setup = dialog.Edit();
     setup.setOutputFormat(QPrinter::PdfFormat);
     setup.setPageOrientation(QPageLayout::Landscape);
-    printer.ApplySetup(setup);
+    dialog.Apply(setup);
     EXPECT_TRUE(printer.IsPdfPrinter());
     PrintSheets(printer, u"landscape"_s, {"x"});
     EXPECT_TRUE(PdfPageSize(folder.filePath(u"out.pdf"_s)).startsWith(u"842 x 595"_s))

@@ -5,8 +5,8 @@
 
 #include "platform/canvas.h"
 #include "platform/platformerror.h"
-#include "printing/cupsprinter.h"
 #include "printing/pdfoutputfile.h"
+#include "printing/printerlist.h"
 #include "settings/settings.h"
 #include "skipexit.h"
 
@@ -166,7 +166,7 @@ protected:
     }
 
     QTemporaryDir dir_;
-    CupsPrinter printer_{PdfFolder};
+    PrinterList printer_{PdfFolder};
 };
 
 TEST_F(PdfPrinterTest, WritesEachJobAsANewFileNamedAfterThePrintFile)

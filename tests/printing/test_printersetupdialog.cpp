@@ -2,9 +2,10 @@
 // on the printer the jobs go to, the built-in "PDF" included, and what the
 // user confirms there becomes the current printer.
 
-#include "printing/cupsprinter.h"
 #include "printing/dialog/dialogpagelayout.h"
+#include "printing/dialog/printersetup.h"
 #include "printing/dialog/printersetupdialog.h"
+#include "printing/printerlist.h"
 #include "printingsupport.h"
 #include "printto.h"
 #include "skipexit.h"
@@ -30,7 +31,7 @@ struct Seen {
 };
 
 // Runs the dialog; act sees it shown and closes it.
-bool RunDialog(CupsPrinter &printer, Seen *seen, const std::function<void(QPrintDialog &)> &act)
+bool RunDialog(PrinterList &printer, Seen *seen, const std::function<void(QPrintDialog &)> &act)
 {
     return RunPrinterSetupDialog(printer, nullptr, [&](QPrintDialog &dialog) {
         QTimer::singleShot(0, &dialog, [&] {
@@ -68,7 +69,7 @@ TEST_F(PrinterSetupDialogTest, OpensOnTheCurrentPrinterThePdfPrinterIncluded)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        CupsPrinter printer;
+        PrinterList printer;
         if (!c.current.isEmpty())
             printer.SetPrinterIndex(int(printer.Printers().indexOf(c.current)));
         Seen seen;
@@ -94,7 +95,7 @@ TEST_F(PrinterSetupDialogTest, ConfirmingAnotherEntryMakesItCurrent)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        CupsPrinter printer;
+        PrinterList printer;
         printer.SetPrinterIndex(int(printer.Printers().indexOf(c.from)));
         Seen seen;
         const bool confirmed = RunDialog(printer, &seen, [&](QPrintDialog &dialog) {
@@ -111,13 +112,14 @@ TEST_F(PrinterSetupDialogTest, ConfirmingAnotherEntryMakesItCurrent)
 
 TEST_F(PrinterSetupDialogTest, ThePdfPrintersPaperAndOrientationComeBackAsChosen)
 {
-    CupsPrinter printer;
+    PrinterList printer;
     printer.SetPrinterIndex(int(printer.Printers().indexOf(u"PDF"_s)));
-    QPrinter &setup = printer.SetupPrinter();
+    PrinterSetup chosen(printer);
+    QPrinter &setup = chosen.Edit();
     setup.setOutputFormat(QPrinter::PdfFormat);
     setup.setPageSize(QPageSize(QPageSize::A5));
     setup.setPageOrientation(QPageLayout::Landscape);
-    printer.ApplySetup(setup);
+    chosen.Apply(setup);
 
     Seen seen;
     bool propertiesEnabled = false;

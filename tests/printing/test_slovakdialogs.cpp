@@ -5,10 +5,11 @@
 #include "app/application.h"
 #include "app/slovaktexts.h"
 #include "platform/messages.h"
-#include "printing/cupsprinter.h"
 #include "printing/dialog/printersetupdialog.h"
+#include "printing/printerlist.h"
 #include "printingsupport.h"
 #include "setup/printsetup.h"
+#include "setup/setupdialogs.h"
 #include "skipexit.h"
 
 #include <QAbstractButton>
@@ -193,7 +194,7 @@ TEST_F(SlovakDialogsTest, PrinterDialogWithItsOptionsAndProperties)
 {
     ASSERT_TRUE(Loaded());
     for (const QString &current : {u"capture"_s, u"PDF"_s}) {
-        CupsPrinter printer;
+        PrinterList printer;
         printer.SetPrinterIndex(int(printer.Printers().indexOf(current)));
         ExpectSlovak(
             current == u"PDF"_s ? "PDF" : "queue", [&] { RunPrinterSetupDialog(printer, nullptr); },

@@ -480,6 +480,7 @@ TEST_F(VelotypPrintTest, ARejectingPrinterFailsWithTheServersReason)
     EXPECT_TRUE(
         result.err.contains(u"good.prn: tlač zlyhala: Tlačiareň „capture“ neprijala úlohu"_s))
         << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(u"tlačiareň neprijíma úlohy"_s)) << result.err.toStdString();
     EXPECT_TRUE(QFile::exists(Path(u"good.prn"_s)));
     EXPECT_TRUE(NewJobs().isEmpty());
 }

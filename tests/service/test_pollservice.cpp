@@ -160,12 +160,14 @@ TEST_F(PollServiceTest, LongScanAddsRowsInBatchesAndLetsTheWindowWork)
     EXPECT_EQ(rowsSeen.back(), expected.size());
 }
 
-TEST_F(PollServiceTest, FolderSpelledDifferentlyQueuesTheFileAgain)
+// Written two ways, a folder once queued each file twice, and printed it twice.
+TEST_F(PollServiceTest, FolderSpelledDifferentlyQueuesTheFileOnce)
 {
     WriteOldFile(dir / "a.prn", "x");
-    Patterns({dir / "*.prn", dir.Path() + "/./*.prn", dir / "*.PRN"});
+    Patterns(
+        {dir / "*.prn", dir.Path() + "/./*.prn", dir.Path() + "//sub/../*.prn", dir / "*.PRN"});
     Scan();
-    EXPECT_EQ(grid.Names(), (Names{dir / "a.prn", dir.Path() + "/./a.prn"}));
+    EXPECT_EQ(grid.Names(), (Names{dir / "a.prn"}));
 }
 
 TEST_F(PollServiceTest, SizeIsWholeKilobytes)
@@ -211,7 +213,8 @@ TEST_F(PollServiceTest, BareMaskUsesTheCurrentFolder)
     service.ScanAndPrint();
     std::filesystem::current_path(previous);
 
-    EXPECT_EQ(printer.Title(), u"here.prn"_s);
+    // Queued under its absolute name, as the window shows the folder.
+    EXPECT_EQ(printer.Title(), QString::fromStdString(dir / "here.prn"));
     EXPECT_EQ(printer.Sheets(), (std::vector<std::vector<std::string>>{{"text"}}));
     EXPECT_FALSE(Exists(dir / "here.prn"));
     EXPECT_EQ(grid.RowCount(), 1);
@@ -496,7 +499,8 @@ TEST_P(PollServiceFailed, AsksWhetherToTryAgain)
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text,
               u"Chyba pri tlači súboru \""_s + QString::fromStdString(dir / "a.prn")
-                  + u"\". \nZopakovať tlač?\nTlačový server úlohu neprijal."_s);
+                  + u"\".\nTlačový server úlohu neprijal.\n\nZopakovať tlač? Inak sa súbor"
+                    u" odloží do histórie: z priečinka zmizne a jeho kópia ostane v histórii."_s);
     EXPECT_EQ(boxes.shown[0].caption, u"Chyba tlače"_s);
     EXPECT_EQ(boxes.shown[0].buttons, MsgButtons::YesNo);
     EXPECT_EQ(boxes.shown[0].icon, MsgIcon::None);

@@ -149,6 +149,79 @@ TEST(PrintoutCheckTest, DriversEscpGraphicsPass)
     }
 }
 
+// ESC/P streams are judged by the bytes the reader takes as text: an
+// ESC/P2 stream it follows passes whatever its raster holds; a raster mode
+// it cannot follow would feed its data as text, sheets of garbage, and is
+// refused before any sheet.
+// Run-length coded 2-bit raster data as a driver sends it: a count byte (a
+// repeat of 2..129 or a literal run of 1..16), then the dot bytes.
+std::string CodedRaster(std::size_t size)
+{
+    static const char kDots[] = {0x00, 0x55, char(0xaa), char(0xff), 0x05, 0x40, 0x10, 0x01};
+    std::string bytes;
+    uint32_t v = 777;
+    while (bytes.size() < size) {
+        v = v * 1103515245u + 12345u;
+        const unsigned r = v >> 16;
+        if (r & 1) {
+            bytes += char(0x80 | (r >> 1 & 0x7f));
+            bytes += kDots[r >> 8 & 7];
+        } else {
+            const unsigned n = r >> 1 & 15;
+            bytes += char(n);
+            for (unsigned i = 0; i <= n; ++i)
+                bytes += kDots[(r >> (i % 12)) & 7];
+        }
+    }
+    return bytes;
+}
+
+TEST(PrintoutCheckTest, EscpStreamsAreJudgedByWhatTheReaderTakesAsText)
+{
+    const std::string report = "\x1b@\x1b"
+                               "EFAKTURA\x1b"
+                               "F\r\n"
+                               + std::string(40, '-') + "\r\n";
+    std::string slovak;
+    for (int i = 0; i < 60; ++i)
+        slovak += "Odberate\xa7 \x9f\xa1"
+                  "slo \xe7\x9c"
+                  "ast\xa1"
+                  "e\r\n";
+    std::string frames;
+    for (int i = 0; i < 30; ++i)
+        frames += "\xda" + std::string(78, '\xc4') + "\xbf\r\n\xb3 Polo\xa7ka"
+                  + std::string(69, ' ') + "\xb3\r\n";
+    // Three bands of 16 rows of 64 bytes, sent plain.
+    const std::string band =
+        "\x1bi\x00\x00\x02\x40\x00\x10\x00"s + CodedRaster(1024).substr(0, 1024);
+    std::string image = "\x1b@\x1b*\x27\x40\x06" + std::string(4800, '\0') + "\r\n";
+    const struct {
+        const char *name;
+        std::string bytes;
+        bool printable;
+    } cases[] = {
+        {"a report", report, true},
+        {"Slovak text in Kamenicky", "\x1b@" + slovak, true},
+        {"a form of frames", "\x1b@" + frames, true},
+        {"a bit image is no text", image + report, true},
+        {"an ESC/P2 stream with its header, remote mode and raster",
+         "\x1b\x01@EJL 1284.4\n@EJL     \n\x1b@\x1b(R\x08\x00\x00REMOTE1SN\x03\x00\x00\x00\x00"
+         "\x1b\x00\x00\x00\x1b(G\x01\x00\x01"s
+             + band + "\r" + band + "\r" + band + "\x0c",
+         true},
+        {"a raster the reader does not know",
+         "\x1b@\x1b(G\x01\x00\x01\x1bi\x00\x02\x02\x40\x00\x10\x00" + CodedRaster(3000), false},
+        {"NUL-filled data taken as text",
+         "\x1b@\x1b"
+         "E" + std::string(1000, '\0')
+             + "ABC",
+         false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(JudgePrintout(c.bytes).printout, c.printable) << c.name;
+}
+
 TEST(PrintoutCheckTest, LinkIsFollowedOnlyToAFileOfItsOwnOwner)
 {
     TempDir dir("links");

@@ -5,6 +5,9 @@
 #include "paint/paintercanvas.h"
 #include "platform/messages.h"
 #include "settings/settings.h"
+#include "setup/previewsamples.h"
+#include "setup/setupdialogs.h"
+#include "setup/setupwidgets.h"
 #include "skipexit.h"
 
 #include <QApplication>
@@ -329,7 +332,10 @@ struct BadMarginCase {
 
 class BadMarginTest : public SetupTest, public ::testing::WithParamInterface<BadMarginCase> {};
 
-TEST_P(BadMarginTest, StopsStoringThereAndStillSaves)
+// A bad margin once showed its box and closed the dialog anyway, losing
+// what was typed after it: the dialog now stays open on the marked field,
+// and saves once it is put right.
+TEST_P(BadMarginTest, KeepsTheDialogOpenOnTheMarkedFieldUntilItIsRight)
 {
     const BadMarginCase &c = GetParam();
     Setting(Key::OffsetY).number = 5;
@@ -342,18 +348,32 @@ TEST_P(BadMarginTest, StopsStoringThereAndStillSaves)
         dialog.edOffsetX->setText(QString::fromUtf8(c.left));
         dialog.edInterval->setText(u"40"_s);
         dialog.btnSave->click();
+        EXPECT_TRUE(dialog.isVisible());
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].caption, u"Velotyp"_s);
+        EXPECT_EQ(messages.shown[0].text, QString::fromUtf8(c.shownText));
+        QLineEdit *bad = c.offsetY == 5 ? dialog.edOffsetY : dialog.edOffsetX;
+        EXPECT_TRUE(IsMarkedInvalid(bad));
+        EXPECT_EQ(Setting(Key::OffsetY).number, c.offsetY);
+        EXPECT_EQ(Setting(Key::OffsetX).number, c.offsetX);
+        EXPECT_EQ(dialog.edInterval->text(), u"40"_s) << "the other values stay typed";
+        EXPECT_TRUE(host.timers.empty());
+
+        QTest::keyClicks(bad, u"1,5"_s);
+        EXPECT_FALSE(IsMarkedInvalid(bad));
+        dialog.edOffsetY->setText(u"1,0"_s);
+        dialog.edOffsetX->setText(u"2,0"_s);
+        dialog.btnSave->click();
         EXPECT_FALSE(dialog.isVisible());
     });
 
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].caption, u"Velotyp"_s);
-    EXPECT_EQ(messages.shown[0].text, QString::fromUtf8(c.shownText));
+    EXPECT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(Setting(Key::Codepage).number, 852);
     EXPECT_EQ(Setting(Key::TrayIcon).number, 0);
-    EXPECT_EQ(Setting(Key::OffsetY).number, c.offsetY);
-    EXPECT_EQ(Setting(Key::OffsetX).number, c.offsetX);
-    EXPECT_EQ(Setting(Key::Timer).number, 5);
-    EXPECT_EQ(host.timers, std::vector<int>{5});
+    EXPECT_EQ(Setting(Key::OffsetY).number, 10);
+    EXPECT_EQ(Setting(Key::OffsetX).number, 20);
+    EXPECT_EQ(Setting(Key::Timer).number, 40);
+    EXPECT_EQ(host.timers, std::vector<int>{40});
     EXPECT_EQ(host.icons, std::vector<bool>{false});
     EXPECT_TRUE(ReadFile(IniFile()).contains("Codepage=852\n"));
 }

@@ -49,6 +49,11 @@ std::string Describe(const DrawOp &op)
             std::snprintf(h, sizeof h, "%02x", b);
             hex += h;
         }
+        if (op.dots.ink != 0) {
+            char ink[16];
+            std::snprintf(ink, sizeof ink, " ink %06x", unsigned(op.dots.ink));
+            hex += ink;
+        }
         return head + hex;
     }
     }
@@ -439,6 +444,10 @@ const Fixture kGraphics[] = {
      "\x1b.\x00\x05\x05\x01\x08\x00\xff\r\x1b(v\x02\x00\x01\x00"
      "\x1b.\x00\x05\x05\x01\x08\x00\xff"s,
      {"sheet", "D 0 0 9 2 9x2 ff80ff80", "D 0 2 9 2 9x2 ff80ff80"}},
+    {"ESC r passes in their ribbon colours",
+     "\x1br\x04\x1bK\x01\x00\xff\r\x1br\x01\x1bK\x01\x00\x0f\r\x1br\x00\x1bK\x01\x00\x01"s,
+     {"sheet", "D 0 0 12 96 1x8 8080808080808080 ink ffed00",
+      "D 0 0 12 96 1x8 0000000080808080 ink e4007c", "D 0 0 12 96 1x8 0000000000000080"}},
     {"unknown density skips its data",
      "\x1b*\x05\x02\x00\xff\xff"
      "A"s,
@@ -585,6 +594,9 @@ const Fixture kEscp2[] = {
      "\x1bi\x01"
      "A"s,
      {"sheet", "T 0 0 A 12"}},
+    {"ESC i colour planes in their inks",
+     "\x1b(G\x01\x00\x01\x1bi\x02\x00\x01\x01\x00\x01\x00\xff\r\x1bi\x11\x00\x01\x01\x00\x01\x00\xff"s,
+     {"sheet", "D 0 0 16 2 8x1 ff ink 009fe3", "D 0 0 16 2 8x1 ff ink f5a0c8"}},
     {"ESC @ leaves graphics mode",
      "\x1b(G\x01\x00\x01\x1b@\x1bi\x01"
      "A"s,
@@ -754,6 +766,16 @@ TEST(EscpTest, Escp2HeadersRemoteModeAndRasterImages)
     EXPECT_EQ(EscpTextNuls(kEscp2[2].bytes), 0u);
     EXPECT_EQ(EscpTextNuls("\x1b(G\x01\x00\x01\x1bi\x00\x00\x01\x04\x00\x01\x00\x00\x00\x00\x00"s),
               0u);
+}
+
+// Only text reaches the printout check's judge: not remote-mode parameters,
+// raster data or bit-image dots.
+TEST(EscpTest, TextBytesLeaveOutCommandsAndTheirData)
+{
+    std::string text;
+    EscpForEachTextByte(kEscp2[2].bytes + kEscp2[4].bytes + "\x1b*\x27\x01\x00\x00\x00\x00Z"s,
+                        [&text](uint8_t c) { text += char(c); });
+    EXPECT_EQ(text, "AZ");
 }
 
 TEST(EscpTest, OtherCommandsAreSkippedWithTheirParameters)
