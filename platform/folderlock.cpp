@@ -26,7 +26,11 @@ FolderLock LockClaimFolder(const std::string &claimFolder)
     if (::mkdir(claimFolder.c_str(), 0700) != 0 && errno != EEXIST)
         return lock;
     const std::string path = claimFolder + "/" + kFolderLockName;
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    // Another user's lock file in a folder of ours still locks: a lock needs
+    // no write access.
+    if (fd < 0 && errno == EACCES)
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
         // Another user's claim folder belongs to that user's instance.
         struct stat st {};
