@@ -9,6 +9,7 @@
 
 #include "platform/printresult.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <ctime>
 #include <string>
@@ -51,6 +52,9 @@ int DeleteFileAt(const std::string &path);
 bool HeldOpenForWritingAt(const std::string &path, bool *known);
 // The error code for a name that is taken (EEXIST).
 inline constexpr int kNameTaken = kErrnoBase + 17;
+// A file system mounted read-only (EROFS), and a full one (ENOSPC).
+inline constexpr int kReadOnlyFileSystem = kErrnoBase + EROFS;
+inline constexpr int kNoSpace = kErrnoBase + ENOSPC;
 // An error code of its own for RenameSameFile: the name now names another file.
 inline constexpr int kNotTheSameFile = kErrnoBase + 116; // ESTALE
 // Renames from to to, which must not exist (kNameTaken if it does;

@@ -9,6 +9,9 @@
 #include <string>
 #include <string_view>
 
+// The hidden folder beside queued files where claimed files are kept.
+inline constexpr char kClaimFolder[] = ".velotyp";
+
 // The name as shown.
 QString ShownName(std::string_view bytes);
 // The bytes of a name shown or typed.

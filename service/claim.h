@@ -8,12 +8,11 @@
 
 #include "platform/contentsum.h"
 #include "platform/files.h"
+#include "platform/names.h"
 
 #include <QByteArray>
 
 #include <string>
-
-inline constexpr char kClaimFolder[] = ".velotyp";
 
 // What a history record needs of a claimed file.
 struct ClaimRecord {

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <climits>
 #include <ctime>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -148,7 +149,9 @@ void PollService::ScanAndPrint()
 
     const int files = grid_.RowCount() - 1;
     const int change = grid_.RowCount() - rowsBefore;
-    host_.SetStatusCaption(TickCaption(files, change, outputText_, waitText_));
+    const QString caption = TickCaption(files, change, outputText_, waitText_);
+    // Which INI file is in use is said once, with the first tick.
+    host_.SetStatusCaption(std::exchange(iniNoteDue_, false) ? WithIniNote(caption) : caption);
     host_.SetWaitHint(waitText_);
 }
 
@@ -160,6 +163,11 @@ void PollService::ScanPattern(const std::string &pattern, const std::vector<std:
     const PathPattern parts = AbsolutePattern(pattern);
     if (!PatternRefusal(pattern).empty() || own_.IsOwnFolder(parts.folder))
         return;
+    if (!served_.MayPoll(parts.folder)) {
+        if (waitText_.isEmpty())
+            waitText_ = served_.WhyNot(parts.folder);
+        return;
+    }
     // New files wait in rows, already counted as queued, until the slice
     // ends; they join the grid before the window runs, so nothing it does
     // sees a file queued without its row.
@@ -421,7 +429,7 @@ void PollService::LeaveQueue(const std::string &name, const PrintedPart &printed
         // unchanged. The user hears of it once; a window's user may also find
         // printing paused, where nobody could lift the pause it stays on.
         if (!printedFiles_.Knows(name)) {
-            ShowPrintedNotDeletable(host_, name);
+            ShowPrintedNotDeletable(host_, name, claimed);
             if (Messages().Attended())
                 host_.SetPaused(PauseState::Paused);
         }

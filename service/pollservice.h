@@ -15,6 +15,7 @@
 #include "service/printoutcheck.h"
 #include "service/queuednames.h"
 #include "service/retrybackoff.h"
+#include "service/servedfolders.h"
 
 #include <QString>
 
@@ -132,6 +133,7 @@ private:
     PrintedFiles printedFiles_;
     RetryBackoff backoff_;
     FolderWatch watch_{[this] { EarlyTick(); }};
+    ServedFolders served_;
     // Patterns scanned whole since the watch began to see their folders; the
     // others are scanned whole at the next tick.
     std::unordered_set<std::string> scannedWhole_;
@@ -139,6 +141,7 @@ private:
     // have missed.
     double nextRescan_ = 0;
     bool earlyTickPending_ = false;
+    bool iniNoteDue_ = true;
     // The program's own files, looked up at every tick.
     OwnFiles own_;
     // Files that are no printouts, as they were when they left the queue:

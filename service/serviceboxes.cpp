@@ -1,5 +1,6 @@
 #include "service/serviceboxes.h"
 
+#include "platform/files.h"
 #include "platform/names.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -32,11 +33,26 @@ RetryAnswer AskRetryAfterFailure(ServiceHost &host, const std::string &name, con
                                      u" z priečinka zmizne a jeho kópia ostane v histórii."_s);
 }
 
-void ShowPrintedNotDeletable(ServiceHost &host, const std::string &name)
+QString UnclaimableCause(int error)
 {
-    host.ReportProblem(
-        NotDeletableKey(name),
-        u"Vytlačený súbor \""_s + ShownName(name)
-            + u"\" sa nepodarilo vymazať. \nPravdepodobne je len na čítanie. Vymažte ho ručne."_s,
-        u"Chyba pri odstraňovaní súboru"_s);
+    // A taken name can only be the hidden folder's: the claim moves on past
+    // taken names inside it.
+    if (error == kNameTaken)
+        return u"V priečinku je súbor s menom "_s + QString::fromLatin1(kClaimFolder)
+               + u", ktorý nie je priečinok; odstráňte ho alebo premenujte."_s;
+    if (error == kLocked)
+        return u"Na jeho presun chýba oprávnenie (práva priečinka alebo súboru)."_s;
+    if (error == kReadOnlyFileSystem)
+        return u"Súborový systém je pripojený len na čítanie."_s;
+    if (error == kNoSpace)
+        return u"Na disku nie je miesto."_s;
+    return u"Číslo chyby: "_s + QString::number(error) + u'.';
+}
+
+void ShowPrintedNotDeletable(ServiceHost &host, const std::string &name, int error)
+{
+    host.ReportProblem(NotDeletableKey(name),
+                       u"Vytlačený súbor \""_s + ShownName(name) + u"\" sa nepodarilo vymazať. \n"_s
+                           + UnclaimableCause(error) + u" Vymažte ho ručne."_s,
+                       u"Chyba pri odstraňovaní súboru"_s);
 }

@@ -15,8 +15,12 @@ void ShowNotAPrintout(ServiceHost &host, const std::string &name, const QString 
 // The file's job failed (cause on a line of its own when known): the cause is
 // reported, and the user asked whether to print it again or put it aside.
 RetryAnswer AskRetryAfterFailure(ServiceHost &host, const std::string &name, const QString &cause);
-// The file printed but could not be claimed: the user must delete it.
-void ShowPrintedNotDeletable(ServiceHost &host, const std::string &name);
+// Why a printed file could not be moved into the hidden folder, from the
+// error code of the claim, as a sentence the user can act on.
+QString UnclaimableCause(int error);
+// The file printed but could not be claimed (error: the claim's error code):
+// the user must delete it.
+void ShowPrintedNotDeletable(ServiceHost &host, const std::string &name, int error);
 // The keys of these causes, for ClearProblem once they are gone.
 QString NotAPrintoutKey(const std::string &name);
 QString PrintFailureKey();

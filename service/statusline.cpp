@@ -1,9 +1,13 @@
 #include "service/statusline.h"
 
+#include "platform/messages.h"
 #include "platform/names.h"
+#include "settings/settings.h"
 
 #include <QLocale>
 #include <QTime>
+
+#include <cstdio>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -41,4 +45,14 @@ QString TickCaption(int files, int change, const QString &output, const QString 
            + QString::number(change) + u" o "_s + TimeText() + u" hod."_s
            + (output.isEmpty() ? QString() : QString(u" – "_s + output))
            + (wait.isEmpty() ? QString() : QString(u" – "_s + wait));
+}
+
+QString WithIniNote(const QString &caption)
+{
+    const QString note = Settings().iniNote;
+    if (note.isEmpty())
+        return caption;
+    if (!Messages().Attended())
+        std::fprintf(stderr, "velotyp: %s\n", note.toLocal8Bit().constData());
+    return caption + u" – "_s + note;
 }

@@ -14,3 +14,6 @@ QString PrintingCaption(const std::string &name);
 // After a tick: the queued files, how many more or fewer than before it, the
 // time, and where the last printout went and why the queue waits, when known.
 QString TickCaption(int files, int change, const QString &output, const QString &wait);
+// The first tick's caption with the sentence on the INI file in use added,
+// which also goes to stderr when nobody watches the window.
+QString WithIniNote(const QString &caption);

@@ -47,6 +47,18 @@ bool IsSystemFolder(const QString &folder)
     return folder.startsWith(u"/lib"_s);
 }
 
+// The hidden folder where claimed files are kept, or a folder below it: its
+// files were printed already, and claiming them again would nest them deeper.
+bool IsInClaimFolder(const QString &folder)
+{
+    const QString claim = QString::fromLatin1(kClaimFolder);
+    const QList<QStringView> parts = QStringView(folder).split(u'/');
+    for (QStringView part : parts)
+        if (part == claim)
+            return true;
+    return false;
+}
+
 // "*", "*.*", "**" and the like take every name (as on Windows, "*.*" also
 // takes names without a dot).
 bool TakesEveryName(const std::string &mask)
@@ -71,7 +83,7 @@ std::string PatternRefusal(const std::string &pattern, const std::string &curren
     const std::string mask = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
     const QString current = ShownName(currentFolder);
     const QString folder = Resolved(folderPart.empty() ? u"."_s : ShownName(folderPart), current);
-    if (IsSystemFolder(folder))
+    if (IsSystemFolder(folder) || IsInClaimFolder(folder))
         return NameBytes(folder) + " je systémový priečinok";
     if (!home.empty() && TakesEveryName(mask) && folder == Resolved(ShownName(home), current))
         return "maska berie všetky súbory domovského priečinka";

@@ -143,6 +143,15 @@ bool FolderWritable(const std::string &folder)
     return !folder.empty() && AccessDenied(folder, Access::WriteAndEnter) == 0;
 }
 
+QString IniChoiceNote(const std::string &ini, const std::string &besideIni, bool besideExists)
+{
+    const QString used = u"Nastavenia zo súboru "_s + ShownName(ini);
+    if (ini == besideIni)
+        return used + u" (vedľa programu)."_s;
+    return used + u" (do priečinka programu nemôžete zapisovať"_s
+           + (besideExists ? u"; súbor "_s + ShownName(besideIni) + u" sa nepoužije)."_s : u")."_s);
+}
+
 void ChooseIniPath(const std::string &besideIni)
 {
     const std::size_t slash = besideIni.rfind('/');
@@ -153,6 +162,7 @@ void ChooseIniPath(const std::string &besideIni)
     const std::string ini = IniPathWhere(besideIni, FolderWritable(folder),
                                          {configHome ? configHome : "", home ? home : ""});
     Settings().iniPath = ini;
+    Settings().iniNote = IniChoiceNote(ini, besideIni, QFileInfo::exists(ShownName(besideIni)));
     Settings().defaultPdfFolder.clear();
     if (ini != besideIni) {
         const QString documents =

@@ -65,6 +65,9 @@ struct SettingsBlock {
     // The PDF printer's folder when the INI file names none; empty: beside the
     // INI file. Chosen with the INI path, so it goes with it.
     QString defaultPdfFolder;
+    // Which INI file is in use and why, said once at start-up; empty when the
+    // path was given and not chosen.
+    QString iniNote;
 };
 
 // The program's settings block, holding the built-in defaults until
@@ -100,6 +103,10 @@ bool FolderWritable(const std::string &folder);
 // the user's configuration folder the PDF printer writes by default into the
 // user's documents folder (XDG_DOCUMENTS_DIR) under "Velotyp".
 void ChooseIniPath(const std::string &besideIni);
+// The sentence ChooseIniPath leaves in iniNote: ini in use, chosen instead of
+// besideIni when they differ; besideExists: an INI file lies beside the
+// program, and is named as ignored.
+QString IniChoiceNote(const std::string &ini, const std::string &besideIni, bool besideExists);
 
 // Field n (from 0) of s split at sep; empty when there is no such field.
 std::string SplitToken(const std::string &s, int n, char sep);

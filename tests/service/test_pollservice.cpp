@@ -8,6 +8,7 @@
 #include "service/claimwatch.h"
 #include "service/history.h"
 #include "service/pollservice.h"
+#include "service/serviceboxes.h"
 #include "settings/settings.h"
 
 #include <gtest/gtest.h>
@@ -608,10 +609,15 @@ TEST_P(PollServiceUnclaimable, PrintedFileThatCannotBeClaimedIsNotPrintedAgain)
 
     service.ScanAndPrint();
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(
-        boxes.shown[0].text,
-        u"Vytlačený súbor \""_s + QString::fromStdString(dir / "a.prn")
-            + u"\" sa nepodarilo vymazať. \nPravdepodobne je len na čítanie. Vymažte ho ručne."_s);
+    // The immutable attribute refuses the move; a read-only mount is read-only.
+    const QString text = boxes.shown[0].text;
+    EXPECT_TRUE(text.startsWith(u"Vytlačený súbor \""_s + QString::fromStdString(dir / "a.prn")
+                                + u"\" sa nepodarilo vymazať. \n"_s))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(u"oprávnenie"_s) || text.contains(u"len na čítanie"_s))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(u"Pravdepodobne"_s)) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(u"Vymažte ho ručne."_s)) << text.toStdString();
     EXPECT_EQ(boxes.shown[0].caption, u"Chyba pri odstraňovaní súboru"_s);
     EXPECT_EQ(boxes.shown[0].buttons, MsgButtons::Ok);
     EXPECT_EQ(boxes.shown[0].icon, MsgIcon::None);
@@ -644,6 +650,59 @@ TEST_P(PollServiceUnclaimable, PrintedFileThatCannotBeClaimedIsNotPrintedAgain)
 INSTANTIATE_TEST_SUITE_P(Window, PollServiceUnclaimable, ::testing::Bool(), [](const auto &info) {
     return std::string(info.param ? "Desktop" : "Headless");
 });
+
+TEST_F(PollServiceTest, PlainFileNamedLikeTheHiddenFolderIsNamedAsTheCause)
+{
+    WriteFile(dir / ".velotyp", "not a folder\n");
+    WriteOldFile(dir / "a.prn", "text\n");
+    service.ScanAndPrint();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    const QString text = boxes.shown[0].text;
+    EXPECT_TRUE(text.contains(u"súbor s menom .velotyp, ktorý nie je priečinok"_s))
+        << text.toStdString();
+    EXPECT_TRUE(Exists(dir / "a.prn"));
+    EXPECT_EQ(ReadWholeFile(dir / ".velotyp"), "not a folder\n");
+}
+
+TEST(UnclaimableCauseTest, EachCauseGetsItsOwnSentence)
+{
+    struct Case {
+        const char *name;
+        int error;
+        const char16_t *words;
+    } cases[] = {
+        {"a file in the way", kNameTaken, u"nie je priečinok"},
+        {"no permission", kLocked, u"chýba oprávnenie"},
+        {"a read-only file system", kReadOnlyFileSystem, u"len na čítanie"},
+        {"a full disk", kNoSpace, u"nie je miesto"},
+        {"anything else", kErrnoBase + EIO, u"Číslo chyby: 1005."},
+    };
+    for (const Case &c : cases)
+        EXPECT_TRUE(UnclaimableCause(c.error).contains(QString::fromUtf16(c.words))) << c.name;
+}
+
+TEST_F(PollServiceTest, FirstTickSaysWhichIniFileIsInUseOnce)
+{
+    struct Case {
+        const char *name;
+        bool attended;
+        bool onStderr;
+    } cases[] = {{"with a window", true, false}, {"without one", false, true}};
+    for (const Case &c : cases) {
+        boxes.attended = c.attended;
+        Settings().iniNote = u"Nastavenia zo súboru /x/velotyp.ini (vedľa programu)."_s;
+        PollService fresh{host, grid, timer, printer, [this] { return now; }};
+        ::testing::internal::CaptureStderr();
+        fresh.ScanAndPrint();
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(host.Caption().endsWith(u" – "_s + Settings().iniNote)) << c.name;
+        EXPECT_EQ(said.find("/x/velotyp.ini") != std::string::npos, c.onStderr) << c.name;
+        ::testing::internal::CaptureStderr();
+        fresh.ScanAndPrint();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << c.name;
+        EXPECT_FALSE(host.Caption().contains(u"velotyp.ini"_s)) << c.name;
+    }
+}
 
 TEST_F(PollServiceTest, FileThatGrewWhilePrintingIsPrintedOnce)
 {

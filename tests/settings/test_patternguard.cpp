@@ -46,6 +46,14 @@ TEST(PatternGuardTest, SystemFoldersAndTheWholeHomeFolderAreRefused)
         {home + "/*", home, true},
         {"*.*", home, true},
         {home + "/./*", home, true},
+        // Claimed files were printed already.
+        {home + "/out/.velotyp/*.*", home, true},
+        {home + "/out/.velotyp/*", home, true},
+        {".velotyp/*.prn", home + "/out", true},
+        {home + "/out/.velotyp/.velotyp/*", home, true},
+        {"/", home, true},
+        {"/*", home, true},
+        {home + "/out/.velotyp-old/*.prn", home, false},
         // What printouts are written to stays allowed.
         {home + "/*.prn", home, false},
         {"*.prn", home, false},

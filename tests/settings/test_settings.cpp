@@ -1,3 +1,4 @@
+#include "platform/names.h"
 #include "settings/settings.h"
 
 #include "fakemessages.h"
@@ -382,6 +383,51 @@ TEST_F(SettingsTest, RefusedPatternFromTheFileIsIgnoredWithAMessage)
         << messages.shown[0].text.toStdString();
     EXPECT_TRUE(messages.shown[0].text.contains(u"systémový priečinok"_s));
     EXPECT_TRUE(messages.shown[1].text.contains(u"/usr/bin/*"_s));
+}
+
+TEST_F(SettingsTest, RootAndClaimFolderPatternsAreRefusedWithTheSystemFolderMessage)
+{
+    PutIni("[Path]\nPath1=/*.*\nPath2=" + dir + "/out/.velotyp/*.*\nPath3=" + dir
+           + "/out/.velotyp/*\n");
+    LoadSettings();
+    EXPECT_EQ(Setting(Path1).text, "*.prn");
+    EXPECT_EQ(Setting(Path2).text, "");
+    EXPECT_EQ(Setting(Path3).text, "");
+    ASSERT_EQ(messages.shown.size(), 3u);
+    for (const auto &shown : messages.shown)
+        EXPECT_TRUE(shown.text.contains(u"systémový priečinok"_s)) << shown.text.toStdString();
+}
+
+TEST(IniChoiceNoteTest, SaysWhichFileIsUsedAndNamesTheOneIgnored)
+{
+    struct Case {
+        const char *name;
+        std::string ini;
+        bool besideExists;
+        const char16_t *expected;
+    } cases[] = {
+        {"the file beside the program", "/opt/v/velotyp.ini", true,
+         u"Nastavenia zo súboru /opt/v/velotyp.ini (vedľa programu)."},
+        {"the user's file, none beside", "/home/u/.config/velotyp/velotyp.ini", false,
+         u"Nastavenia zo súboru /home/u/.config/velotyp/velotyp.ini (do priečinka programu "
+         u"nemôžete zapisovať)."},
+        {"the user's file, one beside ignored", "/home/u/.config/velotyp/velotyp.ini", true,
+         u"Nastavenia zo súboru /home/u/.config/velotyp/velotyp.ini (do priečinka programu "
+         u"nemôžete zapisovať; súbor /opt/v/velotyp.ini sa nepoužije)."},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(IniChoiceNote(c.ini, "/opt/v/velotyp.ini", c.besideExists),
+                  QString::fromUtf16(c.expected))
+            << c.name;
+}
+
+TEST(IniChoiceNoteTest, ChoosingTheIniPathLeavesTheNote)
+{
+    ResetSettings();
+    ChooseIniPath("/usr/lib/velotyp/velotyp.ini");
+    EXPECT_TRUE(Settings().iniNote.startsWith(u"Nastavenia zo súboru "_s));
+    EXPECT_TRUE(Settings().iniNote.contains(ShownName(Settings().iniPath)));
+    ResetSettings();
 }
 
 TEST_F(SettingsTest, SaveOfDefaultsWritesTheKnownFile)
