@@ -90,7 +90,8 @@ public:
         const Row &r = rows_[std::size_t(row)];
         const std::string &folder = folders_[r.folder];
         QByteArray bytes;
-        bytes.reserve(static_cast<qsizetype>(folder.size() + r.rest.size()));
+        bytes.reserve(static_cast<qsizetype>(folder.size())
+                      + static_cast<qsizetype>(r.rest.size()));
         bytes.append(folder.data(), static_cast<qsizetype>(folder.size()));
         bytes.append(r.rest.data(), static_cast<qsizetype>(r.rest.size()));
         return bytes;

@@ -47,7 +47,7 @@ std::string ReprintSource(const std::string &id)
         Complain(u"záznam %1 v histórii nie je"_s.arg(shown));
         return std::string();
     }
-    const std::string path = record.purged ? std::string() : record.ClaimedPath();
+    std::string path = record.purged ? std::string() : record.ClaimedPath();
     FileStatus st;
     // The link itself: a link in the hidden folder may lead anywhere; only its
     // own files print.

@@ -261,7 +261,7 @@ struct PdfCanvas::Page {
         // A stencil paints where a sample decodes to 0: set bits decode so.
         content += "/IM true/D[1 0]/I false ID ";
         content.append(reinterpret_cast<const char *>(image.bits.data()),
-                       qsizetype(stride * std::size_t(image.height)));
+                       qsizetype(stride) * qsizetype(image.height));
         content += "\nEI Q\n";
         Forget();
     }

@@ -274,6 +274,7 @@ bool PdfFontSet::WriteFace(PdfDocument &document, int index, Face &face)
 
     // Widths by new glyph number, which is the character identifier.
     std::vector<std::pair<quint32, quint32>> cids; // new, old
+    cids.reserve(glyphs.size());
     for (quint32 g : glyphs)
         cids.emplace_back(subset.Map(g), g);
     std::sort(cids.begin(), cids.end());

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -129,7 +130,7 @@ PrinterGeometry QueueGeometry(const QString &name)
         int down = 0;
         Cups().ippGetResolution(resolution, 0, &down, &units);
         if (units == IPP_RES_PER_CM)
-            down = int(down * 2.54 + 0.5);
+            down = int(std::lround(down * 2.54));
         if (down > 0)
             geometry.dpi = down;
     }

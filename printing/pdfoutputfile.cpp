@@ -125,7 +125,7 @@ QString PdfOutputFile::PublishBeside(const QString &fileName, QString *error)
     const QString extension = dot > 0 ? fileName.mid(dot) : QString();
     for (int n = 1; n <= kMaxSuffix; ++n) {
         const QString name = n == 1 ? fileName : u"%1-%2%3"_s.arg(stem).arg(n).arg(extension);
-        const QString path = QDir(folder_).filePath(name);
+        QString path = QDir(folder_).filePath(name);
         const std::string target = Bytes(path);
         // A hard link fails where the name exists, so nothing is replaced even
         // when another program takes the name at the same moment.

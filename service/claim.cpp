@@ -68,8 +68,11 @@ int ClaimFile(const std::string &queuedName, const FileIdentity *expected, Claim
         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")).toStdString();
     const std::string name = BaseName(queuedName);
     for (int n = 0; n < 10000; ++n) {
-        const std::string target =
-            folder + "/" + stamp + (n ? "-" + std::to_string(n) : "") + "-" + name;
+        std::string target = folder;
+        target.append("/").append(stamp);
+        if (n)
+            target.append("-").append(std::to_string(n));
+        target.append("-").append(name);
         const int result = RenameSameFile(queuedName, target, expected);
         if (result == kNameTaken)
             continue;

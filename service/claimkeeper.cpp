@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <ctime>
 
-ClaimKeeper::ClaimKeeper(HistoryRecorder &history, Clock clock, Seen seen)
+ClaimKeeper::ClaimKeeper(HistoryRecorder &history, const Clock &clock, Seen seen)
     : history_(history), clock_(SteadyUnlessGiven(clock)), seen_(std::move(seen)), watch_(clock)
 {
 }

@@ -26,7 +26,7 @@ public:
     // Whether the folder watch reports every change in a folder (spelled
     // ending in "/").
     using Seen = std::function<bool(const std::string &)>;
-    ClaimKeeper(HistoryRecorder &history, Clock clock, Seen seen = {});
+    ClaimKeeper(HistoryRecorder &history, const Clock &clock, Seen seen = {});
 
     // Claims a file after its job (or handed over with "Nie"): its bytes
     // [0, end) with checksum sum count as dealt with. With expected, only

@@ -83,7 +83,7 @@ struct ClearOnExit {
 } // namespace
 
 PollService::PollService(ServiceHost &host, QueueGrid &grid, TickTimer &timer, Printer &printer,
-                         Clock clock)
+                         const Clock &clock)
     : host_(host), grid_(grid), timer_(timer), printer_(printer), clock_(SteadyUnlessGiven(clock)),
       history_(printer),
       claims_(history_, clock, [this](const std::string &folder) { return watch_.Sees(folder); }),

@@ -34,7 +34,7 @@ class PollService {
 public:
     // clock times the waits after a failed job and the watch on claimed files.
     PollService(ServiceHost &host, QueueGrid &grid, TickTimer &timer, Printer &printer,
-                Clock clock = {});
+                const Clock &clock = {});
 
     // Stops the poll timer and, for a positive argument, starts it again with
     // the Timer setting.

@@ -44,7 +44,9 @@ void UnpackBits(std::string_view data, std::vector<uint8_t> &row)
 {
     RowWriter out{row};
     for (std::size_t i = 0; i < data.size() && out.at < kMostRowBytes;) {
-        const int n = static_cast<int8_t>(data[i++]);
+        // The count is a signed byte.
+        const int b = static_cast<unsigned char>(data[i++]);
+        const int n = b < 128 ? b : b - 256;
         if (n >= 0) {
             for (int k = 0; k <= n && i < data.size(); ++k)
                 out.Put(static_cast<uint8_t>(data[i++]));

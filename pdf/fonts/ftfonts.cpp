@@ -419,7 +419,9 @@ std::shared_ptr<const ResolvedFont> FormWithFontconfig(const Font &request, int 
         const FT_Fixed yScale = face->size->metrics.y_scale;
         long thickness = FT_MulFix(face->underline_thickness, yScale);
         const long center = -FT_MulFix(face->underline_position, yScale);
-        r->underlinePosition = qreal(center - thickness / 2) / 64;
+        // Half the thickness rounds down in 26.6 units, as Qt rounds it.
+        const long halfThickness = thickness / 2;
+        r->underlinePosition = qreal(center - halfThickness) / 64;
         thickness = std::max(thickness, 64L);
         r->lineThickness = qreal(thickness) / 64;
     }

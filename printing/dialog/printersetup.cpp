@@ -56,7 +56,7 @@ void PrinterSetup::Apply(const QPrinter &chosen)
         const int index = IndexOfPrinter(queues, wanted);
         if (index < 0)
             Fail(u"Tlačiareň %1 nie je v zozname tlačiarní."_s.arg(Quoted(wanted)));
-        const QString found = queues[index];
+        const QString &found = queues[index];
 
         QPrinter defaults(QPrinter::HighResolution);
         defaults.setPrinterName(found);
