@@ -83,7 +83,8 @@ install(CODE "
 # them too). CPack then moves the debug information into velotyp-dbgsym.
 set(strip_script ${gen}/strip-sections.cmake)
 file(WRITE ${strip_script} [=[
-file(GLOB_RECURSE programs "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/usr/bin/*")
+file(GLOB_RECURSE programs "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/usr/bin/*"
+  "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/usr/libexec/velotyp/*")
 foreach(program IN LISTS programs)
   execute_process(COMMAND objcopy --remove-section=.comment --remove-section=.note ${program}
     RESULT_VARIABLE failed)

@@ -134,8 +134,11 @@ if [[ $(dpkg-deb -f "$ddeb" Package) == velotyp-dbgsym ]] \
 else
     fail "velotyp-dbgsym: $(dpkg-deb -f "$ddeb" Package Depends | tr '\n' ' ')"
 fi
-for program in velotyp velotyp-print; do
-    binary=$unpacked/usr/bin/$program
+# The programs, and the helper velotyp-print starts for --png.
+programs=(usr/bin/velotyp usr/bin/velotyp-print usr/libexec/velotyp/velotyp-png)
+for path in "${programs[@]}"; do
+    program=${path##*/}
+    binary=$unpacked/$path
     id=$(readelf -n "$binary" | sed -n 's/.*Build ID: *//p')
     debug=$work/dbgsym/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug
     if [[ -n $id && -s $debug ]] && readelf -S "$debug" 2>/dev/null | grep -q '\.debug_info'; then
@@ -158,8 +161,9 @@ if command -v hardening-check >/dev/null 2>&1; then
     only=()
     DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS \
         | grep -q -- -fcf-protection || only=(--nocfprotection)
-    for program in velotyp velotyp-print; do
-        if report=$(hardening-check "${only[@]}" "$unpacked/usr/bin/$program" 2>&1); then
+    for path in "${programs[@]}"; do
+        program=${path##*/}
+        if report=$(hardening-check "${only[@]}" "$unpacked/$path" 2>&1); then
             ok "$program: PIE, stack protector, fortify, RELRO and BIND_NOW"
         else
             fail "hardening of $program:"
