@@ -15,7 +15,7 @@
 #include "pdf/pdfwriter.h"
 
 #include "countingdevice.h"
-#include "listingwords.h"
+#include "listingreport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,47 +28,6 @@
 namespace {
 
 constexpr int kDpi = 1200;
-constexpr int kLinesPerSheet = 66;
-constexpr int kLines = 3 * kLinesPerSheet;
-
-struct Piece {
-    int style; // 0 PICA, 1 condensed, 2 ELITE, 3 ELITE bold
-    std::string text;
-};
-
-// Kamenicky words, as in a listing.
-std::vector<std::vector<Piece>> MakeReport()
-{
-    ListingWords text(17);
-    std::vector<std::vector<Piece>> lines;
-    for (int i = 0; i < kLines; ++i)
-        lines.push_back(
-            {{0, text(40)}, {1, text(20)}, {2, text(4)}, {3, text(4)}, {2, text(4)}, {0, text(8)}});
-    return lines;
-}
-
-// The own codes: ETX toggles CONDENS, SOH ELITE, STX bold.
-std::vector<std::string> OwnLines(const std::vector<std::vector<Piece>> &report)
-{
-    static const char *const kSwitch[4][4] = {
-        {"", "\x03", "\x01", "\x01\x02"},
-        {"\x03", "", "\x03\x01", "\x03\x01\x02"},
-        {"\x01", "\x01\x03", "", "\x02"},
-        {"\x02\x01", "\x02\x01\x03", "\x02", ""},
-    };
-    std::vector<std::string> lines;
-    for (const auto &pieces : report) {
-        std::string line;
-        int style = 0;
-        for (const Piece &p : pieces) {
-            line += kSwitch[style][p.style] + p.text;
-            style = p.style;
-        }
-        line += kSwitch[style][0];
-        lines.push_back(line + "\r");
-    }
-    return lines;
-}
 
 // A PJL header, a reset, A4 with no top margin and 66 lines, then each
 // piece after its full font selection, as a driver writes it.
