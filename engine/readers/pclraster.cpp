@@ -252,6 +252,8 @@ void PclReader::FlushBand()
     bool ink = false;
     for (std::size_t j = 0; j < rows.size(); ++j) {
         const std::size_t n = std::min(stride, rows[j].size());
+        if (n == 0)
+            continue; // an empty row (a zero-length transfer) is white
         std::memcpy(image.bits.data() + j * stride, rows[j].data(), n);
         if (width % 8 != 0 && n == stride)
             image.bits[j * stride + stride - 1] &= uint8_t(0xFF00 >> (width % 8));
