@@ -44,6 +44,9 @@ public:
     // The file the last document was written to, for a printer that writes
     // files; empty for one that prints on paper.
     virtual QString LastPdfFile() const { return {}; }
+    // The print server's id of the job the last EndDoc handed over; 0 for a
+    // printer without a server.
+    virtual int LastJobId() const { return 0; }
 
     // The sheet's canvas; valid between BeginDoc and EndDoc/Abort. Its
     // PixelsPerInch() is the printer's vertical resolution.

@@ -88,7 +88,7 @@ public:
     PrinterGeometry Geometry();
 
     // The CUPS job id of the job the last EndDoc handed over.
-    int LastJobId() const { return lastJobId_; }
+    int LastJobId() const override { return lastJobId_; }
 
 private:
     struct Queue {

@@ -85,7 +85,7 @@ public:
     void SetPdfOutput(const QString &fileName);
 
     // What the last EndDoc produced: the CUPS job id (0 for "PDF").
-    int LastJobId() const { return lastJobId_; }
+    int LastJobId() const override { return lastJobId_; }
     // The message of the last failure raised, kept for a caller that only
     // learns that the job failed.
     QString LastError() const { return lastError_; }

@@ -6,6 +6,8 @@
 #include "service/claim.h"
 #include "service/history.h"
 
+#include <string>
+
 class Printer;
 
 class HistoryRecorder {
@@ -14,6 +16,10 @@ public:
 
     // pages: the sheets its job printed (0 for a file handed over or deleted).
     void Record(const ClaimRecord &claim, HistoryResult why, unsigned pages);
+    // The same for a job of an earlier run, with the printer and PDF file its
+    // record named.
+    void RecordAs(const ClaimRecord &claim, HistoryResult why, unsigned pages,
+                  const std::string &printer, const std::string &pdfPath);
 
 private:
     Printer &printer_;

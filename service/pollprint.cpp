@@ -45,6 +45,12 @@ struct ClearOnExit {
     ~ClearOnExit() { text.clear(); }
 };
 
+// Drops the record of the job in flight on every way out of a scope.
+struct FinishJobOnExit {
+    JournalPrinter &journal;
+    ~FinishJobOnExit() { journal.Finish(); }
+};
+
 } // namespace
 
 // A file that cannot be opened yet keeps its row and its place; the first one
@@ -99,6 +105,9 @@ void PollService::PrintHead(int row)
     const std::string name = grid_.Name(row);
     printing_ = name;
     ClearOnExit forget{printing_};
+    // The job's record goes once its file is claimed and recorded, or when it
+    // was never handed over, on every way out.
+    FinishJobOnExit finish{journal_};
 
     int result = kLocked;
     HistoryResult why = claims_.HasComeBack(name) ? HistoryResult::Changed : HistoryResult::Printed;
@@ -116,7 +125,8 @@ void PollService::PrintHead(int row)
         QString pageFormat = caption;
         pageFormat.replace(u'%', u"%%"_s);
         pageFormat += u", strana %i..."_s;
-        result = PrintFile(host_, printer_, name, pageFormat, &printed);
+        journal_.Arm(name, why, &printed);
+        result = PrintFile(host_, journal_, name, pageFormat, &printed);
     }
 
     if (result == kTooManySheets) {

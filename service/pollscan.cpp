@@ -36,6 +36,7 @@ void PollService::ScanPattern(const std::string &pattern, const std::vector<std:
             waitText_ = served_.WhyNot(parts.folder);
         return;
     }
+    FinishOpenJob(parts.folder);
     // New files wait in rows, already counted as queued, until the slice
     // ends; they join the grid before the window runs, so nothing it does
     // sees a file queued without its row.
@@ -130,4 +131,23 @@ void PollService::RejectNotPrintout(int row, const QString &why)
         notPrintouts_[name] = identity;
     RemoveRow(row);
     ShowNotAPrintout(host_, name, why);
+}
+
+void PollService::FinishOpenJob(const std::string &folder)
+{
+    if (!openJobsFinished_.insert(folder).second)
+        return;
+    JobIntent unclaimed;
+    if (claims_.FinishOpenJob(folder, &unclaimed) == 0)
+        return;
+    // Printed but not claimable: it stays out of the queue while unchanged,
+    // as it would have had the run gone on.
+    PrintedPart printed;
+    printed.opened = unclaimed.opened;
+    printed.end = unclaimed.end;
+    printed.sum = unclaimed.sum;
+    FileIdentity now;
+    if (IdentityOf(unclaimed.queuedName, &now) && now.size == unclaimed.end)
+        printed.opened = now;
+    printedFiles_.Remember(unclaimed.queuedName, printed);
 }
