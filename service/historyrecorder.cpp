@@ -9,14 +9,14 @@
 void HistoryRecorder::Record(const ClaimRecord &claim, HistoryResult why, unsigned pages)
 {
     if (why == HistoryResult::Deleted)
-        RecordAs(claim, why, pages, std::string(), std::string());
+        RecordAs(claim, why, pages, std::string(), std::string(), 0);
     else
         RecordAs(claim, why, pages, printer_.PrinterName().toStdString(),
-                 NameBytes(printer_.LastPdfFile()));
+                 NameBytes(printer_.LastPdfFile()), printer_.LastJobId());
 }
 
 void HistoryRecorder::RecordAs(const ClaimRecord &claim, HistoryResult why, unsigned pages,
-                               const std::string &printer, const std::string &pdfPath)
+                               const std::string &printer, const std::string &pdfPath, int jobId)
 {
     const std::size_t slash = claim.claimedPath.rfind('/');
     if (slash == std::string::npos)
@@ -33,6 +33,12 @@ void HistoryRecorder::RecordAs(const ClaimRecord &claim, HistoryResult why, unsi
     }
     if (why == HistoryResult::Discarded)
         record.pdfPath.clear();
+    if ((why == HistoryResult::Printed || why == HistoryResult::Changed) && jobId > 0) {
+        record.jobId = jobId;
+        record.jobState = JobState::Sent;
+    }
     // A log that cannot be written costs the record, never the printout.
     AppendHistory(claim.claimedPath.substr(0, slash), &record);
+    if (record.jobState == JobState::Sent && onSent)
+        onSent(record);
 }

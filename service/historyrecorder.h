@@ -6,6 +6,7 @@
 #include "service/claim.h"
 #include "service/history.h"
 
+#include <functional>
 #include <string>
 
 class Printer;
@@ -19,7 +20,10 @@ public:
     // The same for a job of an earlier run, with the printer and PDF file its
     // record named.
     void RecordAs(const ClaimRecord &claim, HistoryResult why, unsigned pages,
-                  const std::string &printer, const std::string &pdfPath);
+                  const std::string &printer, const std::string &pdfPath, int jobId);
+
+    // Runs with each record written whose job a print server has yet to print.
+    std::function<void(const HistoryRecord &)> onSent;
 
 private:
     Printer &printer_;

@@ -92,7 +92,7 @@ bool ParseJobIntent(const std::string &text, JobIntent *intent)
             j.pages = unsigned(n);
         else if (key == "result")
             j.why = value == HistoryResultWord(HistoryResult::Changed) ? HistoryResult::Changed
-                                                                        : HistoryResult::Printed;
+                                                                       : HistoryResult::Printed;
         else if (key == "printer")
             j.printer = value;
         else if (key == "accepted")

@@ -65,7 +65,7 @@ int ClaimKeeper::FinishOpenJob(const std::string &patternFolder, JobIntent *uncl
             result = ClaimFile(job.queuedName, &job.opened, &claim);
             if (result == 0) {
                 Watch(claim, job.end, job.sum);
-                history_.RecordAs(claim, job.why, job.pages, job.printer, job.pdfPath);
+                history_.RecordAs(claim, job.why, job.pages, job.printer, job.pdfPath, job.jobId);
             } else if (result != kNotTheSameFile && result != kMissing) {
                 *unclaimed = job;
             } else {
@@ -79,7 +79,7 @@ int ClaimKeeper::FinishOpenJob(const std::string &patternFolder, JobIntent *uncl
             claim.claimedPath = claimed;
             DescribeClaimed(&claim);
             Watch(claim, job.end, job.sum);
-            history_.RecordAs(claim, job.why, job.pages, job.printer, job.pdfPath);
+            history_.RecordAs(claim, job.why, job.pages, job.printer, job.pdfPath, job.jobId);
         }
     }
     DropJobIntent(hidden);

@@ -45,8 +45,9 @@ PollService::PollService(ServiceHost &host, QueueGrid &grid, TickTimer &timer, P
     : host_(host), grid_(grid), timer_(timer), printer_(printer), clock_(SteadyUnlessGiven(clock)),
       history_(printer),
       claims_(history_, clock, [this](const std::string &folder) { return watch_.Sees(folder); }),
-      backoff_(clock)
+      follower_(printer, clock), backoff_(clock)
 {
+    history_.onSent = [this](const HistoryRecord &record) { follower_.Sent(record); };
 }
 
 void PollService::StartPollTimer(int seconds)
@@ -95,6 +96,7 @@ void PollService::ScanAndPrint()
             arrivals.push_back(std::move(path));
     }
     LookAfterClaims(rescan);
+    FollowJobs();
 
     for (int i = 0; i < kPathCount; ++i) {
         const std::string pattern = Setting(SettingId(Key::Path1 + i)).text;

@@ -11,6 +11,7 @@
 #include "service/claimkeeper.h"
 #include "service/history.h"
 #include "service/historyrecorder.h"
+#include "service/jobfollower.h"
 #include "service/journalprinter.h"
 #include "service/printedfiles.h"
 #include "service/printoutcheck.h"
@@ -116,6 +117,9 @@ private:
     // Finishes, once per folder, the job an earlier run left in flight there,
     // before the folder is scanned.
     void FinishOpenJob(const std::string &folder);
+    // Asks the print server how the jobs it accepted ended: a failed one is
+    // reported and its kept printout queued again, once.
+    void FollowJobs();
     bool MatchesAPattern(const std::string &full) const;
     std::vector<std::string> PatternFolders() const;
     // A change seen in a watched folder: a tick soon, at most one per
@@ -145,6 +149,10 @@ private:
     std::string printing_;
     HistoryRecorder history_;
     ClaimKeeper claims_;
+    JobFollower follower_;
+    // Copies queued again after their job failed: they are not queued again
+    // when theirs fails too.
+    std::unordered_set<std::string> requeued_;
     PrintedFiles printedFiles_;
     RetryBackoff backoff_;
     FolderWatch watch_{[this] { EarlyTick(); }};

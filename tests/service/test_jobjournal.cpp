@@ -6,10 +6,10 @@
 #include "servicefakes.h"
 
 #include "platform/leftovers.h"
+#include "printing/pdfprinter.h"
 #include "service/historylog.h"
 #include "service/jobjournal.h"
 #include "service/pollservice.h"
-#include "printing/pdfprinter.h"
 #include "settings/settings.h"
 
 #include <gtest/gtest.h>
