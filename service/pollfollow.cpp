@@ -16,11 +16,9 @@ void PollService::FollowJobs()
         const QString shown = ShownName(r.queuedName);
         const QString key = u"job:"_s + QString::number(r.jobId);
         if (r.jobState == JobState::Canceled) {
-            host_.ReportProblem(key,
-                                u"Tlačová úloha %1 súboru \"%2\" bola zrušená."_s
-                                    .arg(r.jobId)
-                                    .arg(shown),
-                                QString());
+            host_.ReportProblem(
+                key, u"Tlačová úloha %1 súboru \"%2\" bola zrušená."_s.arg(r.jobId).arg(shown),
+                QString());
             continue;
         }
         QString text = u"Tlačiareň %1 nevytlačila súbor \"%2\" (úloha %3)."_s
