@@ -296,8 +296,18 @@ int PrintFile(ServiceHost &host, Printer &printer, const std::string &fileName,
         // when it is not; it is tried again instead, once it has settled.
         if (result == kPrinted && ChangedSinceOpen(doc))
             result = kChangedWhilePrinting;
-        if (result == kPrinted)
+        if (result == kPrinted) {
+            // What is handed over is known before the printer sees it, so
+            // that it can be recorded first.
+            if (part) {
+                part->opened = doc.opened;
+                part->start = start;
+                part->end = doc.readSum.Bytes();
+                part->sum = doc.readSum.Value();
+                part->pages = pages;
+            }
             printer.EndDoc();
+        }
     } catch (const std::exception &e) {
         result = kPrintFailed;
         failure = QString::fromUtf8(e.what());
