@@ -4,6 +4,7 @@
 // poll timer. It is the service host and the tick timer of the print service,
 // and holds the queue grid over its file table.
 
+#include "app/abouttext.h"
 #include "app/problemboard.h"
 #include "app/queuetable.h"
 #include "platform/timer.h"
@@ -187,6 +188,3 @@ private:
     QueueTable queue_;
     PollService service_;
 };
-
-// The about line, restored from its scrambled form.
-QString AboutText();
