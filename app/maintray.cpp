@@ -26,9 +26,17 @@ void TfrmMain::pmniRestoreClick() { RestoreFromTray(); }
 
 void TfrmMain::pmniCloseClick() { close(); }
 
+void TfrmMain::pmniTraySetupClick()
+{
+    RestoreFromTray();
+    btnSetupClick();
+}
+
 void TfrmMain::icoTrayActivated(int reason)
 {
-    if (reason == QSystemTrayIcon::DoubleClick)
+    // Trays that speak over the session bus send a single activation and
+    // never a double click; an embedded icon sends both for a double click.
+    if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
         RestoreFromTray();
 }
 

@@ -140,12 +140,17 @@ QTableView &TfrmMain::CreateControls()
     problems_ = std::make_unique<ProblemBoard>(
         *this, *icoTray, [this] { ShowProblems(); }, [this] { Soon(0); });
 
-    // Attached to the icon in name only: no mouse action opens it.
     pmnuTray = new QMenu(this);
     pmnuTray->setObjectName(u"pmnuTray"_s);
     pmniRestore = pmnuTray->addAction(u"Zobraziť Velotyp"_s);
     pmniPause = pmnuTray->addAction(u"Pozastaviť"_s);
+    pmniTrayHistory = pmnuTray->addAction(u"História…"_s);
+    pmniTraySetup = pmnuTray->addAction(u"Nastavenia…"_s);
+    pmnuTray->addSeparator();
     pmniClose = pmnuTray->addAction(u"Ukončiť"_s);
+    // The right button opens it on every kind of tray: an embedded icon pops
+    // it up itself, a tray that speaks over the session bus is handed it.
+    icoTray->setContextMenu(pmnuTray);
 
     pmnuFile = new QMenu(this);
     pmnuFile->setObjectName(u"pmnuFile"_s);
@@ -193,6 +198,9 @@ QTableView &TfrmMain::CreateControls()
     connect(pmniPause, &QAction::triggered, this, [this] { btnPauseClick(); });
     connect(pmniRestore, &QAction::triggered, this, [this] { pmniRestoreClick(); });
     connect(pmniClose, &QAction::triggered, this, [this] { pmniCloseClick(); });
+    connect(pmniTrayHistory, &QAction::triggered, this, [this] { ShowHistory(); });
+    connect(pmniTraySetup, &QAction::triggered, this,
+            [this] { Guarded([this] { pmniTraySetupClick(); }); });
 
     connect(pmniDelete, &QAction::triggered, this,
             [this] { Guarded([this] { pmniDeleteClick(); }); });

@@ -110,6 +110,9 @@ public:
     void btnPauseClick();
     void pmniRestoreClick();
     void pmniCloseClick();
+    // "Nastavenia…" from the tray: the dialog is modal over the window, so
+    // the window comes back first.
+    void pmniTraySetupClick();
     void TimerSysTrayTimer();
     bool tblFilesKeyDown(int key, Qt::KeyboardModifiers modifiers);
     void pmniDeleteClick();
@@ -118,7 +121,8 @@ public:
     bool ShowPreview();
     void pmniDeleteAllClick();
     void tblFilesContextPopup(const QPoint &pos);
-    // reason: a QSystemTrayIcon::ActivationReason.
+    // reason: a QSystemTrayIcon::ActivationReason. A click of the left
+    // button or a double click restores; the right button opens the menu.
     void icoTrayActivated(int reason);
     // "História…": the window of past printouts, one at a time (Ctrl+H).
     void ShowHistory();
@@ -140,6 +144,8 @@ public:
     QAction *pmniRestore = nullptr;
     QAction *pmniPause = nullptr;
     QAction *pmniClose = nullptr;
+    QAction *pmniTrayHistory = nullptr;
+    QAction *pmniTraySetup = nullptr;
     QMenu *pmnuFile = nullptr;
     QAction *pmniDelete = nullptr;
     QAction *pmniDeleteAll = nullptr;
