@@ -2,7 +2,9 @@
 
 #include "app/previewwindow.h"
 #include "platform/filestatus.h"
+#include "platform/messages.h"
 #include "platform/names.h"
+#include "platform/printer.h"
 #include "settings/settings.h"
 
 #include <QDateTime>
@@ -288,6 +290,22 @@ void TfrmHistory::btnReprintClick()
     const HistoryRecord *r = Current();
     if (!r)
         return;
+    // The printer it was printed on, while it is installed; else the current
+    // one, once the user agrees.
+    QString printer = QString::fromStdString(r->printer);
+    if (!printers_.installed || !printers_.printOn)
+        printer.clear();
+    if (!printer.isEmpty() && IndexOfPrinter(printers_.installed(), printer) < 0) {
+        const MsgAnswer answer = Messages().Show(
+            u"Tlačiareň \"%1\", na ktorej sa súbor tlačil, už nie je nainštalovaná.\n"
+            "Vytlačiť ho znova na tlačiarni, ktorá je vybraná teraz?"_s.arg(printer),
+            u"Velotyp"_s, MsgButtons::YesNo, MsgIcon::None);
+        if (answer != MsgAnswer::Yes) {
+            lblStatus->setText(u"Súbor sa znova netlačí."_s);
+            return;
+        }
+        printer.clear();
+    }
     std::string copy;
     if (CopyBackForReprint(*r, &copy) != 0) {
         lblStatus->setText(
@@ -295,7 +313,13 @@ void TfrmHistory::btnReprintClick()
                 .arg(ShownName(r->queuedName)));
         return;
     }
-    lblStatus->setText(u"Súbor je znova vo fronte ako \"%1\"."_s.arg(ShownName(copy)));
+    if (printer.isEmpty()) {
+        lblStatus->setText(u"Súbor je znova vo fronte ako \"%1\"."_s.arg(ShownName(copy)));
+        return;
+    }
+    printers_.printOn(copy, printer);
+    lblStatus->setText(u"Súbor je znova vo fronte ako \"%1\" pre tlačiareň \"%2\"."_s.arg(
+        ShownName(copy), printer));
 }
 
 void TfrmHistory::btnOpenFolderClick()

@@ -6,6 +6,7 @@
 #include "app/historywindow.h"
 #include "app/previewwindow.h"
 #include "platform/messages.h"
+#include "platform/printer.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -83,6 +84,10 @@ void TfrmMain::ShowHistory()
     if (!frmHistory_) {
         frmHistory_ = new TfrmHistory(this);
         frmHistory_->setAttribute(Qt::WA_DeleteOnClose);
+        frmHistory_->SetReprintPrinters({[this] { return printer_.Printers(); },
+                                         [this](const std::string &copy, const QString &printer) {
+                                             service_.PrintOn(copy, printer);
+                                         }});
     } else {
         frmHistory_->Reload();
     }

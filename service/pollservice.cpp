@@ -316,6 +316,8 @@ void PollService::PrintHead(int row)
     const std::string name = grid_.Name(row);
     printing_ = name;
     ClearOnExit forget{printing_};
+    // Up to the history record, which names the printer the job went to.
+    const ScopedPrinter recordedPrinter(printer_, recorded_.For(name));
 
     int result = kLocked;
     HistoryResult why = claims_.HasComeBack(name) ? HistoryResult::Changed : HistoryResult::Printed;

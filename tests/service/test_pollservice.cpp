@@ -261,6 +261,39 @@ TEST_F(PollServiceTest, PrintedFileIsClaimedAndItsRowRemoved)
     EXPECT_EQ(timer.soon, std::vector<int>{0});
 }
 
+// A printout of the history printed again goes to the printer it was printed
+// on; the current printer stays current for every other file, and a printer
+// gone meanwhile leaves the file to the current one.
+TEST_F(PollServiceTest, AFileGivenItsOwnPrinterPrintsThereAndOnlyThere)
+{
+    printer.names = {u"Kancelária"_s, u"Sklad"_s, u"PDF"_s};
+    printer.index = 0;
+    struct Case {
+        const char *name;
+        QString recorded;
+        QString printedOn;
+    };
+    const Case cases[] = {
+        {"a.prn", u"PDF"_s, u"PDF"_s},
+        {"b.prn", u"sklad"_s, u"Sklad"_s}, // as the list spells it, letter case aside
+        {"c.prn", QString(), u"Kancelária"_s},
+        {"d.prn", u"Zmazaná"_s, u"Kancelária"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteOldFile(dir / c.name, "text\n");
+        service.PrintOn(dir / c.name, c.recorded);
+        service.ScanAndPrint();
+        EXPECT_FALSE(Exists(dir / c.name));
+        EXPECT_EQ(printer.index, 0) << "the current printer stays current";
+        HistoryRecord printed;
+        for (const HistoryRecord &r : ReadHistory(dir / ".velotyp"))
+            if (r.queuedName == dir / c.name)
+                printed = r;
+        EXPECT_EQ(QString::fromStdString(printed.printer), c.printedOn);
+    }
+}
+
 TEST_F(PollServiceTest, StatusLineNamesThePdfFileWritten)
 {
     WriteOldFile(dir / "a.prn", "text\n");
