@@ -80,6 +80,11 @@ QString HistoryResultText(const HistoryRecord &record)
     case HistoryResult::Changed:
         text = u"zmenený a vytlačený znova"_s;
         break;
+    case HistoryResult::Refused:
+        text = u"odmietnutý"_s;
+        if (!record.reason.empty())
+            text += u": "_s + QString::fromStdString(record.reason);
+        break;
     }
     if (record.purged)
         text += u", súbor odstránený"_s;
@@ -105,9 +110,14 @@ int HistoryModel::columnCount(const QModelIndex &parent) const
 
 QVariant HistoryModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != kSortRole))
+    if (!index.isValid())
         return {};
     const HistoryRecord &r = Record(index.row());
+    // A refusal's reason may be longer than its column.
+    if (role == Qt::ToolTipRole && index.column() == Result)
+        return HistoryResultText(r);
+    if (role != Qt::DisplayRole && role != kSortRole)
+        return {};
     switch (index.column()) {
     case Time:
         if (role == kSortRole)
@@ -176,8 +186,9 @@ TfrmHistory::TfrmHistory(QWidget *parent, DesktopOpener opener)
         CellWidth(*tblHistory,
                   QDateTime(QDate(2026, 12, 28), QTime(23, 58, 58)).toString(kTimeFormat)));
     int resultWidth = 0;
-    for (const HistoryResult result : {HistoryResult::Printed, HistoryResult::Discarded,
-                                       HistoryResult::Deleted, HistoryResult::Changed}) {
+    for (const HistoryResult result :
+         {HistoryResult::Printed, HistoryResult::Discarded, HistoryResult::Deleted,
+          HistoryResult::Changed, HistoryResult::Refused}) {
         for (const bool purged : {false, true}) {
             HistoryRecord r;
             r.result = result;
@@ -280,7 +291,8 @@ const HistoryRecord *TfrmHistory::Current() const
 void TfrmHistory::UpdateButtons()
 {
     const HistoryRecord *r = Current();
-    btnReprint->setEnabled(r && !r->purged);
+    // A refused file was never claimed: there is no copy to print.
+    btnReprint->setEnabled(r && !r->purged && r->result != HistoryResult::Refused);
     btnOpenFolder->setEnabled(r != nullptr);
     btnOpenPdf->setEnabled(r && !r->pdfPath.empty());
 }

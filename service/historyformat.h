@@ -4,8 +4,10 @@
 // line a job, appended and synced so that a power loss costs at most the line
 // being written. Lines are tab-separated text a person can read:
 //
-//   ID  TIME  RESULT  QUEUED-NAME  BYTES  PAGES  PRINTER  CLAIMED-NAME  PDF-PATH
+//   ID  TIME  RESULT  QUEUED-NAME  BYTES  PAGES  PRINTER  CLAIMED-NAME  PDF-PATH [REASON]
 //
+// REASON, why a file was refused, is written only for a refused file, so a
+// log without refusals reads as it always did.
 // A purged claimed file adds a line "ID TIME purged" that marks its record.
 // Tabs, line feeds and backslashes inside a field are written as \t, \n, \\.
 //
@@ -21,6 +23,7 @@ enum class HistoryResult : unsigned char {
     Discarded, // "Nie" to the retry question
     Deleted,   // deleted from the queue by hand
     Changed,   // it changed after printing and was printed again
+    Refused,   // no printout: left where it is, unprinted and unclaimed
 };
 
 // The word a result has in the log and on the command line.
@@ -36,6 +39,7 @@ struct HistoryRecord {
     std::string printer;
     std::string claimedName; // inside the hidden folder; no "/"
     std::string pdfPath;     // the PDF printer's output, else empty
+    std::string reason;      // why it was refused, UTF-8; else empty
     bool purged = false;
     std::string folder; // the hidden folder whose log holds it (set on reading)
 

@@ -14,6 +14,11 @@ public:
 
     // pages: the sheets its job printed (0 for a file handed over or deleted).
     void Record(const ClaimRecord &claim, HistoryResult why, unsigned pages);
+    // A file refused as no printout, left where it is: recorded once for each
+    // of its versions (size and modification time), however often the program
+    // starts and refuses it again.
+    void RecordRefused(const std::string &queuedName, const FileIdentity &file,
+                       const std::string &reason);
 
 private:
     Printer &printer_;

@@ -173,6 +173,22 @@ TEST_F(HistoryWindowTest, CtrlHOpensItAndAReprintPrintsThroughTheQueue)
     EXPECT_NE(w.HistoryWindow(), nullptr);
 }
 
+// A refused file is listed with its reason and, never claimed, has no copy
+// to print again.
+TEST_F(HistoryWindowTest, ARefusedFileShowsItsReasonAndCannotBeReprinted)
+{
+    HistoryRecord r;
+    r.time = 1000;
+    r.result = HistoryResult::Refused;
+    r.queuedName = dir / "a.prn";
+    r.reason = "spustiteľný program";
+    ASSERT_TRUE(AppendHistory(dir / ".velotyp", &r));
+    TfrmHistory w;
+    EXPECT_EQ(Column(w, HistoryModel::Result), QStringList{u"odmietnutý: spustiteľný program"_s});
+    w.tblHistory->setCurrentIndex(w.tblHistory->model()->index(0, 0));
+    EXPECT_FALSE(w.btnReprint->isEnabled());
+}
+
 // The printer a file was printed on has gone: the user is asked, and only a
 // yes queues the copy, for the current printer.
 TEST_F(HistoryWindowTest, AReprintForAPrinterThatIsGoneAsksFirst)

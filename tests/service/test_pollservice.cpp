@@ -427,6 +427,43 @@ TEST_F(PollServiceTest, FileThatIsNoTextLeavesTheQueueWithAMessageAndStays)
     EXPECT_EQ(grid.Names(), Names{dir / "a.prn"});
 }
 
+// A refused file shows in the history with its reason, once for each of its
+// versions however often the program starts again and refuses it.
+TEST_F(PollServiceTest, ARefusedFileIsInTheHistoryOnceWithItsReason)
+{
+    const std::string elf = "\x7f"
+                            "ELF\x02\x01\x01"
+                            + std::string(200, '\0');
+    WriteOldFile(dir / "a.prn", elf);
+    auto refusals = [&] {
+        std::vector<HistoryRecord> found;
+        for (const HistoryRecord &r : ReadHistory(dir / ".velotyp"))
+            if (r.result == HistoryResult::Refused)
+                found.push_back(r);
+        return found;
+    };
+    service.ScanAndPrint();
+    ASSERT_EQ(refusals().size(), 1u);
+    EXPECT_EQ(refusals()[0].queuedName, dir / "a.prn");
+    EXPECT_EQ(refusals()[0].bytes, static_cast<long long>(elf.size()));
+    EXPECT_EQ(refusals()[0].reason, "spustiteľný program");
+    EXPECT_TRUE(refusals()[0].claimedName.empty());
+    EXPECT_EQ(ReadWholeFile(dir / "a.prn"), elf) << "left where it is";
+
+    {
+        // The next start refuses it again, and records nothing new.
+        FakeHost otherHost;
+        FakeGrid otherGrid;
+        PollService restarted{otherHost, otherGrid, timer, printer, [this] { return now; }};
+        restarted.ScanAndPrint();
+    }
+    EXPECT_EQ(refusals().size(), 1u);
+
+    WriteOldFile(dir / "a.prn", elf + elf);
+    service.ScanAndPrint();
+    EXPECT_EQ(refusals().size(), 2u) << "another version, another record";
+}
+
 // Noise that passes the check yet would feed sheet after sheet with nothing
 // on them is refused the same way: nothing printed, nothing claimed, the
 // file left where it is until it changes.
