@@ -9,6 +9,7 @@
 #include "app/watchedfolders.h"
 #include "platform/leftovers.h"
 #include "platform/printer.h"
+#include "service/pagerange.h"
 #include "settings/settings.h"
 
 #include <QAction>
@@ -602,7 +603,11 @@ void TfrmMain::pmniDeleteClick() { service_.DeleteSelected(); }
 
 bool TfrmMain::ShowPreview()
 {
-    return OpenQueuedPreview(this, queue_, [this] { pmniDeleteClick(); });
+    return OpenQueuedPreview(
+        this, queue_, [this] { pmniDeleteClick(); },
+        [this](const std::string &name, const PageRange &pages) {
+            return service_.PrintNow(name, pages);
+        });
 }
 
 void TfrmMain::pmniDeleteAllClick()

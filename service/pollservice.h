@@ -25,6 +25,7 @@
 #include <unordered_set>
 #include <vector>
 
+class PageRange;
 class Printer;
 class QueueGrid;
 class ServiceHost;
@@ -72,6 +73,11 @@ public:
     // the menu opens; a data row is selected first.
     bool ContextPopupAt(int row);
 
+    // Prints the queued file name at once, ahead of the queue, only the
+    // pages chosen; afterwards it leaves the queue (or stays) as the head of
+    // the queue does after its job. Empty when the job ran, else why not.
+    QString PrintNow(const std::string &name, const PageRange &pages);
+
 private:
     // Scans a pattern's folder whole, or, where the folder watch sees every
     // change there and the pattern was scanned whole before, only the names
@@ -87,7 +93,9 @@ private:
     void AppendRow(const std::string &name, long long bytes);
     void AppendRows(const std::vector<NewRow> &rows);
     void RemoveRow(int row);
-    void PrintHead(int row);
+    // pages, when given, chooses the sheets sent; nothingChosen is raised
+    // when none of the file's pages was among them (nothing printed).
+    void PrintHead(int row, const PageRange *pages = nullptr, bool *nothingChosen = nullptr);
     void PrintFirstReady();
     void FindOwnFiles();
     // Never a printout, whatever it holds: one of the program's own files, or a
