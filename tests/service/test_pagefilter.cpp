@@ -85,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {"Refresh", "BeginDoc", "NewPage", "NewPage", "NewPage", "EndDoc"}},
         // Nothing to print: the document is cancelled rather than a blank
         // sheet fed.
-        FilterCase{"PagesTheFileDoesNotHave", kOwnCodes, u"7-9"_s, {{}}, {"Refresh", "BeginDoc", "Abort"}},
+        FilterCase{
+            "PagesTheFileDoesNotHave", kOwnCodes, u"7-9"_s, {{}}, {"Refresh", "BeginDoc", "Abort"}},
         FilterCase{"EscpTheMiddleTwo", kEscp, u"2-3"_s, {{"dva"}, {"tri"}}, kTwoSheets}),
     [](const auto &info) { return std::string(info.param.what); });
 
