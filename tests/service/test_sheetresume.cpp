@@ -116,14 +116,18 @@ TEST(SheetResume, AChangedFileIsDrawnFromItsBeginning)
     TempDir dir{"sheetresume"};
     FakeHost host;
     const std::string path = dir / "job.prn";
-    WriteOldFile(path, "jeden\r\n\x0c" "dva\r\n\x0c" "tri\r\n");
+    WriteOldFile(path, "jeden\r\n\x0c"
+                       "dva\r\n\x0c"
+                       "tri\r\n");
     FakePrinter whole;
     std::vector<SheetStart> starts;
     SheetResume noting{&starts, nullptr};
     ASSERT_EQ(PrintFile(host, whole, path, u"%i"_s, nullptr, &noting), kPrinted);
     ASSERT_EQ(starts.size(), 3u);
 
-    WriteOldFile(path, "ine\r\n\x0c" "dva\r\n\x0c" "tri\r\n");
+    WriteOldFile(path, "ine\r\n\x0c"
+                       "dva\r\n\x0c"
+                       "tri\r\n");
     FakePrinter later;
     SheetResume from{nullptr, &starts[2]};
     ASSERT_EQ(PrintFile(host, later, path, u"%i"_s, nullptr, &from), kPrinted);
