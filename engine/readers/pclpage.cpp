@@ -50,6 +50,22 @@ const PaperSize *FindPaper(int id)
     return nullptr;
 }
 
+// The paper whose logical page is length long, to the nearest line of vmi;
+// the current size first, since two sizes may lie within a line of each other.
+const PaperSize *PaperOfLength(int64_t length, bool landscape, int32_t vmi, int current)
+{
+    const auto matches = [&](const PaperSize &p) {
+        const int64_t paperLength = int64_t(landscape ? p.width : p.length) * kDot;
+        return std::abs(paperLength - length) * 2 < vmi;
+    };
+    if (const PaperSize *now = FindPaper(current); now && matches(*now))
+        return now;
+    for (const PaperSize &p : kPaperSizes)
+        if (matches(p))
+            return &p;
+    return nullptr;
+}
+
 } // namespace
 
 int32_t PclReader::Units(double value, int32_t unit) const
@@ -153,8 +169,15 @@ void PclReader::PageCommand(const PclCommand &c)
         if (c.Int() > 0 && length <= 22 * int64_t(kPclInch)) {
             Flush();
             EndPage();
-            pageLength_ = int32_t(length);
-            DefaultMargins();
+            // A length that matches a paper size chooses that paper, its
+            // width included; any other is a form of its own on the sheet.
+            if (const PaperSize *paper = PaperOfLength(length, landscape_, vmi_, pageSize_)) {
+                pageSize_ = paper->id;
+                ResetPage();
+            } else {
+                pageLength_ = int32_t(length);
+                DefaultMargins();
+            }
         }
         break;
     }
