@@ -265,6 +265,10 @@ int PrintEscpLines(ServiceHost &host, Printer &printer, TxtDoc &doc,
         ++pages;
         host.SetStatusCaption(FormatPageCaption(pageCaptionFormat, pages));
     };
+    if constexpr (requires { reader.jobOption; })
+        reader.jobOption = [&printer](const std::string &name, const std::string &value) {
+            printer.SetJobOption(name, value);
+        };
     for (;;) {
         if (!WaitWhilePaused(host))
             return kAborted;

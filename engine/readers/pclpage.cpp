@@ -14,6 +14,7 @@ constexpr int32_t kDecipoint = kPclInch / 720; // 1/720 inch
 constexpr int32_t kHalfInch = kPclInch / 2;
 constexpr int32_t kDefaultVmi = kPclInch / 6;
 constexpr std::size_t kMostPushed = 20;
+constexpr int kMostCopies = 999;
 constexpr int32_t kFar = int32_t(1) << 30;
 
 // A paper size by its PCL number: the sheet in dots at 300 per inch, and how
@@ -226,9 +227,21 @@ void PclReader::PageCommand(const PclCommand &c)
                 FormFeed();
         }
         break;
+    case 'X': // copies
+        if (jobOption && c.Int() >= 1 && c.Int() <= kMostCopies)
+            jobOption("copies", std::to_string(c.Int()));
+        break;
+    case 'S': // simplex, or two-sided along the long or the short edge
+        if (jobOption && c.Int() >= 0 && c.Int() <= 2) {
+            static const char *const kSides[] = {"one-sided", "two-sided-long-edge",
+                                                 "two-sided-short-edge"};
+            jobOption("sides", kSides[c.Int()]);
+        }
+        break;
     default:
-        // Copies, duplex, output bin and media type belong to the printer
-        // that takes the job, not to the page drawn here.
+        // Output bin and media type belong to the printer that takes the
+        // job, not to the page drawn here; paper source names no tray the
+        // queue is known to have.
         break;
     }
 }

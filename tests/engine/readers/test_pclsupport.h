@@ -105,6 +105,9 @@ struct PclDoc {
             take();
             log.push_back("sheet");
         };
+        reader.jobOption = [&](const std::string &name, const std::string &value) {
+            log.push_back("option " + name + "=" + value);
+        };
         for (int calls = 0; reader.Next() && calls < 100000; ++calls)
             continue;
         take();

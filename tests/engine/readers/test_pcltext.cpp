@@ -77,8 +77,15 @@ const Fixture kPage[] = {
     {"paper source 0 ends a page with something on it",
      "␛&l0H␛&l0HA␛&l0HB␛&l0H"_pcl,
      {"sheet", "T 0 147 A 12", "sheet", "T 0 147 B 12"}},
-    {"copies, duplex, paper source and bin change nothing drawn",
+    {"copies, duplex, paper source and bin change nothing drawn; copies and duplex are "
+     "job options",
      "␛&l2X␛&l1S␛&l4H␛&l1GA"_pcl,
+     {"option copies=2", "option sides=two-sided-long-edge", "sheet", "T 0 147 A 12"}},
+    {"simplex and two-sided along the short edge",
+     "␛&l0S␛&l2S"_pcl,
+     {"option sides=one-sided", "option sides=two-sided-short-edge"}},
+    {"copies and duplex out of range are no options",
+     "␛&l0X␛&l1000X␛&l3SA"_pcl,
      {"sheet", "T 0 147 A 12"}},
 };
 
