@@ -161,8 +161,8 @@ void PollService::PrintHead(int row, const PageRange *pages, bool *nothingChosen
         pageFormat += u", strana %i..."_s;
         journal_.Arm(name, why, &printed);
         std::optional<PageFilterPrinter> chosen;
-        Printer &printer =
-            pages ? static_cast<Printer &>(chosen.emplace(journal_, *pages)) : journal_;
+        Printer &printer = pages ? static_cast<Printer &>(chosen.emplace(journal_, *pages))
+                                 : static_cast<Printer &>(journal_);
         result = PrintFile(host_, printer, name, pageFormat, &printed);
         if (chosen && result == kPrinted) {
             if (chosen->SheetsSent() == 0) {

@@ -76,15 +76,15 @@ public:
     // the menu opens; a data row is selected first.
     bool ContextPopupAt(int row);
 
-    // Prints the queued file name at once, ahead of the queue, only the
-    // pages chosen; afterwards it leaves the queue (or stays) as the head of
-    // the queue does after its job. Empty when the job ran, else why not.
-    QString PrintNow(const std::string &name, const PageRange &pages);
-
     // The file that will be queued as name prints on printer, not the current
     // one: a printout of the history printed again. A printer no longer
     // installed when the file prints leaves it to the current one.
     void PrintOn(const std::string &name, const QString &printer) { recorded_.Set(name, printer); }
+
+    // Prints the queued file name at once, ahead of the queue, only the
+    // pages chosen; afterwards it leaves the queue (or stays) as the head of
+    // the queue does after its job. Empty when the job ran, else why not.
+    QString PrintNow(const std::string &name, const PageRange &pages);
 
     // Runs at each step of a job between its hand-over and its history
     // record; for tests that stop the process there.
