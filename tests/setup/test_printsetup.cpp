@@ -814,6 +814,7 @@ TEST(PreviewSampleLineTest, CarriesTheStylePrefixNameFontAndSlovakLetters)
     LoadSettings();
     TxtDoc doc;
     doc.LoadFromSettings();
+    doc.stretch = 0; // font mode: each style draws with its own font
     const std::string letters = " [\xe8\x9a\x9d\xfd\x9e]";
     const std::pair<int, std::string> cases[] = {
         {PICA, "\x0e\x0e\x0ePICA: Courier New, 12" + letters},
@@ -832,6 +833,32 @@ TEST(PreviewSampleLineTest, CarriesTheStylePrefixNameFontAndSlovakLetters)
     };
     for (const auto &[style, expected] : cases)
         EXPECT_EQ(PreviewSampleLine(doc, style), expected) << style;
+}
+
+// In graphic mode PICA's font draws the narrow styles and BIG's the tall ones:
+// each sample names the font that draws it, not the style's own unused one.
+TEST(PreviewSampleLineTest, InGraphicModeNamesTheFontThatDraws)
+{
+    ResetSettings();
+    LoadSettings();
+    TxtDoc doc;
+    doc.LoadFromSettings();
+    doc.stretch = 1;
+    doc.slots[PICA].face = "Liberation Mono";
+    doc.slots[BIG].face = "DejaVu Sans Mono";
+    const std::string letters = " [\xe8\x9a\x9d\xfd\x9e]";
+    const std::pair<int, std::string> cases[] = {
+        {PICA, "PICA: Liberation Mono, 12" + letters},
+        {ELITE, "ELITE: PICA (Liberation Mono, 12)" + letters},
+        {NARROW, "NARROW: PICA (Liberation Mono, 12)" + letters},
+        {WIDE, "WIDE: PICA (Liberation Mono, 12)" + letters},
+        {HIGH, "HIGH: BIG (DejaVu Sans Mono, 24)" + letters},
+        {BIG, "BIG: DejaVu Sans Mono, 24" + letters},
+    };
+    for (const auto &[style, expected] : cases) {
+        EXPECT_EQ(PreviewSampleLine(doc, style).substr(3), expected) << style;
+        EXPECT_NE(PreviewEscpSampleLine(doc, style).find(expected), std::string::npos) << style;
+    }
 }
 
 int InkedRows(const QImage &image, int top, int bottom)
