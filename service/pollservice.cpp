@@ -8,6 +8,7 @@
 #include "platform/printer.h"
 #include "platform/programfolder.h"
 #include "platform/timer.h"
+#include "service/claim.h"
 #include "service/folderscan.h"
 #include "service/printjob.h"
 #include "service/printoutcheck.h"
@@ -308,9 +309,30 @@ void PollService::PrintFirstReady()
             RejectNotPrintout(row--, verdict.why);
             continue;
         }
+        if (!MayClaimFrom(name)) {
+            if (waitText_.isEmpty())
+                waitText_ = WaitText(name, WaitReason::Unclaimable);
+            continue;
+        }
         PrintHead(row);
         return;
     }
+}
+
+bool PollService::MayClaimFrom(const std::string &name)
+{
+    // Said once while it lasts, and cleared as soon as the folder takes files
+    // again; until then its files keep their rows and nothing of them prints.
+    const std::string folder = QueuedFolderOf(name);
+    const int blocked = ClaimBlocked(name);
+    if (blocked != 0) {
+        if (unclaimable_.insert(folder).second)
+            ShowFolderNotClaimable(host_, folder, blocked);
+        return false;
+    }
+    if (unclaimable_.erase(folder) != 0)
+        host_.ClearProblem(FolderNotClaimableKey(folder));
+    return true;
 }
 
 void PollService::PrintHead(int row)
