@@ -69,7 +69,10 @@ QString HistoryResultText(const HistoryRecord &record)
     QString text;
     switch (record.result) {
     case HistoryResult::Printed:
-        text = u"vytlačený"_s;
+        // A print server's job: what the server last said of it.
+        text = record.jobState == JobState::None
+                   ? u"vytlačený"_s
+                   : QString::fromUtf8(JobStateCaption(record.jobState));
         break;
     case HistoryResult::Discarded:
         text = u"odložený do histórie"_s;
@@ -78,7 +81,9 @@ QString HistoryResultText(const HistoryRecord &record)
         text = u"zmazaný z frontu"_s;
         break;
     case HistoryResult::Changed:
-        text = u"zmenený a vytlačený znova"_s;
+        text = record.jobState == JobState::None
+                   ? u"zmenený a vytlačený znova"_s
+                   : u"zmenený, "_s + QString::fromUtf8(JobStateCaption(record.jobState));
         break;
     case HistoryResult::Refused:
         text = u"odmietnutý"_s;

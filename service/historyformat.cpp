@@ -12,6 +12,9 @@ constexpr std::size_t kRecordFieldsWithReason = kRecordFields + 1;
 
 const char *const kResultWords[] = {"printed", "discarded", "deleted", "changed", "refused"};
 
+constexpr char kJobWord[] = "job";
+const char *const kJobStateWords[] = {"none", "sent", "completed", "failed", "canceled"};
+
 std::vector<std::string> SplitTabs(const std::string &line)
 {
     std::vector<std::string> fields;
@@ -162,6 +165,38 @@ bool ParsePurgeMark(const std::string &line, std::string *id)
     if (f.size() != 3 || f[2] != kPurgedWord)
         return false;
     *id = f[0];
+    return true;
+}
+
+const char *JobStateWord(JobState state) { return kJobStateWords[static_cast<int>(state)]; }
+
+const char *JobStateCaption(JobState state)
+{
+    static const char *const captions[] = {"", "odoslaná", "vytlačená", "zlyhala", "zrušená"};
+    return captions[static_cast<int>(state)];
+}
+
+std::string JobMarkLine(const std::string &id, std::time_t time, int jobId, JobState state)
+{
+    return id + '\t' + TimeText(time) + '\t' + kJobWord + '\t' + std::to_string(jobId) + '\t'
+           + JobStateWord(state);
+}
+
+bool ParseJobMark(const std::string &line, std::string *id, int *jobId, JobState *state)
+{
+    const std::vector<std::string> f = SplitTabs(line);
+    if (f.size() != 5 || f[2] != kJobWord)
+        return false;
+    long long number = 0;
+    if (!ParseNumber(f[3], &number) || number <= 0 || number > 0x7fffffff)
+        return false;
+    const auto word = std::find_if(std::begin(kJobStateWords), std::end(kJobStateWords),
+                                   [&](const char *w) { return f[4] == w; });
+    if (word == std::end(kJobStateWords))
+        return false;
+    *id = f[0];
+    *jobId = static_cast<int>(number);
+    *state = static_cast<JobState>(word - std::begin(kJobStateWords));
     return true;
 }
 

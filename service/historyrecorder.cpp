@@ -9,6 +9,16 @@
 
 void HistoryRecorder::Record(const ClaimRecord &claim, HistoryResult why, unsigned pages)
 {
+    if (why == HistoryResult::Deleted)
+        RecordAs(claim, why, pages, std::string(), std::string(), 0);
+    else
+        RecordAs(claim, why, pages, printer_.PrinterName().toStdString(),
+                 NameBytes(printer_.LastPdfFile()), printer_.LastJobId());
+}
+
+void HistoryRecorder::RecordAs(const ClaimRecord &claim, HistoryResult why, unsigned pages,
+                               const std::string &printer, const std::string &pdfPath, int jobId)
+{
     const std::size_t slash = claim.claimedPath.rfind('/');
     if (slash == std::string::npos)
         return;
@@ -19,13 +29,19 @@ void HistoryRecorder::Record(const ClaimRecord &claim, HistoryResult why, unsign
     record.pages = int(std::min<unsigned>(pages, INT_MAX));
     record.claimedName = claim.claimedPath.substr(slash + 1);
     if (why != HistoryResult::Deleted) {
-        record.printer = printer_.PrinterName().toStdString();
-        record.pdfPath = NameBytes(printer_.LastPdfFile());
+        record.printer = printer;
+        record.pdfPath = pdfPath;
     }
     if (why == HistoryResult::Discarded)
         record.pdfPath.clear();
+    if ((why == HistoryResult::Printed || why == HistoryResult::Changed) && jobId > 0) {
+        record.jobId = jobId;
+        record.jobState = JobState::Sent;
+    }
     // A log that cannot be written costs the record, never the printout.
     AppendHistory(claim.claimedPath.substr(0, slash), &record);
+    if (record.jobState == JobState::Sent && onSent)
+        onSent(record);
 }
 
 void HistoryRecorder::RecordRefused(const std::string &queuedName, const FileIdentity &file,

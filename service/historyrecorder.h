@@ -6,6 +6,9 @@
 #include "service/claim.h"
 #include "service/history.h"
 
+#include <functional>
+#include <string>
+
 class Printer;
 
 class HistoryRecorder {
@@ -14,6 +17,13 @@ public:
 
     // pages: the sheets its job printed (0 for a file handed over or deleted).
     void Record(const ClaimRecord &claim, HistoryResult why, unsigned pages);
+    // The same for a job of an earlier run, with the printer and PDF file its
+    // record named.
+    void RecordAs(const ClaimRecord &claim, HistoryResult why, unsigned pages,
+                  const std::string &printer, const std::string &pdfPath, int jobId);
+
+    // Runs with each record written whose job a print server has yet to print.
+    std::function<void(const HistoryRecord &)> onSent;
     // A file refused as no printout, left where it is: recorded once for each
     // of its versions (size and modification time), however often the program
     // starts and refuses it again.

@@ -169,6 +169,41 @@ TEST_F(HistoryTest, DroppingOldRecordsKeepsTheNewOnesWithTheirIdsAndMarks)
     EXPECT_EQ(ReadHistory(hidden_).size(), 3u);
 }
 
+TEST_F(HistoryTest, JobStateFollowsItsLastMarkAndSurvivesTheRewrite)
+{
+    Append(Record("0-old.prn", 1000));
+    HistoryRecord sent = Record("1-sent.prn", 5000);
+    sent.jobId = 17;
+    sent.jobState = JobState::Sent;
+    const std::string id = Append(sent);
+    Append(Record("2-pdf.prn", 6000));
+    EXPECT_EQ(ReadHistory(hidden_)[1].jobState, JobState::Sent) << "written with the record";
+    EXPECT_EQ(ReadHistory(hidden_)[2].jobState, JobState::None);
+
+    struct Step {
+        JobState state;
+        const char *caption;
+    };
+    const Step steps[] = {{JobState::Failed, "zlyhala"},
+                          {JobState::Canceled, "zrušená"},
+                          {JobState::Completed, "vytlačená"}};
+    for (const Step &step : steps) {
+        ASSERT_TRUE(MarkHistoryJob(hidden_, id, 17, step.state));
+        const HistoryRecord r = ReadHistory(hidden_)[1];
+        EXPECT_EQ(r.jobId, 17);
+        EXPECT_EQ(r.jobState, step.state);
+        EXPECT_STREQ(JobStateCaption(r.jobState), step.caption);
+    }
+
+    DropHistoryBefore(hidden_, 2000);
+    const std::vector<HistoryRecord> read = ReadHistory(hidden_);
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0].id, id);
+    EXPECT_EQ(read[0].jobId, 17);
+    EXPECT_EQ(read[0].jobState, JobState::Completed);
+    EXPECT_EQ(read[1].jobState, JobState::None) << "the PDF printer's record has no job";
+}
+
 TEST_F(HistoryTest, AllFoldersAreListedNewestFirstAndOneFolderOnce)
 {
     TempDir other("history2");
