@@ -4,6 +4,7 @@
 
 #include "settings/settings.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -29,6 +30,13 @@ void TfrmMain::pmniCloseClick() { close(); }
 void TfrmMain::pmniTraySetupClick()
 {
     RestoreFromTray();
+    // The tray's menu still opens while a dialog holds the window: that
+    // dialog comes forward instead of a second one over it.
+    if (QWidget *modal = QApplication::activeModalWidget()) {
+        modal->raise();
+        modal->activateWindow();
+        return;
+    }
     btnSetupClick();
 }
 

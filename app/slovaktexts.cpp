@@ -24,6 +24,38 @@ constexpr Text kMissing[] = {
     {"QPageSetupWidget", "Page Layout", "Rozloženie strany"},
     {"QPageSetupWidget", "Page order:", "Poradie strán:"},
     {"QPageSetupWidget", "Pages per sheet:", "Strán na hárok:"},
+    {"QPageSetupWidget", "Custom", "Vlastná"},
+    // Typographic units: the same names in Slovak.
+    {"QPageSetupWidget", "Pica (P̸)", "Pica (P̸)"},
+    {"QPageSetupWidget", "Didot (DD)", "Didot (DD)"},
+    {"QPageSetupWidget", "Cicero (CC)", "Cicero (CC)"},
+    {"QPrintSettingsOutput", "Pages", "Strany"},
+    {"QPrintSettingsOutput", "Page Set:", "Sada strán:"},
+    {"QPrintSettingsOutput", "Double Sided Printing", "Obojstranná tlač"},
+    {"QPrintSettingsOutput", "Off", "Vypnutá"},
+    {"QPrintSettingsOutput", "Long side binding", "Väzba na dlhšej strane"},
+    {"QPrintSettingsOutput", "Short side binding", "Väzba na kratšej strane"},
+    {"QPrintSettingsOutput",
+     "Specify pages or ranges separated by commas. Ranges are specified by two numbers separated "
+     "by a hyphen. E.g: 3,5-7,9 prints pages 3, 5, 6, 7 and 9.",
+     "Zadajte strany alebo rozsahy oddelené čiarkami. Rozsah sú dve čísla spojené pomlčkou. "
+     "Napr. 3,5-7,9 vytlačí strany 3, 5, 6, 7 a 9."},
+    {"QPrintDialog", "All Pages", "Všetky strany"},
+    {"QPrintDialog", "Odd Pages", "Nepárne strany"},
+    {"QPrintDialog", "Even Pages", "Párne strany"},
+    {"QPrintDialog", "Left to Right, Top to Bottom", "Zľava doprava, zhora nadol"},
+    {"QPrintDialog", "Left to Right, Bottom to Top", "Zľava doprava, zdola nahor"},
+    {"QPrintDialog", "Right to Left, Bottom to Top", "Sprava doľava, zdola nahor"},
+    {"QPrintDialog", "Right to Left, Top to Bottom", "Sprava doľava, zhora nadol"},
+    {"QPrintDialog", "Bottom to Top, Left to Right", "Zdola nahor, zľava doprava"},
+    {"QPrintDialog", "Bottom to Top, Right to Left", "Zdola nahor, sprava doľava"},
+    {"QPrintDialog", "Top to Bottom, Left to Right", "Zhora nadol, zľava doprava"},
+    {"QPrintDialog", "Top to Bottom, Right to Left", "Zhora nadol, sprava doľava"},
+    {"QPrintDialog", "Options 'Pages Per Sheet' and 'Page Set' cannot be used together.",
+     "Možnosti „Strán na hárok“ a „Sada strán“ sa nedajú použiť naraz."},
+    {"QPrintDialog", "Please turn one of those options off.", "Vypnite jednu z nich."},
+    {"QAbstractFileIconProvider", "Folder", "Priečinok"},
+    {"QAbstractFileIconProvider", "Drive", "Jednotka"},
 };
 
 } // namespace

@@ -29,8 +29,21 @@ trap cleanup EXIT
 
 # A home of its own: a copy of the program in a folder the user may write
 # keeps its INI file beside it, so nothing of the developer's settings shows.
-home=$scratch/home
+# The queue shows whole paths: where a mount namespace of the program's own
+# can be had, that home is shown where a user's would lie, /home/jana, and
+# not under the scratch folder.
+homes=$scratch/homes
+home=$homes/jana
 mkdir -p "$home/bin" "$home/tlac" "$scratch/runtime"
+shown=$home
+namespace=()
+own_root=(); [[ $EUID -eq 0 ]] || own_root=(--map-root-user)
+if [[ -d /home ]] && unshare --mount "${own_root[@]}" \
+        sh -c 'mount --bind "$1" /home' sh "$homes" 2>/dev/null; then
+    shown=/home/jana
+    namespace=(unshare --mount "${own_root[@]}" sh -c 'mount --bind "$1" /home && shift && exec "$@"'
+               sh "$homes")
+fi
 chmod 0700 "$scratch/runtime"
 cp "$program" "$home/bin/velotyp"
 # Built-in settings but for the window staying open, the printer chosen and
@@ -46,12 +59,13 @@ Xvfb -displayfd "$fd" -screen 0 1024x768x24 -nolisten tcp >"$scratch/xvfb.log" 2
 pids+=($!)
 read -r -t 10 -u "$fd" display || { echo "screenshot: Xvfb did not start" >&2; exit 1; }
 export DISPLAY=:$display
-env=(env -i "HOME=$home" "PATH=/usr/bin:/bin" "LANG=sk_SK.UTF-8" "LC_ALL=C.UTF-8"
+env=(env -i "HOME=$shown" "PATH=/usr/bin:/bin" "LANG=sk_SK.UTF-8" "LC_ALL=C.UTF-8"
      "DISPLAY=$DISPLAY" "XDG_RUNTIME_DIR=$scratch/runtime" "CUPS_SERVER=$scratch/no-cups.sock")
 "${env[@]}" icewm >"$scratch/icewm.log" 2>&1 &
 pids+=($!)
 sleep 2
-(cd "$home" && exec "${env[@]}" "$home/bin/velotyp" >"$scratch/velotyp.log" 2>&1) &
+(cd "$home" && exec "${namespace[@]}" "${env[@]}" sh -c 'cd "$1" && exec "$1/bin/velotyp"' sh "$shown" \
+    >"$scratch/velotyp.log" 2>&1) &
 pids+=($!)
 
 window=""

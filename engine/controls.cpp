@@ -92,11 +92,18 @@ bool TxtDoc::HandleControl(uint8_t c)
     return true;
 }
 
+int DrawnSlot(int requested, bool graphic)
+{
+    // Graphic mode draws every style from PICA's font or, for the tall ones, BIG's.
+    if (!graphic)
+        return requested;
+    return requested >= Slot::HIGH ? Slot::BIG : Slot::PICA;
+}
+
 int TxtDoc::SelectFont()
 {
     const int requested = RequestedSlot(modeFlags);
-    // Graphic mode draws every style from PICA's font or, for the tall ones, BIG's.
-    const int draw = stretch == 0 ? requested : (requested >= Slot::HIGH ? Slot::BIG : Slot::PICA);
+    const int draw = DrawnSlot(requested, stretch != 0);
     drawSlot = &slots[draw];
 
     if (!drawSlot->font) {

@@ -22,6 +22,10 @@ struct FontSlot {
     TextMetrics metrics;        // measured when font was made; kept after FreeFonts
 };
 
+// The slot whose font draws a requested style: its own in font mode; in
+// graphic mode PICA's, or BIG's for the tall styles.
+int DrawnSlot(int requested, bool graphic);
+
 inline constexpr std::size_t kBlockSize = 1024;
 inline constexpr std::size_t kReadAheadSize = 64 * 1024;
 

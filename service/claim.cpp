@@ -1,17 +1,21 @@
 #include "service/claim.h"
 
 #include "platform/contentsum.h"
+#include "platform/filestatus.h"
 
 #include <QDateTime>
 
 #include <cerrno>
 
-std::string ClaimFolderOf(const std::string &queuedName)
+std::string QueuedFolderOf(const std::string &queuedName)
 {
     const std::size_t slash = queuedName.rfind('/');
-    const std::string folder =
-        slash == std::string::npos ? std::string() : queuedName.substr(0, slash + 1);
-    return folder + kClaimFolder;
+    return slash == std::string::npos ? std::string() : queuedName.substr(0, slash + 1);
+}
+
+std::string ClaimFolderOf(const std::string &queuedName)
+{
+    return QueuedFolderOf(queuedName) + kClaimFolder;
 }
 
 namespace {
@@ -83,4 +87,24 @@ int ClaimFile(const std::string &queuedName, const FileIdentity *expected, Claim
         return 0;
     }
     return kNameTaken;
+}
+
+int ClaimBlocked(const std::string &queuedName)
+{
+    const std::string hidden = ClaimFolderOf(queuedName);
+    const std::string folder = QueuedFolderOf(queuedName);
+    // The move takes write access to the file's folder, and to the hidden
+    // folder where it exists; where it does not, the folder's makes it.
+    if (const int denied =
+            AccessDenied(folder.empty() ? std::string(".") : folder, Access::WriteAndEnter);
+        denied != 0)
+        return ErrorFromErrno(denied);
+    FileStatus status;
+    if (LinkStatusOf(hidden, &status) != 0)
+        return 0;
+    if (status.kind != FileKind::Folder)
+        return kNameTaken;
+    if (const int denied = AccessDenied(hidden, Access::WriteAndEnter); denied != 0)
+        return ErrorFromErrno(denied);
+    return 0;
 }

@@ -25,6 +25,8 @@ struct ClaimRecord {
 
 // The hidden folder beside the queued name.
 std::string ClaimFolderOf(const std::string &queuedName);
+// The folder of the queued name with its '/'; empty for a bare name.
+std::string QueuedFolderOf(const std::string &queuedName);
 
 // Moves the file queuedName into the hidden folder beside it, under a name
 // never used there before (the time of the claim, then the file's name). With
@@ -34,6 +36,13 @@ std::string ClaimFolderOf(const std::string &queuedName);
 // file is summed.
 int ClaimFile(const std::string &queuedName, const FileIdentity *expected, ClaimRecord *record,
               const BetweenBlocks &between = {});
+
+// Whether the file queuedName could be claimed once printed: 0, or the error
+// code the claim would give because its folder or the hidden folder may not
+// be written (a read-only folder or file system, a plain file in the hidden
+// folder's place). Asked before a job, so that nothing prints that would
+// have to stay behind.
+int ClaimBlocked(const std::string &queuedName);
 
 // Fills in the size, checksum and identity of record->claimedPath as it lies;
 // a file that cannot be read keeps an empty checksum.

@@ -7,6 +7,7 @@
 #include "platform/messages.h"
 #include "platform/printer.h"
 #include "platform/timer.h"
+#include "service/claim.h"
 #include "service/pagefilter.h"
 #include "service/printjob.h"
 #include "service/printoutcheck.h"
@@ -98,9 +99,30 @@ void PollService::PrintFirstReady()
             RejectNotPrintout(row--, verdict.why);
             continue;
         }
+        if (!MayClaimFrom(name)) {
+            if (waitText_.isEmpty())
+                waitText_ = WaitText(name, WaitReason::Unclaimable);
+            continue;
+        }
         PrintHead(row);
         return;
     }
+}
+
+bool PollService::MayClaimFrom(const std::string &name)
+{
+    // Said once while it lasts, and cleared as soon as the folder takes files
+    // again; until then its files keep their rows and nothing of them prints.
+    const std::string folder = QueuedFolderOf(name);
+    const int blocked = ClaimBlocked(name);
+    if (blocked != 0) {
+        if (unclaimable_.insert(folder).second)
+            ShowFolderNotClaimable(host_, folder, blocked);
+        return false;
+    }
+    if (unclaimable_.erase(folder) != 0)
+        host_.ClearProblem(FolderNotClaimableKey(folder));
+    return true;
 }
 
 QString PollService::PrintNow(const std::string &name, const PageRange &pages)
@@ -120,6 +142,8 @@ QString PollService::PrintNow(const std::string &name, const PageRange &pages)
     if (const PrintoutVerdict verdict = JudgePrintoutFile(name); !verdict.printout) {
         RejectNotPrintout(row, verdict.why);
         refusal = verdict.why;
+    } else if (!MayClaimFrom(name)) {
+        refusal = u"z jeho priečinka sa vytlačený súbor nedá odložiť"_s;
     } else {
         bool nothingChosen = false;
         PrintHead(row, &pages, &nothingChosen);

@@ -119,6 +119,9 @@ private:
     bool NeverPrinted(const std::string &name) const;
     bool PassedOver(const std::string &name);
     void RejectNotPrintout(int row, const QString &why);
+    // Whether the folder of the queued name can take the file out of the
+    // queue once printed; reports the folder once when it cannot.
+    bool MayClaimFrom(const std::string &name);
     // What happens to a file that leaves the queue after its job, printed or
     // handed over with "Nie" (part: what of it counts as printed).
     void LeaveQueue(const std::string &name, const PrintedPart &part, HistoryResult why);
@@ -187,6 +190,8 @@ private:
     // they come back only once they change.
     std::unordered_map<std::string, FileIdentity> notPrintouts_;
     RecordedPrinters recorded_;
+    // Folders reported as unable to take their printed files (with '/').
+    std::unordered_set<std::string> unclaimable_;
     // Why the first waiting file waits; empty when none does.
     QString waitText_;
     // Where this tick's printout was written, for a printer that writes files.

@@ -9,6 +9,22 @@ QString NotAPrintoutKey(const std::string &name) { return u"refused:"_s + ShownN
 
 QString PrintFailureKey() { return u"print"_s; }
 
+QString FolderNotClaimableKey(const std::string &folder)
+{
+    return u"folderclaim:"_s + ShownName(folder);
+}
+
+void ShowFolderNotClaimable(ServiceHost &host, const std::string &folder, int error)
+{
+    const QString cause =
+        error == kLocked ? u"Chýba právo zapisovať doň."_s : UnclaimableCause(error);
+    host.ReportProblem(FolderNotClaimableKey(folder),
+                       u"Z priečinka \""_s + ShownName(folder)
+                           + u"\" sa vytlačené súbory nedajú odložiť do histórie. "_s + cause
+                           + u" Súbory z neho netlačím, kým sa to nezmení."_s,
+                       u"Velotyp"_s);
+}
+
 QString NotDeletableKey(const std::string &name) { return u"claim:"_s + ShownName(name); }
 
 void ShowNotAPrintout(ServiceHost &host, const std::string &name, const QString &why)

@@ -21,7 +21,11 @@ QString UnclaimableCause(int error);
 // The file printed but could not be claimed (error: the claim's error code):
 // the user must delete it.
 void ShowPrintedNotDeletable(ServiceHost &host, const std::string &name, int error);
+// Files in folder cannot be claimed once printed (error: what the claim
+// would give), so none of them is printed until that changes.
+void ShowFolderNotClaimable(ServiceHost &host, const std::string &folder, int error);
 // The keys of these causes, for ClearProblem once they are gone.
+QString FolderNotClaimableKey(const std::string &folder);
 QString NotAPrintoutKey(const std::string &name);
 QString PrintFailureKey();
 QString NotDeletableKey(const std::string &name);

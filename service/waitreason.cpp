@@ -44,6 +44,8 @@ QString WaitText(const std::string &path, WaitReason reason)
         return u"Čaká: "_s + name + u" – nemám právo čítať súbor"_s;
     case WaitReason::Failed:
         return u"Čaká: "_s + name + u" – tlač zlyhala, skúsim ju znova neskôr"_s;
+    case WaitReason::Unclaimable:
+        return u"Čaká: "_s + name + u" – z jeho priečinka sa vytlačený súbor nedá odložiť"_s;
     case WaitReason::None:
         break;
     }

@@ -8,11 +8,12 @@
 #include <string>
 
 enum class WaitReason {
-    None,     // may be printed now
-    Changing, // changed within the last two seconds
-    Writing,  // another program holds it open for writing
-    Refused,  // the program may not read it
-    Failed,   // its last job failed; it is tried again after a pause
+    None,        // may be printed now
+    Changing,    // changed within the last two seconds
+    Writing,     // another program holds it open for writing
+    Refused,     // the program may not read it
+    Failed,      // its last job failed; it is tried again after a pause
+    Unclaimable, // its folder cannot take it out of the queue once printed
 };
 
 // Looks at the file without keeping it open. Anything else that goes wrong is

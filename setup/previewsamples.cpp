@@ -22,6 +22,17 @@ const char *const kEscpStyle[kSlotCount] = {
 // The Slovak letters čšťýž in Windows-1250, the code page the preview is drawn in.
 const char kSampleLetters[] = "\xe8\x9a\x9d\xfd\x9e";
 
+// The style's name and the font that draws it: in graphic mode another
+// style's font may draw it, and the sample says whose.
+std::string SampleText(const TxtDoc &doc, int style)
+{
+    const int drawn = DrawnSlot(style, doc.stretch != 0);
+    const FontSlot &slot = doc.slots[drawn];
+    const std::string font = slot.face + ", " + std::to_string(slot.size);
+    return StyleName(style) + ": " + (drawn == style ? font : StyleName(drawn) + " (" + font + ")")
+           + " [" + kSampleLetters + "]";
+}
+
 } // namespace
 
 TxtDoc &PreviewDoc()
@@ -39,16 +50,12 @@ std::string StyleName(int slot)
 
 std::string PreviewSampleLine(const TxtDoc &doc, int style)
 {
-    const FontSlot &slot = doc.slots[style];
-    return std::string(kStylePrefix[style]) + StyleName(style) + ": " + slot.face + ", "
-           + std::to_string(slot.size) + " [" + kSampleLetters + "]";
+    return std::string(kStylePrefix[style]) + SampleText(doc, style);
 }
 
 std::string PreviewEscpSampleLine(const TxtDoc &doc, int style)
 {
-    const FontSlot &slot = doc.slots[style];
-    return std::string("\x1b@") + kEscpStyle[style] + StyleName(style) + ": " + slot.face + ", "
-           + std::to_string(slot.size) + " [" + kSampleLetters + "]\r\n";
+    return std::string("\x1b@") + kEscpStyle[style] + SampleText(doc, style) + "\r\n";
 }
 
 int SlotOfRow(bool graphic, int row)

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -50,6 +51,51 @@ QString CellText(QTableWidget *grid, int row, int column)
     return item ? item->text() : QString();
 }
 
+namespace {
+
+// The style marks a focused item view with little more than a one-pixel
+// frame, and its selection looks the same with or without the focus; a grey
+// selection without the focus shows at a glance where typing goes.
+class SelectionFollowsFocus : public QObject {
+public:
+    explicit SelectionFollowsFocus(QAbstractItemView *view) : QObject(view), view_(view)
+    {
+        view->installEventFilter(this);
+        Show(view->hasFocus());
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == view_
+            && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+            Show(event->type() == QEvent::FocusIn);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void Show(bool focused)
+    {
+        const QPalette base =
+            view_->parentWidget() ? view_->parentWidget()->palette() : QApplication::palette();
+        QPalette palette = view_->palette();
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            palette.setColor(group, QPalette::Highlight,
+                             focused ? base.color(group, QPalette::Highlight)
+                                     : base.color(group, QPalette::Mid));
+            palette.setColor(group, QPalette::HighlightedText,
+                             focused ? base.color(group, QPalette::HighlightedText)
+                                     : base.color(group, QPalette::Text));
+        }
+        view_->setPalette(palette);
+    }
+
+    QAbstractItemView *view_;
+};
+
+} // namespace
+
+void ShowFocusBySelection(QAbstractItemView *view) { new SelectionFollowsFocus(view); }
+
 QTableWidget *MakeGrid(QWidget *parent, int columns)
 {
     auto *grid = new QTableWidget(0, columns, parent);
@@ -69,6 +115,7 @@ QTableWidget *MakeGrid(QWidget *parent, int columns)
     grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Tab leaves the grid for the next control instead of moving between cells.
     grid->setTabKeyNavigation(false);
+    ShowFocusBySelection(grid);
     return grid;
 }
 

@@ -12,6 +12,7 @@
 // row: the font grid then shows its header and three rows, not half a fourth.
 inline constexpr int kRowHeight = 17;
 
+class QAbstractItemView;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -29,8 +30,12 @@ QFont DialogFont();
 QTableWidgetItem *CellAt(QTableWidget *grid, int row, int column);
 void SetCell(QTableWidget *grid, int row, int column, const QString &text);
 QString CellText(QTableWidget *grid, int row, int column);
+// Draws the selection of view in the highlight colour only while view has the
+// focus, and grey without it.
+void ShowFocusBySelection(QAbstractItemView *view);
 // A string grid of columns with rows of the classic height, no row header,
-// one row selected at a time and nothing editable in place.
+// one row selected at a time and nothing editable in place. Its selected row
+// is drawn in the highlight colour only while it has the focus, grey without.
 QTableWidget *MakeGrid(QWidget *parent, int columns);
 // Tab stops at the checked button of a group of radio buttons, from either
 // side, and the arrow keys move within the group.

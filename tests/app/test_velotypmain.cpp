@@ -480,6 +480,24 @@ TEST_F(MainWindowTest, TrayMenuOpensTheHistoryAndTheSettings)
     w.pmniTraySetup->trigger();
     EXPECT_FALSE(modalTitle.isEmpty()) << "the settings dialog opened";
     EXPECT_TRUE(w.isVisible());
+
+    // Asked again while the dialog is open, it opens no second one.
+    int nested = 0;
+    QTimer::singleShot(0, [&] {
+        QWidget *first = QApplication::activeModalWidget();
+        ASSERT_NE(first, nullptr);
+        QTimer::singleShot(0, [&nested, first] {
+            QWidget *now = QApplication::activeModalWidget();
+            if (now && now != first) {
+                ++nested;
+                now->close();
+            }
+            first->close();
+        });
+        w.pmniTraySetup->trigger();
+    });
+    w.pmniTraySetup->trigger();
+    EXPECT_EQ(nested, 0);
 }
 
 TEST_F(MainWindowTest, EnterPressesTheFocusedButtonElseHides)

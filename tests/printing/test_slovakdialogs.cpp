@@ -13,6 +13,7 @@
 #include "skipexit.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -25,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -35,6 +38,18 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// Whether text has a word to translate: "4 (2x2)" reads alike in any language.
+bool HasWord(const char *text)
+{
+    int letters = 0;
+    for (; *text; ++text) {
+        letters = std::isalpha(static_cast<unsigned char>(*text)) ? letters + 1 : 0;
+        if (letters >= 2)
+            return true;
+    }
+    return false;
+}
+
 // Installed over the Slovak texts, notes each text Qt asked for that they
 // lack (Qt then shows its English one) and leaves the answer to them.
 class MissingTexts : public QTranslator {
@@ -43,7 +58,10 @@ public:
     QString translate(const char *context, const char *sourceText, const char *disambiguation,
                       int n) const override
     {
-        if (sourceText && *sourceText
+        // Paper names (A4, Letter, Envelope C5) stay as printed on the packs.
+        if (context && std::strcmp(context, "QPageSize") == 0)
+            return {};
+        if (sourceText && HasWord(sourceText)
             && slovak_.translate(context, sourceText, disambiguation, n).isEmpty())
             missing[Plain(QString::fromUtf8(sourceText))] =
                 QString::fromUtf8(context) + u" / "_s + QString::fromUtf8(sourceText);
@@ -57,6 +75,27 @@ public:
 private:
     const SlovakTexts &slovak_;
 };
+
+// The texts of a model's items under parent, and each item's parts as Qt
+// puts them together ("Page Set: All Pages" is "Page Set:" and "All Pages").
+void AddItemTexts(const QAbstractItemModel *model, const QModelIndex &parent,
+                  std::vector<QString> *texts)
+{
+    if (!model)
+        return;
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        for (int column = 0; column < model->columnCount(parent); ++column) {
+            const QString text = model->index(row, column, parent).data().toString();
+            texts->push_back(text);
+            const qsizetype colon = text.indexOf(u": "_s);
+            if (colon > 0) {
+                texts->push_back(text.left(colon + 1));
+                texts->push_back(text.mid(colon + 2));
+            }
+        }
+        AddItemTexts(model, model->index(row, 0, parent), texts);
+    }
+}
 
 // The visible texts of a window, in the order of its widgets.
 std::vector<QString> TextsOf(QWidget *window)
@@ -74,6 +113,11 @@ std::vector<QString> TextsOf(QWidget *window)
         else if (auto *tabs = qobject_cast<QTabBar *>(widget))
             for (int i = 0; i < tabs->count(); ++i)
                 texts.push_back(tabs->tabText(i));
+        else if (auto *combo = qobject_cast<QComboBox *>(widget))
+            for (int i = 0; i < combo->count(); ++i)
+                texts.push_back(combo->itemText(i));
+        else if (auto *view = qobject_cast<QAbstractItemView *>(widget))
+            AddItemTexts(view->model(), QModelIndex(), &texts);
     }
     return texts;
 }
@@ -116,10 +160,16 @@ protected:
             if (!modal || visited->count(modal))
                 return;
             visited->insert(modal);
+            const std::size_t at = seen->size();
             seen->push_back(
                 {QString::fromLatin1(modal->metaObject()->className()), TextsOf(modal)});
-            if (act)
+            if (act) {
                 act(modal);
+                // What act opened within the window: the options pane.
+                QCoreApplication::processEvents();
+                const std::vector<QString> more = TextsOf(modal);
+                (*seen)[at].texts.insert((*seen)[at].texts.end(), more.begin(), more.end());
+            }
             if (auto *dialog = qobject_cast<QDialog *>(modal))
                 dialog->reject();
         };
@@ -167,6 +217,29 @@ protected:
 
 SlovakTexts SlovakDialogsTest::slovak_;
 
+// The printer dialog's texts that only some queues show (two-sided printing
+// needs a queue that can) speak Slovak as well.
+TEST_F(SlovakDialogsTest, TextsOfOptionsSomeQueuesHide)
+{
+    ASSERT_TRUE(Loaded());
+    struct Case {
+        const char *context;
+        const char *english;
+        QString slovak;
+    };
+    const Case cases[] = {
+        {"QPrintSettingsOutput", "Pages", u"Strany"_s},
+        {"QPrintSettingsOutput", "Page Set:", u"Sada strán:"_s},
+        {"QPrintSettingsOutput", "Double Sided Printing", u"Obojstranná tlač"_s},
+        {"QPrintSettingsOutput", "Off", u"Vypnutá"_s},
+        {"QPrintSettingsOutput", "Long side binding", u"Väzba na dlhšej strane"_s},
+        {"QPrintDialog", "All Pages", u"Všetky strany"_s},
+        {"QPrintDialog", "Left to Right, Top to Bottom", u"Zľava doprava, zhora nadol"_s},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(slovak_.translate(c.context, c.english), c.slovak) << c.english;
+}
+
 TEST_F(SlovakDialogsTest, MessageBoxes)
 {
     ASSERT_TRUE(Loaded()) << "qt6-translations-l10n is missing";
@@ -201,11 +274,13 @@ TEST_F(SlovakDialogsTest, PrinterDialogWithItsOptionsAndProperties)
             [](QWidget *window) {
                 if (!qobject_cast<QPrintDialog *>(window))
                     return;
-                // The options pane, then the printer's properties.
-                for (const QString &name : {u"options"_s, u"properties"_s}) {
-                    if (auto *button = window->findChild<QAbstractButton *>(name))
+                // The options pane (its button has no name but its ">>"),
+                // then the printer's properties.
+                for (QAbstractButton *button : window->findChildren<QAbstractButton *>())
+                    if (button->text().endsWith(u">>"_s))
                         button->click();
-                }
+                if (auto *button = window->findChild<QAbstractButton *>(u"properties"_s))
+                    button->click();
             });
     }
 }

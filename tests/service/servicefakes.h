@@ -29,6 +29,7 @@ public:
     void ShowTrayState() override;
     void SetStatusCaption(const QString &caption) override { captions.push_back(caption); }
     void SetWaitHint(const QString &text) override { hint = text; }
+    void ClearProblem(const QString &key) override { cleared.push_back(key); }
     void ProcessMessages() override;
     void Sleep(int ms) override { sleeps.push_back(ms); }
 
@@ -40,6 +41,7 @@ public:
     std::vector<int> trayImages; // every image set, in order
     std::vector<QString> captions;
     QString hint;
+    std::vector<QString> cleared; // every ClearProblem key, in order
     std::vector<int> sleeps;
     int processed = 0;
     // Runs inside the n-th ProcessMessages (counted from 1): the window's

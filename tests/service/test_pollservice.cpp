@@ -734,6 +734,58 @@ TEST_F(PollServiceTest, PlainFileNamedLikeTheHiddenFolderIsNamedAsTheCause)
     EXPECT_EQ(ReadWholeFile(dir / ".velotyp"), "not a folder\n");
 }
 
+// A folder whose printed files could not be taken out of it is said once,
+// before anything in it prints; the other folders go on printing, and once
+// the folder is fixed its files print and the cause is cleared.
+TEST_F(PollServiceTest, AFolderThatCannotTakeItsPrintedFilesIsReportedBeforeTheyPrint)
+{
+    TempDir other{"service-other"};
+    Patterns({dir / "*.prn", other / "*.prn"});
+    WriteFile(dir / ".velotyp", "not a folder\n");
+    WriteOldFile(dir / "a.prn", "blocked\n");
+    WriteOldFile(other / "b.prn", "free\n");
+    for (int tick = 0; tick < 3; ++tick)
+        service.ScanAndPrint();
+    EXPECT_EQ(printer.Sheets(), (std::vector<std::vector<std::string>>{{"free"}}));
+    EXPECT_EQ(grid.Names(), Names{dir / "a.prn"});
+    ASSERT_EQ(boxes.shown.size(), 1u) << "said once while it lasts";
+    EXPECT_TRUE(boxes.shown[0].text.contains(QString::fromStdString(dir.Path())));
+    EXPECT_TRUE(boxes.shown[0].text.contains(u"nie je priečinok"_s));
+    EXPECT_TRUE(host.Caption().endsWith(u"Čaká: a.prn – z jeho priečinka sa vytlačený súbor"
+                                        u" nedá odložiť"_s))
+        << host.Caption().toStdString();
+
+    std::filesystem::remove(dir / ".velotyp");
+    service.ScanAndPrint();
+    EXPECT_FALSE(Exists(dir / "a.prn"));
+    EXPECT_EQ(Claimed(), Names{"blocked\n"});
+    EXPECT_NE(std::find(host.cleared.begin(), host.cleared.end(),
+                        FolderNotClaimableKey(dir.Path() + "/")),
+              host.cleared.end());
+}
+
+// The same for a folder the user may not write to: nothing of it prints
+// first only to stay behind.
+TEST_F(PollServiceTest, AFolderThatMayNotBeWrittenIsReportedAndNothingInItPrints)
+{
+    TempDir other{"service-other"};
+    Patterns({dir / "*.prn", other / "*.prn"});
+    WriteOldFile(dir / "a.prn", "blocked\n");
+    WriteOldFile(other / "b.prn", "free\n");
+    const ChildReport r = RunWithoutWriteAccess(dir.Path(), [&] {
+        service.ScanAndPrint();
+        service.ScanAndPrint();
+        Names facts = grid.Names();
+        facts.push_back(std::to_string(printer.Count("BeginDoc")) + " job");
+        facts.push_back(std::to_string(boxes.shown.size()) + " report");
+        facts.push_back(Exists(dir / "a.prn") ? "a kept" : "a gone");
+        return facts;
+    });
+    if (!r.ran)
+        GTEST_SKIP() << r.why;
+    EXPECT_EQ(r.facts, (Names{dir / "a.prn", "1 job", "1 report", "a kept"}));
+}
+
 TEST(UnclaimableCauseTest, EachCauseGetsItsOwnSentence)
 {
     struct Case {

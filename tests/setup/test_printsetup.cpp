@@ -535,6 +535,49 @@ TEST_F(SetupTest, TabGoesRoundEveryControlAndShowsWhereTheFocusIs)
     }
 }
 
+// Each list shows in itself whether it has the focus: its current row is drawn
+// in the highlight colour with the focus and grey without it, whether the
+// focus came by the keyboard or by a click.
+TEST_F(SetupTest, EveryListShowsInItselfWhetherItHasTheFocus)
+{
+    Setting(Key::Path1).text = "/tmp/*.prn";
+    TfrmSetup dialog;
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    const QColor highlight = dialog.palette().color(QPalette::Active, QPalette::Highlight);
+    struct List {
+        const char *name;
+        QTableWidget *grid;
+    };
+    for (const List &list : {List{"fonts", dialog.sagridFont}, List{"paths", dialog.sagridPath}}) {
+        for (const Qt::FocusReason reason : {Qt::TabFocusReason, Qt::MouseFocusReason}) {
+            SCOPED_TRACE(std::string(list.name)
+                         + (reason == Qt::TabFocusReason ? " by Tab" : " by a click"));
+            QTableWidget *grid = list.grid;
+            ASSERT_EQ(grid->currentRow(), 0);
+            const QPoint inRow = grid->visualRect(grid->model()->index(0, 0)).center();
+            auto rowColour = [&] { return grid->viewport()->grab().toImage().pixelColor(inRow); };
+            dialog.btnSave->setFocus(reason);
+            QApplication::processEvents();
+            const QColor without = rowColour();
+            grid->setFocus(reason);
+            QApplication::processEvents();
+            ASSERT_TRUE(grid->hasFocus());
+            // The style shades a selection slightly: near is alike.
+            auto near = [](const QColor &a, const QColor &b) {
+                return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green())
+                           + std::abs(a.blue() - b.blue())
+                       < 24;
+            };
+            EXPECT_TRUE(near(rowColour(), highlight)) << rowColour().name().toStdString();
+            EXPECT_FALSE(near(without, highlight)) << without.name().toStdString();
+            EXPECT_FALSE(near(without, grid->palette().color(QPalette::Base)))
+                << "the row stays marked without the focus";
+        }
+    }
+}
+
 // The caption names the INI file Uložiť writes, the home folder shortened to "~".
 TEST_F(SetupTest, CaptionNamesTheIniFileInUse)
 {
@@ -771,6 +814,7 @@ TEST(PreviewSampleLineTest, CarriesTheStylePrefixNameFontAndSlovakLetters)
     LoadSettings();
     TxtDoc doc;
     doc.LoadFromSettings();
+    doc.stretch = 0; // font mode: each style draws with its own font
     const std::string letters = " [\xe8\x9a\x9d\xfd\x9e]";
     const std::pair<int, std::string> cases[] = {
         {PICA, "\x0e\x0e\x0ePICA: Courier New, 12" + letters},
@@ -789,6 +833,32 @@ TEST(PreviewSampleLineTest, CarriesTheStylePrefixNameFontAndSlovakLetters)
     };
     for (const auto &[style, expected] : cases)
         EXPECT_EQ(PreviewSampleLine(doc, style), expected) << style;
+}
+
+// In graphic mode PICA's font draws the narrow styles and BIG's the tall ones:
+// each sample names the font that draws it, not the style's own unused one.
+TEST(PreviewSampleLineTest, InGraphicModeNamesTheFontThatDraws)
+{
+    ResetSettings();
+    LoadSettings();
+    TxtDoc doc;
+    doc.LoadFromSettings();
+    doc.stretch = 1;
+    doc.slots[PICA].face = "Liberation Mono";
+    doc.slots[BIG].face = "DejaVu Sans Mono";
+    const std::string letters = " [\xe8\x9a\x9d\xfd\x9e]";
+    const std::pair<int, std::string> cases[] = {
+        {PICA, "PICA: Liberation Mono, 12" + letters},
+        {ELITE, "ELITE: PICA (Liberation Mono, 12)" + letters},
+        {NARROW, "NARROW: PICA (Liberation Mono, 12)" + letters},
+        {WIDE, "WIDE: PICA (Liberation Mono, 12)" + letters},
+        {HIGH, "HIGH: BIG (DejaVu Sans Mono, 24)" + letters},
+        {BIG, "BIG: DejaVu Sans Mono, 24" + letters},
+    };
+    for (const auto &[style, expected] : cases) {
+        EXPECT_EQ(PreviewSampleLine(doc, style).substr(3), expected) << style;
+        EXPECT_NE(PreviewEscpSampleLine(doc, style).find(expected), std::string::npos) << style;
+    }
 }
 
 int InkedRows(const QImage &image, int top, int bottom)
