@@ -76,9 +76,8 @@ protected:
     {
         const std::vector<HistoryRecord> records = Records();
         return !records.empty()
-               && std::none_of(records.begin(), records.end(), [](const HistoryRecord &r) {
-                      return r.jobState == JobState::Sent;
-                  });
+               && std::none_of(records.begin(), records.end(),
+                               [](const HistoryRecord &r) { return r.jobState == JobState::Sent; });
     }
 
     TempDir dir{"follow"};
@@ -111,10 +110,10 @@ TEST_F(JobFollowTest, AbortedJobIsReportedAndItsPrintoutPrintedAgainOnce)
 {
     // The backend cannot write into a folder that is not there: it fails
     // every job, and the server's error policy aborts it.
-    ASSERT_TRUE(TestServer::Admin(u"lpadmin"_s, {u"-p"_s, u"broken"_s, u"-E"_s, u"-v"_s,
-                                                 u"capture:"_s + TestServer::Folder()
-                                                     + u"/no/such/folder"_s,
-                                                 u"-m"_s, u"raw"_s}));
+    ASSERT_TRUE(TestServer::Admin(u"lpadmin"_s,
+                                  {u"-p"_s, u"broken"_s, u"-E"_s, u"-v"_s,
+                                   u"capture:"_s + TestServer::Folder() + u"/no/such/folder"_s,
+                                   u"-m"_s, u"raw"_s}));
     ASSERT_NO_FATAL_FAILURE(UseQueue(u"broken"_s));
     WriteOldFile(dir / "list.prn", "one line\n");
 
