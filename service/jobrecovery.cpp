@@ -58,7 +58,7 @@ int ClaimKeeper::FinishOpenJob(const std::string &patternFolder, JobIntent *uncl
     int result = 0;
     // A job the printer never accepted printed nothing: its file is still
     // queued by name and prints as any other.
-    if (job.accepted && ClaimFolderOf(job.queuedName) == hidden) {
+    if (job.accepted) {
         FileIdentity now;
         if (IdentityOf(job.queuedName, &now) && SameFile(now, job.opened)) {
             ClaimRecord claim;

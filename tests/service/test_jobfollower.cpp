@@ -78,7 +78,7 @@ TEST_P(JobFollowerEnds, EndIsMarkedAndOnlyAFailureThatMayPrintAgainIsRequeued)
 
     ASSERT_EQ(printer.asked, std::vector<std::vector<int>>{{41}});
     EXPECT_EQ(ReadHistory(dir / ".velotyp")[0].jobState, c.marked);
-    const bool reported = c.marked == JobState::Failed || c.marked == JobState::Canceled;
+    const bool reported = c.marked != JobState::Sent;
     ASSERT_EQ(ended.size(), reported ? 1u : 0u);
     if (reported) {
         EXPECT_EQ(ended[0].requeue, c.requeue);
@@ -97,15 +97,14 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"PendingStaysFollowed", JobProgress::Pending, 10, true, JobState::Sent, false},
         EndCase{"ServerThatCannotBeAskedLeavesItFollowed", JobProgress::Unknown, 10, true,
                 JobState::Sent, false},
-        EndCase{"CompletedIsPrinted", JobProgress::Completed, 10, true, JobState::Completed,
-                false},
+        EndCase{"CompletedIsPrinted", JobProgress::Completed, 10, true, JobState::Completed, false},
         EndCase{"CanceledByAUserIsNotPrintedAgain", JobProgress::Canceled, 10, true,
                 JobState::Canceled, false},
         EndCase{"AbortedPrintsAgain", JobProgress::Aborted, 10, true, JobState::Failed, true},
-        EndCase{"StoppedIsCanceledAndPrintsAgain", JobProgress::Stopped, 10, true,
-                JobState::Failed, true},
-        EndCase{"StoppedThatCannotBeCanceledWaits", JobProgress::Stopped, 10, false,
-                JobState::Sent, false},
+        EndCase{"StoppedIsCanceledAndPrintsAgain", JobProgress::Stopped, 10, true, JobState::Failed,
+                true},
+        EndCase{"StoppedThatCannotBeCanceledWaits", JobProgress::Stopped, 10, false, JobState::Sent,
+                false},
         EndCase{"LostSoonAfterSendingPrintsAgain", JobProgress::Lost, 60, true, JobState::Failed,
                 true},
         EndCase{"LostDaysLaterWasForgottenAfterPrinting", JobProgress::Lost, 3 * 24 * 3600, true,
