@@ -8,8 +8,9 @@ namespace {
 
 constexpr char kPurgedWord[] = "purged";
 constexpr std::size_t kRecordFields = 9;
+constexpr std::size_t kRecordFieldsWithReason = kRecordFields + 1;
 
-const char *const kResultWords[] = {"printed", "discarded", "deleted", "changed"};
+const char *const kResultWords[] = {"printed", "discarded", "deleted", "changed", "refused"};
 
 constexpr char kJobWord[] = "job";
 const char *const kJobStateWords[] = {"none", "sent", "completed", "failed", "canceled"};
@@ -121,13 +122,14 @@ std::string HistoryLine(const HistoryRecord &r)
     return r.id + '\t' + TimeText(r.time) + '\t' + HistoryResultWord(r.result) + '\t'
            + EscapeHistoryField(r.queuedName) + '\t' + std::to_string(r.bytes) + '\t'
            + std::to_string(r.pages) + '\t' + EscapeHistoryField(r.printer) + '\t'
-           + EscapeHistoryField(r.claimedName) + '\t' + EscapeHistoryField(r.pdfPath);
+           + EscapeHistoryField(r.claimedName) + '\t' + EscapeHistoryField(r.pdfPath)
+           + (r.reason.empty() ? std::string() : '\t' + EscapeHistoryField(r.reason));
 }
 
 bool ParseHistoryLine(const std::string &line, HistoryRecord *record)
 {
     const std::vector<std::string> f = SplitTabs(line);
-    if (f.size() != kRecordFields || f[0].size() != 8)
+    if ((f.size() != kRecordFields && f.size() != kRecordFieldsWithReason) || f[0].size() != 8)
         return false;
     HistoryRecord r;
     r.id = f[0];
@@ -146,6 +148,8 @@ bool ParseHistoryLine(const std::string &line, HistoryRecord *record)
     r.printer = UnescapeHistoryField(f[6]);
     r.claimedName = UnescapeHistoryField(f[7]);
     r.pdfPath = UnescapeHistoryField(f[8]);
+    if (f.size() == kRecordFieldsWithReason)
+        r.reason = UnescapeHistoryField(f[9]);
     *record = std::move(r);
     return true;
 }

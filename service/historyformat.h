@@ -4,8 +4,10 @@
 // line a job, appended and synced so that a power loss costs at most the line
 // being written. Lines are tab-separated text a person can read:
 //
-//   ID  TIME  RESULT  QUEUED-NAME  BYTES  PAGES  PRINTER  CLAIMED-NAME  PDF-PATH
+//   ID  TIME  RESULT  QUEUED-NAME  BYTES  PAGES  PRINTER  CLAIMED-NAME  PDF-PATH [REASON]
 //
+// REASON, why a file was refused, is written only for a refused file, so a
+// log without refusals reads as it always did.
 // A purged claimed file adds a line "ID TIME purged" that marks its record; a
 // job handed to a print server adds "ID TIME job N STATE" each time what the
 // server says of its job N changes.
@@ -23,6 +25,7 @@ enum class HistoryResult : unsigned char {
     Discarded, // "Nie" to the retry question
     Deleted,   // deleted from the queue by hand
     Changed,   // it changed after printing and was printed again
+    Refused,   // no printout: left where it is, unprinted and unclaimed
 };
 
 // The word a result has in the log and on the command line.
@@ -53,6 +56,7 @@ struct HistoryRecord {
     std::string printer;
     std::string claimedName; // inside the hidden folder; no "/"
     std::string pdfPath;     // the PDF printer's output, else empty
+    std::string reason;      // why it was refused, UTF-8; else empty
     bool purged = false;
     int jobId = 0; // the print server's, 0 for none
     JobState jobState = JobState::None;

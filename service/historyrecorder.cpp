@@ -1,5 +1,6 @@
 #include "service/historyrecorder.h"
 
+#include "platform/files.h"
 #include "platform/names.h"
 #include "platform/printer.h"
 
@@ -41,4 +42,25 @@ void HistoryRecorder::RecordAs(const ClaimRecord &claim, HistoryResult why, unsi
     AppendHistory(claim.claimedPath.substr(0, slash), &record);
     if (record.jobState == JobState::Sent && onSent)
         onSent(record);
+}
+
+void HistoryRecorder::RecordRefused(const std::string &queuedName, const FileIdentity &file,
+                                    const std::string &reason)
+{
+    const std::string hidden = ClaimFolderOf(queuedName);
+    const long long bytes = file.size;
+    // A record written after the file's last change is of this version.
+    for (const HistoryRecord &r : ReadHistory(hidden))
+        if (r.result == HistoryResult::Refused && r.queuedName == queuedName && r.bytes == bytes
+            && r.time >= file.modified.tv_sec)
+            return;
+    if (MakeFolder(hidden, 0700) != 0)
+        return;
+    HistoryRecord record;
+    record.result = HistoryResult::Refused;
+    record.queuedName = queuedName;
+    record.bytes = bytes;
+    record.reason = reason;
+    // A log that cannot be written costs the record, nothing else.
+    AppendHistory(hidden, &record);
 }

@@ -24,6 +24,11 @@ public:
 
     // Runs with each record written whose job a print server has yet to print.
     std::function<void(const HistoryRecord &)> onSent;
+    // A file refused as no printout, left where it is: recorded once for each
+    // of its versions (size and modification time), however often the program
+    // starts and refuses it again.
+    void RecordRefused(const std::string &queuedName, const FileIdentity &file,
+                       const std::string &reason);
 
 private:
     Printer &printer_;

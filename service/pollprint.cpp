@@ -105,6 +105,8 @@ void PollService::PrintHead(int row)
     const std::string name = grid_.Name(row);
     printing_ = name;
     ClearOnExit forget{printing_};
+    // Up to the history record, which names the printer the job went to.
+    const ScopedPrinter recordedPrinter(printer_, recorded_.For(name));
     // The job's record goes once its file is claimed and recorded, or when it
     // was never handed over, on every way out.
     FinishJobOnExit finish{journal_};

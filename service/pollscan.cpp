@@ -127,8 +127,10 @@ void PollService::RejectNotPrintout(int row, const QString &why)
 {
     const std::string name = grid_.Name(row);
     FileIdentity identity;
-    if (IdentityOf(name, &identity))
+    if (IdentityOf(name, &identity)) {
         notPrintouts_[name] = identity;
+        history_.RecordRefused(name, identity, why.toStdString());
+    }
     RemoveRow(row);
     ShowNotAPrintout(host_, name, why);
 }

@@ -16,6 +16,7 @@
 #include "service/printedfiles.h"
 #include "service/printoutcheck.h"
 #include "service/queuednames.h"
+#include "service/recordedprinters.h"
 #include "service/retrybackoff.h"
 #include "service/servedfolders.h"
 
@@ -74,6 +75,11 @@ public:
     // The context menu at a grid row (-1: outside every cell). Returns whether
     // the menu opens; a data row is selected first.
     bool ContextPopupAt(int row);
+
+    // The file that will be queued as name prints on printer, not the current
+    // one: a printout of the history printed again. A printer no longer
+    // installed when the file prints leaves it to the current one.
+    void PrintOn(const std::string &name, const QString &printer) { recorded_.Set(name, printer); }
 
     // Runs at each step of a job between its hand-over and its history
     // record; for tests that stop the process there.
@@ -174,6 +180,7 @@ private:
     // Files that are no printouts, as they were when they left the queue:
     // they come back only once they change.
     std::unordered_map<std::string, FileIdentity> notPrintouts_;
+    RecordedPrinters recorded_;
     // Why the first waiting file waits; empty when none does.
     QString waitText_;
     // Where this tick's printout was written, for a printer that writes files.

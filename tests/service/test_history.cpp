@@ -74,6 +74,36 @@ TEST_F(HistoryTest, RecordComesBackWithEveryFieldEvenWithTabsAndLineFeedsInNames
     EXPECT_NE(log.find("\tdiscarded\t"), std::string::npos);
 }
 
+// A refused file carries its reason in one more field; a log of printed files
+// keeps the fields it always had, so an older reader still reads it.
+TEST_F(HistoryTest, ARefusalKeepsItsReasonAndOtherRecordsKeepTheirNineFields)
+{
+    struct Case {
+        const char *name;
+        HistoryResult result;
+        std::string reason;
+        long tabs;
+    };
+    const Case cases[] = {
+        {"Printed", HistoryResult::Printed, "", 8},
+        {"RefusedWithAReasonThatHasATab", HistoryResult::Refused, "nie je\ttext", 9},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        HistoryRecord r = Record("", 1'700'000'000, c.result);
+        r.id = "0123abcd";
+        r.reason = c.reason;
+        std::string line = HistoryLine(r);
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), c.tabs) << line;
+        HistoryRecord back;
+        ASSERT_TRUE(ParseHistoryLine(line, &back)) << line;
+        EXPECT_EQ(back.result, c.result);
+        EXPECT_EQ(back.reason, c.reason);
+        EXPECT_EQ(std::string(HistoryResultWord(back.result)),
+                  c.result == HistoryResult::Refused ? "refused" : "printed");
+    }
+}
+
 TEST_F(HistoryTest, IdsAreStableAcrossReadsAndDifferBetweenJobs)
 {
     const std::string a = Append(Record("1-list.prn"));
