@@ -140,6 +140,56 @@ TEST_F(JobJournalTest, TailWrittenAfterTheKilledJobIsPrintedOnItsOwn)
     EXPECT_EQ(pdfs, (std::vector<std::string>{"list-1.pdf", "list.pdf"}));
 }
 
+TEST_F(JobJournalTest, RecordIsWrittenBeforeTheHandOverAndGoesWithTheRecord)
+{
+    WriteOldFile(dir / "list.prn", "one line\n");
+    Instance run(pdfFolder);
+    std::vector<std::string> seen;
+    run.service.SetStepHook([&](JobStep step) {
+        JobIntent job;
+        const bool open = ReadJobIntent(dir / ".velotyp", &job);
+        std::string what = open ? (job.accepted ? "accepted " + job.pdfPath : "intended") : "none";
+        if (step == JobStep::Intended) {
+            // Nothing of the job is out yet but its hidden part file.
+            for (const std::string &name : Pdfs())
+                if (name[0] != '.')
+                    what += " with " + name;
+        }
+        seen.push_back(what);
+    });
+    run.service.ScanAndPrint();
+
+    EXPECT_EQ(seen, (std::vector<std::string>{"intended", "accepted " + pdfFolder + "/list.pdf",
+                                              "accepted " + pdfFolder + "/list.pdf"}));
+    EXPECT_FALSE(Exists(JobJournalPath(dir / ".velotyp")));
+    EXPECT_EQ(Records().size(), 1u);
+}
+
+TEST_F(JobJournalTest, JobThePrinterRefusesLeavesNoRecord)
+{
+    WriteOldFile(dir / "list.prn", "one line\n");
+    FakeHost host;
+    FakeGrid grid;
+    FakeTimer timer;
+    FakePrinter printer;
+    printer.failEndDoc = true;
+    // "Áno" to trying it again: the file stays queued.
+    boxes.answers = {MsgAnswer::Yes};
+    double now = 0;
+    PollService service{host, grid, timer, printer, [&] { return now; }};
+    bool intended = false;
+    service.SetStepHook([&](JobStep step) {
+        intended =
+            intended || (step == JobStep::Intended && Exists(JobJournalPath(dir / ".velotyp")));
+    });
+    service.ScanAndPrint();
+
+    EXPECT_TRUE(intended);
+    EXPECT_TRUE(Exists(dir / "list.prn"));
+    EXPECT_FALSE(Exists(JobJournalPath(dir / ".velotyp")));
+    EXPECT_TRUE(Records().empty());
+}
+
 TEST(JobIntentTextTest, RecordReadsBackWholeAndATornOneIsRefused)
 {
     JobIntent job;
