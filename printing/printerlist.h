@@ -54,6 +54,7 @@ public:
     void Abort() override;
     bool Printing() const override;
     QString LastPdfFile() const override { return lastPdfFile_; }
+    QString PendingPdfFile() const override { return pdf_.PendingPdfFile(); }
 
     Canvas &GetCanvas() override;
     // Printable height and width of the current printer's sheets in device
