@@ -7,6 +7,7 @@
 #include "platform/messages.h"
 #include "platform/printer.h"
 #include "platform/timer.h"
+#include "service/pagefilter.h"
 #include "service/printjob.h"
 #include "service/printoutcheck.h"
 #include "service/queuegrid.h"
@@ -15,6 +16,8 @@
 #include "service/settle.h"
 #include "service/statusline.h"
 #include "service/waitreason.h"
+
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -100,7 +103,34 @@ void PollService::PrintFirstReady()
     }
 }
 
-void PollService::PrintHead(int row)
+QString PollService::PrintNow(const std::string &name, const PageRange &pages)
+{
+    if (busy_ || setupOpen_)
+        return u"práve sa tlačí alebo menia nastavenia, skúste to o chvíľu znova"_s;
+    if (host_.IsPaused() == PauseState::Paused)
+        return u"tlač je pozastavená"_s;
+    TickScope busy(*this);
+    SyncIndex();
+    const int row = RowOf(name);
+    if (row <= 0)
+        return u"súbor už nie je v rade"_s;
+    waitText_.clear();
+    const int rowsBefore = grid_.RowCount();
+    QString refusal;
+    if (const PrintoutVerdict verdict = JudgePrintoutFile(name); !verdict.printout) {
+        RejectNotPrintout(row, verdict.why);
+        refusal = verdict.why;
+    } else {
+        bool nothingChosen = false;
+        PrintHead(row, &pages, &nothingChosen);
+        refusal = nothingChosen ? u"v zvolenom rozsahu nie je žiadna strana"_s : waitText_;
+    }
+    host_.SetStatusCaption(
+        TickCaption(grid_.RowCount() - 1, grid_.RowCount() - rowsBefore, outputText_, waitText_));
+    return refusal;
+}
+
+void PollService::PrintHead(int row, const PageRange *pages, bool *nothingChosen)
 {
     const std::string name = grid_.Name(row);
     printing_ = name;
@@ -114,7 +144,9 @@ void PollService::PrintHead(int row)
     int result = kLocked;
     HistoryResult why = claims_.HasComeBack(name) ? HistoryResult::Changed : HistoryResult::Printed;
     PrintedPart printed;
-    if (const PrintedPart *before = printedFiles_.Printed(name))
+    // Pages are counted from the file's beginning, so a choice of pages
+    // prints from there, not from where an earlier job stopped.
+    if (const PrintedPart *before = printedFiles_.Printed(name); before && !pages)
         printed = *before;
     FileIdentity st;
     const bool settling = IdentityOf(name, &st) && ModifiedWithinSettleTime(st.modified);
@@ -128,7 +160,18 @@ void PollService::PrintHead(int row)
         pageFormat.replace(u'%', u"%%"_s);
         pageFormat += u", strana %i..."_s;
         journal_.Arm(name, why, &printed);
-        result = PrintFile(host_, journal_, name, pageFormat, &printed);
+        std::optional<PageFilterPrinter> chosen;
+        Printer &printer = pages ? static_cast<Printer &>(chosen.emplace(journal_, *pages))
+                                 : static_cast<Printer &>(journal_);
+        result = PrintFile(host_, printer, name, pageFormat, &printed);
+        if (chosen && result == kPrinted) {
+            if (chosen->SheetsSent() == 0) {
+                if (nothingChosen)
+                    *nothingChosen = true;
+                return;
+            }
+            printed.pages = chosen->SheetsSent();
+        }
     }
 
     if (result == kTooManySheets) {
