@@ -23,7 +23,11 @@ void Complain(const QString &text)
 int ListHistory()
 {
     for (const HistoryRecord &r : ReadAllHistory()) {
-        std::string line = HistoryLine(r);
+        // The columns stay in place for every record: the job's state is the
+        // tenth, a refused file's reason comes after it.
+        HistoryRecord fixed = r;
+        fixed.reason.clear();
+        std::string line = HistoryLine(fixed);
         // The claimed file as a path the caller can use, or nothing once purged.
         const std::string path = r.purged ? std::string() : r.ClaimedPath();
         std::size_t tabs = 0, at = 0;
@@ -36,6 +40,8 @@ int ListHistory()
         // What the print server said of its job last; empty without one.
         line += '\t';
         line += JobStateCaption(r.jobState);
+        if (!r.reason.empty())
+            line += '\t' + EscapeHistoryField(r.reason);
         line += '\n';
         std::fwrite(line.data(), 1, line.size(), stdout);
     }

@@ -67,6 +67,9 @@ public:
     // The file the last document was written to, for a printer that writes
     // files; empty for one that prints on paper.
     virtual QString LastPdfFile() const { return {}; }
+    // While a document is open: the hidden file it is written to, for a
+    // printer that writes files; it gets its final name at EndDoc.
+    virtual QString PendingPdfFile() const { return {}; }
     // The print server's id of the job the last EndDoc handed over; 0 for a
     // printer without a server.
     virtual int LastJobId() const { return 0; }

@@ -28,6 +28,8 @@ public:
     bool Open(const QString &folder, bool createFolder, QString *error);
     // The open file to write the document into.
     QIODevice *Device() const;
+    // Its hidden temporary name; empty once published or discarded.
+    QString TempPath() const { return tempPath_; }
 
     // Closes the file and gives it the name fileName in its folder, or, when
     // that exists, fileName's base with "-2", "-3", ... appended: an existing

@@ -38,6 +38,8 @@ PdfPrinter::~PdfPrinter() = default;
 
 QString PdfPrinter::Name() { return u"PDF"_s; }
 
+QString PdfPrinter::PendingPdfFile() const { return job_ ? job_->file.TempPath() : QString(); }
+
 void PdfPrinter::Fail(const QString &message) { throw PlatformError(message.toStdString()); }
 
 QStringList PdfPrinter::Printers() { return {Name()}; }

@@ -41,6 +41,7 @@ public:
     void Abort() override;
     bool Printing() const override;
     QString LastPdfFile() const override { return lastPdfFile_; }
+    QString PendingPdfFile() const override;
 
     Canvas &GetCanvas() override;
     int PageHeight() override;

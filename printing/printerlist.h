@@ -59,6 +59,7 @@ public:
     }
     bool Printing() const override;
     QString LastPdfFile() const override { return lastPdfFile_; }
+    QString PendingPdfFile() const override { return pdf_.PendingPdfFile(); }
 
     Canvas &GetCanvas() override;
     // Printable height and width of the current printer's sheets in device

@@ -71,8 +71,7 @@ std::vector<JobFollower::Ended> JobFollower::Follow()
             break;
         }
         MarkHistoryJob(r.folder, r.id, r.jobId, r.jobState);
-        if (r.jobState != JobState::Completed)
-            ended.push_back({r, requeue});
+        ended.push_back({r, requeue});
     }
     open_ = std::move(stillOpen);
     return ended;

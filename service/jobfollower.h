@@ -27,7 +27,7 @@ public:
         bool requeue = false; // its kept printout is to be printed again
     };
     // Asks the server about the open jobs, at most every kFollowSeconds;
-    // returns the jobs that failed or were canceled since the last call.
+    // returns the jobs that ended since the last call.
     std::vector<Ended> Follow();
     // Jobs still followed.
     std::size_t OpenJobs() const { return open_.size(); }

@@ -60,6 +60,9 @@ std::string JobIntentText(const JobIntent &j)
     text += field("accepted", j.accepted ? "1" : "0");
     text += field("job", std::to_string(j.jobId));
     text += field("pdf", j.pdfPath);
+    text += field("output", j.outputFolder);
+    text += field("output-device", std::to_string(j.output.device));
+    text += field("output-inode", std::to_string(j.output.inode));
     return text + kLastLine + '\n';
 }
 
@@ -101,11 +104,17 @@ bool ParseJobIntent(const std::string &text, JobIntent *intent)
             j.jobId = int(n);
         else if (key == "pdf")
             j.pdfPath = value;
+        else if (key == "output")
+            j.outputFolder = value;
+        else if (key == "output-device" && number)
+            j.output.device = dev_t(n);
+        else if (key == "output-inode" && number)
+            j.output.inode = ino_t(n);
         else
             return false;
         ++seen;
     }
-    if (seen != 11 || j.queuedName.empty() || j.opened.inode == 0)
+    if (seen != 14 || j.queuedName.empty() || j.opened.inode == 0)
         return false;
     *intent = std::move(j);
     return true;

@@ -35,6 +35,10 @@ struct JobIntent {
     bool accepted = false;
     int jobId = 0;       // the print server's job id, once accepted
     std::string pdfPath; // the PDF printer's output, once accepted
+    // The PDF being written, before it has its name: a PDF with its identity
+    // in outputFolder is the job's, published just before the run ended.
+    std::string outputFolder;
+    FileIdentity output;
 };
 
 // The record's file inside a hidden folder. A dot name: the claim and the

@@ -36,6 +36,24 @@ std::string FindClaimed(const std::string &hidden, const JobIntent &job)
     return found;
 }
 
+// The PDF the job published under its final name, found by the identity of
+// the file it was written to; empty when it was never published.
+std::string PublishedPdf(const JobIntent &job)
+{
+    std::string found;
+    if (job.output.inode == 0 || job.outputFolder.empty())
+        return found;
+    ListFolder(job.outputFolder, [&](std::string_view name, EntryKind) {
+        if (!found.empty() || name.empty() || name.front() == '.')
+            return;
+        const std::string path = job.outputFolder + std::string(name);
+        FileIdentity id;
+        if (IdentityOf(path, &id) && SameFile(id, job.output))
+            found = path;
+    });
+    return found;
+}
+
 bool HasRecord(const std::string &hidden, const std::string &claimedPath)
 {
     const std::string name = claimedPath.substr(claimedPath.rfind('/') + 1);
@@ -56,9 +74,15 @@ int ClaimKeeper::FinishOpenJob(const std::string &patternFolder, JobIntent *uncl
         return 0;
     }
     int result = 0;
+    // Killed between the PDF getting its name and the record saying so: the
+    // PDF is complete and the job accepted.
+    if (!job.accepted) {
+        job.pdfPath = PublishedPdf(job);
+        job.accepted = !job.pdfPath.empty();
+    }
     // A job the printer never accepted printed nothing: its file is still
     // queued by name and prints as any other.
-    if (job.accepted && ClaimFolderOf(job.queuedName) == hidden) {
+    if (job.accepted) {
         FileIdentity now;
         if (IdentityOf(job.queuedName, &now) && SameFile(now, job.opened)) {
             ClaimRecord claim;

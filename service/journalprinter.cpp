@@ -35,6 +35,11 @@ void JournalPrinter::EndDoc()
     intent.pages = part_->pages;
     intent.why = why_;
     intent.printer = NameBytes(printer_.PrinterName());
+    if (const std::string pending = NameBytes(printer_.PendingPdfFile()); !pending.empty()) {
+        intent.outputFolder = pending.substr(0, pending.rfind('/') + 1);
+        if (!IdentityOf(pending, &intent.output))
+            intent.outputFolder.clear();
+    }
     // Where the hidden folder cannot be made nothing can be claimed either:
     // the job goes without a record.
     const std::string folder = ClaimFolderOf(queuedName_);

@@ -41,6 +41,7 @@ public:
     }
     bool Printing() const override { return printer_.Printing(); }
     QString LastPdfFile() const override { return printer_.LastPdfFile(); }
+    QString PendingPdfFile() const override { return printer_.PendingPdfFile(); }
     int LastJobId() const override { return printer_.LastJobId(); }
     Canvas &GetCanvas() override { return printer_.GetCanvas(); }
     int PageHeight() override { return printer_.PageHeight(); }

@@ -13,6 +13,14 @@ void PollService::FollowJobs()
 {
     for (const JobFollower::Ended &ended : follower_.Follow()) {
         const HistoryRecord &r = ended.record;
+        // A copy printed again is not printed a third time; once its job
+        // ended, its name is free for new printouts.
+        const auto copied = requeued_.find(r.queuedName);
+        const bool again = copied != requeued_.end() && r.time >= copied->second;
+        if (again)
+            requeued_.erase(copied);
+        if (r.jobState == JobState::Completed)
+            continue;
         const QString shown = ShownName(r.queuedName);
         const QString key = u"job:"_s + QString::number(r.jobId);
         if (r.jobState == JobState::Canceled) {
@@ -25,14 +33,13 @@ void PollService::FollowJobs()
                            .arg(QString::fromStdString(r.printer), shown)
                            .arg(r.jobId);
         std::string copy;
-        if (ended.requeue && requeued_.count(r.queuedName) == 0
-            && CopyBackForReprint(r, &copy) == 0) {
+        if (ended.requeue && !again && CopyBackForReprint(r, &copy) == 0) {
             FileIdentity st;
             if (!queued_.Contains(copy) && IdentityOf(copy, &st))
                 AppendRow(copy, st.size);
             // It waits out the pause after a failed job like any other.
             backoff_.Failed(copy);
-            requeued_.insert(copy);
+            requeued_[copy] = std::time(nullptr);
             text += u" Vytlačím ho znova ako \"%1\"."_s.arg(ShownName(copy));
         }
         host_.ReportProblem(key, text, u"Velotyp"_s);

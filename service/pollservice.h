@@ -22,6 +22,7 @@
 
 #include <QString>
 
+#include <ctime>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -167,9 +168,10 @@ private:
     HistoryRecorder history_;
     ClaimKeeper claims_;
     JobFollower follower_;
-    // Copies queued again after their job failed: they are not queued again
-    // when theirs fails too.
-    std::unordered_set<std::string> requeued_;
+    // Copies queued again after their job failed, and when: a record of
+    // that name written since is the copy's, and it is not queued again when
+    // its job fails too.
+    std::unordered_map<std::string, std::time_t> requeued_;
     PrintedFiles printedFiles_;
     RetryBackoff backoff_;
     FolderWatch watch_{[this] { EarlyTick(); }};

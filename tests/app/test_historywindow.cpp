@@ -275,6 +275,31 @@ TEST_F(HistoryWindowTest, OpensTheFolderAndOnlyPdfFilesThePdfPrinterWrote)
     EXPECT_EQ(opened, QStringList{QString::fromStdString(dir / ".velotyp")});
 }
 
+TEST(HistoryResultTextTest, JobOfAPrintServerShowsWhatTheServerSaidLast)
+{
+    struct Case {
+        HistoryResult result;
+        JobState job;
+        QString shown;
+    };
+    const Case cases[] = {
+        {HistoryResult::Printed, JobState::None, u"vytlačený"_s},
+        {HistoryResult::Printed, JobState::Sent, u"odoslaná"_s},
+        {HistoryResult::Printed, JobState::Completed, u"vytlačená"_s},
+        {HistoryResult::Printed, JobState::Failed, u"zlyhala"_s},
+        {HistoryResult::Printed, JobState::Canceled, u"zrušená"_s},
+        {HistoryResult::Changed, JobState::Sent, u"zmenený, odoslaná"_s},
+        {HistoryResult::Changed, JobState::None, u"zmenený a vytlačený znova"_s},
+    };
+    for (const Case &c : cases) {
+        HistoryRecord record;
+        record.result = c.result;
+        record.jobState = c.job;
+        record.jobId = c.job == JobState::None ? 0 : 5;
+        EXPECT_EQ(HistoryResultText(record), c.shown) << JobStateWord(c.job);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)

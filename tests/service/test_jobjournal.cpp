@@ -99,6 +99,7 @@ protected:
 struct KillCase {
     const char *name;
     JobStep step;
+    bool linked = false; // the PDF was linked under its name before the kill
 };
 
 class JobJournalKilled : public JobJournalTest, public ::testing::WithParamInterface<KillCase> {};
@@ -107,6 +108,12 @@ TEST_P(JobJournalKilled, FileIsPrintedOnceAndRecordedOnceAfterTheRestart)
 {
     WriteOldFile(dir / "list.prn", "one line\n");
     ASSERT_TRUE(KilledAt(GetParam().step));
+    if (GetParam().linked) {
+        // What a kill just after the PDF got its name leaves: the hidden part
+        // file and its link under the final name.
+        for (const std::string &name : Pdfs())
+            std::filesystem::create_hard_link(pdfFolder + "/" + name, pdfFolder + "/list.pdf");
+    }
     Restart();
 
     EXPECT_EQ(Pdfs(), std::vector<std::string>{"list.pdf"});
@@ -123,6 +130,7 @@ TEST_P(JobJournalKilled, FileIsPrintedOnceAndRecordedOnceAfterTheRestart)
 INSTANTIATE_TEST_SUITE_P(
     Steps, JobJournalKilled,
     ::testing::Values(KillCase{"BeforeTheJobIsHandedOver", JobStep::Intended},
+                      KillCase{"JustAfterThePdfGotItsName", JobStep::Intended, true},
                       KillCase{"AfterThePdfIsCompleteBeforeTheClaim", JobStep::Accepted},
                       KillCase{"JustAfterTheClaimBeforeTheRecord", JobStep::Claimed}),
     [](const auto &info) { return std::string(info.param.name); });
@@ -140,6 +148,56 @@ TEST_F(JobJournalTest, TailWrittenAfterTheKilledJobIsPrintedOnItsOwn)
     EXPECT_EQ(pdfs, (std::vector<std::string>{"list-1.pdf", "list.pdf"}));
 }
 
+TEST_F(JobJournalTest, RecordIsWrittenBeforeTheHandOverAndGoesWithTheRecord)
+{
+    WriteOldFile(dir / "list.prn", "one line\n");
+    Instance run(pdfFolder);
+    std::vector<std::string> seen;
+    run.service.SetStepHook([&](JobStep step) {
+        JobIntent job;
+        const bool open = ReadJobIntent(dir / ".velotyp", &job);
+        std::string what = open ? (job.accepted ? "accepted " + job.pdfPath : "intended") : "none";
+        if (step == JobStep::Intended) {
+            // Nothing of the job is out yet but its hidden part file.
+            for (const std::string &name : Pdfs())
+                if (name[0] != '.')
+                    what += " with " + name;
+        }
+        seen.push_back(what);
+    });
+    run.service.ScanAndPrint();
+
+    EXPECT_EQ(seen, (std::vector<std::string>{"intended", "accepted " + pdfFolder + "/list.pdf",
+                                              "accepted " + pdfFolder + "/list.pdf"}));
+    EXPECT_FALSE(Exists(JobJournalPath(dir / ".velotyp")));
+    EXPECT_EQ(Records().size(), 1u);
+}
+
+TEST_F(JobJournalTest, JobThePrinterRefusesLeavesNoRecord)
+{
+    WriteOldFile(dir / "list.prn", "one line\n");
+    FakeHost host;
+    FakeGrid grid;
+    FakeTimer timer;
+    FakePrinter printer;
+    printer.failEndDoc = true;
+    // "Áno" to trying it again: the file stays queued.
+    boxes.answers = {MsgAnswer::Yes};
+    double now = 0;
+    PollService service{host, grid, timer, printer, [&] { return now; }};
+    bool intended = false;
+    service.SetStepHook([&](JobStep step) {
+        intended =
+            intended || (step == JobStep::Intended && Exists(JobJournalPath(dir / ".velotyp")));
+    });
+    service.ScanAndPrint();
+
+    EXPECT_TRUE(intended);
+    EXPECT_TRUE(Exists(dir / "list.prn"));
+    EXPECT_FALSE(Exists(JobJournalPath(dir / ".velotyp")));
+    EXPECT_TRUE(Records().empty());
+}
+
 TEST(JobIntentTextTest, RecordReadsBackWholeAndATornOneIsRefused)
 {
     JobIntent job;
@@ -154,6 +212,9 @@ TEST(JobIntentTextTest, RecordReadsBackWholeAndATornOneIsRefused)
     job.accepted = true;
     job.jobId = 17;
     job.pdfPath = "";
+    job.outputFolder = "/out/";
+    job.output.device = 2050;
+    job.output.inode = 99;
     const std::string text = JobIntentText(job);
 
     JobIntent back;
@@ -168,6 +229,9 @@ TEST(JobIntentTextTest, RecordReadsBackWholeAndATornOneIsRefused)
     EXPECT_EQ(back.printer, job.printer);
     EXPECT_TRUE(back.accepted);
     EXPECT_EQ(back.jobId, 17);
+    EXPECT_EQ(back.outputFolder, job.outputFolder);
+    EXPECT_EQ(back.output.device, job.output.device);
+    EXPECT_EQ(back.output.inode, job.output.inode);
 
     struct Torn {
         const char *why;
