@@ -3,10 +3,13 @@
 #include "pdf/pdfwriter.h"
 #include "platform/platformerror.h"
 #include "platform/programfolder.h"
+#include "printing/pdfname.h"
 #include "printing/pdfoutputfile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QIODevice>
 
 using namespace Qt::StringLiterals;
 
@@ -67,8 +70,23 @@ void PdfPrinter::SetChoices(const PrinterChoices &choices)
 
 const PrinterChoices *PdfPrinter::Choices() const { return choices_.get(); }
 
+void PdfPrinter::SetFilePlace(const QString &folder, const QString &nameTemplate)
+{
+    placeFolder_ = folder;
+    nameTemplate_ = nameTemplate;
+}
+
+QString PdfPrinter::NameForJob(const QString &folder) const
+{
+    const QDir dir(folder);
+    return PdfNameFromTemplate(nameTemplate_, title_, QDateTime::currentDateTime(),
+                               [&dir](const QString &name) { return dir.exists(name); });
+}
+
 QString PdfPrinter::FolderForJob() const
 {
+    if (!placeFolder_.isEmpty())
+        return placeFolder_;
     if (folder_)
         return folder_();
     return QDir(ProgramFolder()).filePath(u"pdf"_s);
@@ -126,7 +144,27 @@ void PdfPrinter::EndDoc()
         lastPdfFile_ = outputFile_;
         return;
     }
-    const QString path = job->file.PublishBeside(PdfNameFor(title_), &error);
+    const QString path = job->file.PublishBeside(NameForJob(FolderForJob()), &error);
+    if (path.isEmpty())
+        Fail(error);
+    lastPdfFile_ = path;
+}
+
+void PdfPrinter::SendDocument(const QByteArray &bytes, const QString &format)
+{
+    if (job_)
+        Fail(u"Tlačový dokument je už otvorený."_s);
+    if (format != u"application/pdf"_s)
+        Fail(u"Tlačiareň PDF nevie tlačiť súbory bez úprav; zvoľte pre ne inú tlačiareň."_s);
+    lastPdfFile_.clear();
+    PdfOutputFile file;
+    QString error;
+    const QString folder = FolderForJob();
+    if (!file.Open(folder, true, &error))
+        Fail(error);
+    if (file.Device()->write(bytes) != bytes.size())
+        Fail(u"Súbor PDF sa nepodarilo zapísať: %1"_s.arg(file.Device()->errorString()));
+    const QString path = file.PublishBeside(NameForJob(folder), &error);
     if (path.isEmpty())
         Fail(error);
     lastPdfFile_ = path;

@@ -9,6 +9,7 @@
 #include "platform/programfolder.h"
 #include "platform/timer.h"
 #include "service/folderscan.h"
+#include "service/passthrough.h"
 #include "service/printjob.h"
 #include "service/printoutcheck.h"
 #include "service/queuegrid.h"
@@ -120,6 +121,7 @@ void PollService::ScanAndPrint()
     const bool rebuilt = SyncIndex();
     FindOwnFiles();
     waitText_.clear();
+    routeGate_.Clear();
     const int rowsBefore = grid_.RowCount();
     watch_.SetFolders(WatchedFolders());
     watch_.ReadEvents();
@@ -302,7 +304,17 @@ void PollService::PrintFirstReady()
                 waitText_ = WaitText(name, why);
             continue;
         }
-        if (const PrintoutVerdict verdict = JudgePrintoutFile(name); !verdict.printout) {
+        // A route whose printer is away holds back its own files only.
+        const Route &route = routeGate_.RouteFor(name);
+        if (const QString wait = routeGate_.WhyWaiting(route, name); !wait.isEmpty()) {
+            if (waitText_.isEmpty())
+                waitText_ = wait;
+            continue;
+        }
+        // Files the printer reads itself are no text to judge.
+        const bool passedOn = route.raw || IsPdfFile(name);
+        if (const PrintoutVerdict verdict = passedOn ? PrintoutVerdict{} : JudgePrintoutFile(name);
+            !verdict.printout) {
             RejectNotPrintout(row--, verdict.why);
             continue;
         }
@@ -333,7 +345,8 @@ void PollService::PrintHead(int row)
         QString pageFormat = caption;
         pageFormat.replace(u'%', u"%%"_s);
         pageFormat += u", strana %i..."_s;
-        result = PrintFile(host_, printer_, name, pageFormat, &printed);
+        result =
+            PrintRouted(host_, printer_, RouteOf(RouteNumberOf(name)), name, pageFormat, &printed);
     }
 
     if (result == kTooManySheets) {
@@ -479,23 +492,7 @@ void PollService::EarlyTick()
     timer_.Soon(kEarlyTickMs);
 }
 
-bool PollService::MatchesAPattern(const std::string &full) const
-{
-    for (int i = 0; i < kPathCount; ++i) {
-        const std::string pattern = Setting(SettingId(Key::Path1 + i)).text;
-        if (pattern.empty())
-            continue;
-        const PathPattern parts = AbsolutePattern(pattern);
-        if (full.size() <= parts.folder.size()
-            || full.compare(0, parts.folder.size(), parts.folder) != 0)
-            continue;
-        const std::string name = full.substr(parts.folder.size());
-        if (name.find('/') == std::string::npos && name.front() != '.'
-            && FileMask(parts.mask).Matches(name))
-            return true;
-    }
-    return false;
-}
+bool PollService::MatchesAPattern(const std::string &full) const { return RouteNumberOf(full) > 0; }
 
 void PollService::LookAfterClaims(bool everything)
 {

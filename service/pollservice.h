@@ -15,6 +15,7 @@
 #include "service/printoutcheck.h"
 #include "service/queuednames.h"
 #include "service/retrybackoff.h"
+#include "service/routing.h"
 #include "service/servedfolders.h"
 
 #include <QString>
@@ -151,4 +152,6 @@ private:
     QString waitText_;
     // Where this tick's printout was written, for a printer that writes files.
     QString outputText_;
+    // Routes whose printer cannot take their files now.
+    RouteGate routeGate_{printer_};
 };

@@ -47,6 +47,8 @@ QString TooManySheetsText();
 // stands for a percent sign. A failure while the printer document is being begun is not
 // turned into a result: it reaches the caller as PlatformError.
 // When part is given it may say what an earlier job printed, and it receives
-// what this one printed once the file was opened.
+// what this one printed once the file was opened. settings, a table in table
+// order, stands for the settings table (a route's settings).
 int PrintFile(ServiceHost &host, Printer &printer, const std::string &fileName,
-              const QString &pageCaptionFormat, PrintedPart *part = nullptr);
+              const QString &pageCaptionFormat, PrintedPart *part = nullptr,
+              const struct SettingEntry *settings = nullptr);

@@ -49,8 +49,8 @@ Route RouteFrom(const IniSnapshot &file, int number)
     route.hold = Flag(hold);
     route.pdfFolder = file.Read(section, kPdfFolderKey);
     route.pdfName = file.Read(section, kPdfNameKey);
-    route.overridden = route.overridden || !raw.empty() || !hold.empty()
-                       || !route.pdfFolder.empty() || !route.pdfName.empty();
+    route.overridden = route.overridden || !raw.empty() || !hold.empty() || !route.pdfFolder.empty()
+                       || !route.pdfName.empty();
     return route;
 }
 
@@ -58,7 +58,7 @@ Route RouteOf(int number) { return RouteFrom(IniSnapshot(Settings().iniPath), nu
 
 QString RoutePdfFolder(const Route &route)
 {
-    return route.pdfFolder.empty() ? PdfFolder() : PdfFolder(route.pdfFolder);
+    return route.pdfFolder.empty() ? PdfFolder() : PdfFolderNamed(route.pdfFolder);
 }
 
 int WriteRouteKey(int number, const std::string &key, const std::string &value)

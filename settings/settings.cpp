@@ -345,10 +345,10 @@ QString IniFolder()
 QString PdfFolder()
 {
     const std::string &ini = Settings().iniPath;
-    return PdfFolder(ini.empty() ? std::string() : IniRead(ini, "System", "PdfFolder"));
+    return PdfFolderNamed(ini.empty() ? std::string() : IniRead(ini, "System", "PdfFolder"));
 }
 
-QString PdfFolder(const std::string &configured)
+QString PdfFolderNamed(const std::string &configured)
 {
     const QString base = IniFolder();
     if (configured.empty()) {

@@ -155,7 +155,7 @@ void ClampToDialogRanges(SettingEntry *entries);
 QString PdfFolder();
 // The folder a PdfFolder value names, by the same rule; for an empty one the
 // default folder, whatever System PdfFolder says.
-QString PdfFolder(const std::string &configured);
+QString PdfFolderNamed(const std::string &configured);
 
 // How long, and up to how many megabytes, files that left the queue are kept
 // in the hidden folders beside the print files: the INI file's System

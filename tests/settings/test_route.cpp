@@ -81,8 +81,8 @@ TEST_F(RouteTest, ARouteTakesTheGlobalValueOfEveryKeyItDoesNotSet)
         {"no section: the global printer", "", 1, Printer, "laser", 0},
         {"no section: the global code page", "", 2, Codepage, "852", 852},
         {"its own printer", "[Path2]\nPrinter=matrix\n", 2, Printer, "matrix", 0},
-        {"another route's section is not its own", "[Path2]\nPrinter=matrix\n", 1, Printer,
-         "laser", 0},
+        {"another route's section is not its own", "[Path2]\nPrinter=matrix\n", 1, Printer, "laser",
+         0},
         {"its own code page", "[Path1]\nCodepage=895\n", 1, Codepage, "895", 895},
         {"an empty value is the global one", "[Path1]\nCodepage=\n", 1, Codepage, "852", 852},
         {"a key it does not set", "[Path1]\nCodepage=895\n", 1, LineSize, "78", 78},
@@ -94,8 +94,8 @@ TEST_F(RouteTest, ARouteTakesTheGlobalValueOfEveryKeyItDoesNotSet)
         {"a pattern is never a route's own", "[Path1]\nPath1=*.x\n", 1, Path1, "*.prn", 0},
         {"nor the poll interval", "[Path1]\nTimer=60\n", 1, Timer, "5", 5},
         {"route 0 is the global settings", "[Path1]\nCodepage=895\n", 0, Codepage, "852", 852},
-        {"a route beyond the fifth is the global settings", "[Path6]\nCodepage=895\n", 6,
-         Codepage, "852", 852},
+        {"a route beyond the fifth is the global settings", "[Path6]\nCodepage=895\n", 6, Codepage,
+         "852", 852},
     };
     for (const Case &c : cases) {
         PutIni(kBeforeRoutes + c.section);
