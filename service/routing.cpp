@@ -13,7 +13,10 @@ namespace {
 // The built-in printer by the name the printer list gives it.
 const QString kPdfPrinterName = u"PDF"_s;
 
-QString RoutePrinter(const Route &route) { return QString::fromStdString(route[Key::Printer].text); }
+QString RoutePrinter(const Route &route)
+{
+    return QString::fromStdString(route[Key::Printer].text);
+}
 
 bool IsPdfPrinterName(const QString &name)
 {
@@ -107,7 +110,8 @@ QString RouteGate::WhyWaiting(const Route &route, const std::string &name)
     }
     if (!known->second)
         return {};
-    return u"Čaká: "_s + FileNameOnly(name) + u" – tlačiareň "_s + printer + u" nie je k dispozícii"_s;
+    return u"Čaká: "_s + FileNameOnly(name) + u" – tlačiareň "_s + printer
+           + u" nie je k dispozícii"_s;
 }
 
 int PrintRouted(ServiceHost &host, Printer &printer, const Route &route,
