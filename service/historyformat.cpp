@@ -118,13 +118,14 @@ std::string HistoryLine(const HistoryRecord &r)
     return r.id + '\t' + TimeText(r.time) + '\t' + HistoryResultWord(r.result) + '\t'
            + EscapeHistoryField(r.queuedName) + '\t' + std::to_string(r.bytes) + '\t'
            + std::to_string(r.pages) + '\t' + EscapeHistoryField(r.printer) + '\t'
-           + EscapeHistoryField(r.claimedName) + '\t' + EscapeHistoryField(r.pdfPath);
+           + EscapeHistoryField(r.claimedName) + '\t' + EscapeHistoryField(r.pdfPath)
+           + (r.how.empty() ? std::string() : '\t' + EscapeHistoryField(r.how));
 }
 
 bool ParseHistoryLine(const std::string &line, HistoryRecord *record)
 {
     const std::vector<std::string> f = SplitTabs(line);
-    if (f.size() != kRecordFields || f[0].size() != 8)
+    if ((f.size() != kRecordFields && f.size() != kRecordFields + 1) || f[0].size() != 8)
         return false;
     HistoryRecord r;
     r.id = f[0];
@@ -143,6 +144,8 @@ bool ParseHistoryLine(const std::string &line, HistoryRecord *record)
     r.printer = UnescapeHistoryField(f[6]);
     r.claimedName = UnescapeHistoryField(f[7]);
     r.pdfPath = UnescapeHistoryField(f[8]);
+    if (f.size() > kRecordFields)
+        r.how = UnescapeHistoryField(f[kRecordFields]);
     *record = std::move(r);
     return true;
 }

@@ -4,7 +4,10 @@
 // line a job, appended and synced so that a power loss costs at most the line
 // being written. Lines are tab-separated text a person can read:
 //
-//   ID  TIME  RESULT  QUEUED-NAME  BYTES  PAGES  PRINTER  CLAIMED-NAME  PDF-PATH
+//   ID  TIME  RESULT  QUEUED-NAME  BYTES  PAGES  PRINTER  CLAIMED-NAME  PDF-PATH  [HOW]
+//
+// HOW is there only for a file the printer read itself: "raw" for one passed
+// on unchanged, "pdf" for a PDF file.
 //
 // A purged claimed file adds a line "ID TIME purged" that marks its record.
 // Tabs, line feeds and backslashes inside a field are written as \t, \n, \\.
@@ -36,6 +39,7 @@ struct HistoryRecord {
     std::string printer;
     std::string claimedName; // inside the hidden folder; no "/"
     std::string pdfPath;     // the PDF printer's output, else empty
+    std::string how;         // "raw", "pdf", or empty for a drawn job
     bool purged = false;
     std::string folder; // the hidden folder whose log holds it (set on reading)
 

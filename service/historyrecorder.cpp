@@ -18,9 +18,13 @@ void HistoryRecorder::Record(const ClaimRecord &claim, HistoryResult why, unsign
     record.pages = int(std::min<unsigned>(pages, INT_MAX));
     record.claimedName = claim.claimedPath.substr(slash + 1);
     if (why != HistoryResult::Deleted) {
-        record.printer = printer_.PrinterName().toStdString();
+        record.printer =
+            (jobPrinter_.isEmpty() ? printer_.PrinterName() : jobPrinter_).toStdString();
         record.pdfPath = NameBytes(printer_.LastPdfFile());
+        record.how = how_;
     }
+    jobPrinter_.clear();
+    how_.clear();
     if (why == HistoryResult::Discarded)
         record.pdfPath.clear();
     // A log that cannot be written costs the record, never the printout.

@@ -345,8 +345,10 @@ void PollService::PrintHead(int row)
         QString pageFormat = caption;
         pageFormat.replace(u'%', u"%%"_s);
         pageFormat += u", strana %i..."_s;
-        result =
-            PrintRouted(host_, printer_, RouteOf(RouteNumberOf(name)), name, pageFormat, &printed);
+        RoutedJob job;
+        result = PrintRouted(host_, printer_, RouteOf(RouteNumberOf(name)), name, pageFormat,
+                             &printed, &job);
+        history_.ForNextRecord(job.printer, job.how);
     }
 
     if (result == kTooManySheets) {

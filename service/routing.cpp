@@ -115,8 +115,11 @@ QString RouteGate::WhyWaiting(const Route &route, const std::string &name)
 }
 
 int PrintRouted(ServiceHost &host, Printer &printer, const Route &route,
-                const std::string &fileName, const QString &pageCaptionFormat, PrintedPart *part)
+                const std::string &fileName, const QString &pageCaptionFormat, PrintedPart *part,
+                RoutedJob *how)
 {
+    RoutedJob ignored;
+    RoutedJob &job = how ? *how : ignored;
     RoutePrinterScope scope(printer, RoutePrinter(route));
     printer.SetFilePlace(route.pdfFolder.empty() ? QString() : RoutePdfFolder(route),
                          QString::fromStdString(route.pdfName));
@@ -125,15 +128,19 @@ int PrintRouted(ServiceHost &host, Printer &printer, const Route &route,
             part->failure = u"tlačiareň "_s + RoutePrinter(route) + u" nie je k dispozícii"_s;
         return kPrintFailed;
     }
+    job.printer = printer.PrinterName();
     if (route.raw) {
-        if (IsPdfPrinterName(printer.PrinterName())) {
+        job.how = "raw";
+        if (IsPdfPrinterName(job.printer)) {
             if (part)
                 part->failure = RawToPdfPrinterText();
             return kPrintFailed;
         }
         return PassFileThrough(printer, fileName, QString::fromLatin1(kRawFormat), part);
     }
-    if (IsPdfFile(fileName))
+    if (IsPdfFile(fileName)) {
+        job.how = "pdf";
         return PassFileThrough(printer, fileName, QString::fromLatin1(kPdfFormat), part);
+    }
     return PrintFile(host, printer, fileName, pageCaptionFormat, part, route.entries);
 }

@@ -49,6 +49,12 @@ QString RawToPdfPrinterText();
 // Prints the file as its route says (see PrintFile and PassFileThrough): the
 // route's printer is used for this job only, and the user's choice is back
 // when it returns. A route's printer that is missing fails the job.
+// The job's printer and how the file went to it ("raw", "pdf", or empty for
+// a drawn job) go to *how when given.
+struct RoutedJob {
+    QString printer;
+    std::string how;
+};
 int PrintRouted(ServiceHost &host, Printer &printer, const Route &route,
                 const std::string &fileName, const QString &pageCaptionFormat,
-                PrintedPart *part = nullptr);
+                PrintedPart *part = nullptr, RoutedJob *how = nullptr);

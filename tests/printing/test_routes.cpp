@@ -7,6 +7,7 @@
 #include "skipexit.h"
 
 #include "printing/printerlist.h"
+#include "service/history.h"
 #include "service/pollservice.h"
 #include "service/printjob.h"
 #include "settings/route.h"
@@ -28,7 +29,9 @@ namespace {
 
 // Bytes a dot-matrix printer reads itself: ESC/P with a NUL and high bytes,
 // which no text reader may touch.
-const std::string kRawBytes("\x1b@\x1b" "E bold \x00\xff\xfe\x1bK\x02\x00\x81\x42\r\n\x0c", 22);
+const std::string kRawBytes("\x1b@\x1b"
+                            "E bold \x00\xff\xfe\x1bK\x02\x00\x81\x42\r\n\x0c",
+                            22);
 
 QByteArray ReadAll(const QString &path)
 {
@@ -129,6 +132,19 @@ TEST_F(RoutesTest, ThreeRoutesPrintAtOnceEachOnItsOwnPrinter)
     // Each printed file was claimed.
     for (const char *name : {"in1/invoice.prn", "in2/label.lp2", "in3/copy.prn"})
         EXPECT_FALSE(std::filesystem::exists(dir / name)) << name;
+    // The history names each file's own printer, and how it went there.
+    struct Logged {
+        const char *folder;
+        std::string printer;
+        std::string how;
+    } logged[] = {{"in1", "laser", ""}, {"in2", "matrix", "raw"}, {"in3", "PDF", ""}};
+    for (const Logged &l : logged) {
+        const std::vector<HistoryRecord> records =
+            ReadHistory(dir / (std::string(l.folder) + "/.velotyp"));
+        ASSERT_EQ(records.size(), 1u) << l.folder;
+        EXPECT_EQ(records[0].printer, l.printer) << l.folder;
+        EXPECT_EQ(records[0].how, l.how) << l.folder;
+    }
     // The user's printer is the laser again.
     EXPECT_EQ(printer.PrinterName(), u"laser"_s);
 }
@@ -194,7 +210,9 @@ TEST_F(RoutesTest, RawToThePdfPrinterWaitsWithItsReason)
 
 TEST_F(RoutesTest, AnIniFromBeforeRoutesPrintsByteForByteAsBefore)
 {
-    const std::string text = "ORDER 5\r\n\x0e" "WIDE\x0f\r\n\x0c" "PAGE 2\r\n";
+    const std::string text = "ORDER 5\r\n\x0e"
+                             "WIDE\x0f\r\n\x0c"
+                             "PAGE 2\r\n";
     // What a job of the settings table alone writes.
     PrinterList before{[this] { return QString::fromStdString(dir / "before"); }};
     before.SelectPdfPrinter();
