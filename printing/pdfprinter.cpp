@@ -159,11 +159,18 @@ void PdfPrinter::SendDocument(const QByteArray &bytes, const QString &format)
     lastPdfFile_.clear();
     PdfOutputFile file;
     QString error;
-    const QString folder = FolderForJob();
-    if (!file.Open(folder, true, &error))
+    const bool toFile = !outputFile_.isEmpty();
+    const QString folder = toFile ? QFileInfo(outputFile_).absolutePath() : FolderForJob();
+    if (!file.Open(folder, !toFile, &error))
         Fail(error);
     if (file.Device()->write(bytes) != bytes.size())
         Fail(u"Súbor PDF sa nepodarilo zapísať: %1"_s.arg(file.Device()->errorString()));
+    if (toFile) {
+        if (!file.PublishAs(outputFile_, &error))
+            Fail(error);
+        lastPdfFile_ = outputFile_;
+        return;
+    }
     const QString path = file.PublishBeside(NameForJob(folder), &error);
     if (path.isEmpty())
         Fail(error);
