@@ -2,7 +2,9 @@
 
 #include "app/previewwindow.h"
 #include "platform/filestatus.h"
+#include "platform/messages.h"
 #include "platform/names.h"
+#include "platform/printer.h"
 #include "settings/settings.h"
 
 #include <QDateTime>
@@ -67,7 +69,10 @@ QString HistoryResultText(const HistoryRecord &record)
     QString text;
     switch (record.result) {
     case HistoryResult::Printed:
-        text = u"vytlačený"_s;
+        // A print server's job: what the server last said of it.
+        text = record.jobState == JobState::None
+                   ? u"vytlačený"_s
+                   : QString::fromUtf8(JobStateCaption(record.jobState));
         break;
     case HistoryResult::Discarded:
         text = u"odložený do histórie"_s;
@@ -76,7 +81,14 @@ QString HistoryResultText(const HistoryRecord &record)
         text = u"zmazaný z frontu"_s;
         break;
     case HistoryResult::Changed:
-        text = u"zmenený a vytlačený znova"_s;
+        text = record.jobState == JobState::None
+                   ? u"zmenený a vytlačený znova"_s
+                   : u"zmenený, "_s + QString::fromUtf8(JobStateCaption(record.jobState));
+        break;
+    case HistoryResult::Refused:
+        text = u"odmietnutý"_s;
+        if (!record.reason.empty())
+            text += u": "_s + QString::fromStdString(record.reason);
         break;
     }
     if (record.purged)
@@ -103,9 +115,14 @@ int HistoryModel::columnCount(const QModelIndex &parent) const
 
 QVariant HistoryModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != kSortRole))
+    if (!index.isValid())
         return {};
     const HistoryRecord &r = Record(index.row());
+    // A refusal's reason may be longer than its column.
+    if (role == Qt::ToolTipRole && index.column() == Result)
+        return HistoryResultText(r);
+    if (role != Qt::DisplayRole && role != kSortRole)
+        return {};
     switch (index.column()) {
     case Time:
         if (role == kSortRole)
@@ -174,8 +191,9 @@ TfrmHistory::TfrmHistory(QWidget *parent, DesktopOpener opener)
         CellWidth(*tblHistory,
                   QDateTime(QDate(2026, 12, 28), QTime(23, 58, 58)).toString(kTimeFormat)));
     int resultWidth = 0;
-    for (const HistoryResult result : {HistoryResult::Printed, HistoryResult::Discarded,
-                                       HistoryResult::Deleted, HistoryResult::Changed}) {
+    for (const HistoryResult result :
+         {HistoryResult::Printed, HistoryResult::Discarded, HistoryResult::Deleted,
+          HistoryResult::Changed, HistoryResult::Refused}) {
         for (const bool purged : {false, true}) {
             HistoryRecord r;
             r.result = result;
@@ -278,7 +296,8 @@ const HistoryRecord *TfrmHistory::Current() const
 void TfrmHistory::UpdateButtons()
 {
     const HistoryRecord *r = Current();
-    btnReprint->setEnabled(r && !r->purged);
+    // A refused file was never claimed: there is no copy to print.
+    btnReprint->setEnabled(r && !r->purged && r->result != HistoryResult::Refused);
     btnOpenFolder->setEnabled(r != nullptr);
     btnOpenPdf->setEnabled(r && !r->pdfPath.empty());
 }
@@ -288,6 +307,22 @@ void TfrmHistory::btnReprintClick()
     const HistoryRecord *r = Current();
     if (!r)
         return;
+    // The printer it was printed on, while it is installed; else the current
+    // one, once the user agrees.
+    QString printer = QString::fromStdString(r->printer);
+    if (!printers_.installed || !printers_.printOn)
+        printer.clear();
+    if (!printer.isEmpty() && IndexOfPrinter(printers_.installed(), printer) < 0) {
+        const MsgAnswer answer = Messages().Show(
+            u"Tlačiareň \"%1\", na ktorej sa súbor tlačil, už nie je nainštalovaná.\n"
+            "Vytlačiť ho znova na tlačiarni, ktorá je vybraná teraz?"_s.arg(printer),
+            u"Velotyp"_s, MsgButtons::YesNo, MsgIcon::None);
+        if (answer != MsgAnswer::Yes) {
+            lblStatus->setText(u"Súbor sa znova netlačí."_s);
+            return;
+        }
+        printer.clear();
+    }
     std::string copy;
     if (CopyBackForReprint(*r, &copy) != 0) {
         lblStatus->setText(
@@ -295,7 +330,13 @@ void TfrmHistory::btnReprintClick()
                 .arg(ShownName(r->queuedName)));
         return;
     }
-    lblStatus->setText(u"Súbor je znova vo fronte ako \"%1\"."_s.arg(ShownName(copy)));
+    if (printer.isEmpty()) {
+        lblStatus->setText(u"Súbor je znova vo fronte ako \"%1\"."_s.arg(ShownName(copy)));
+        return;
+    }
+    printers_.printOn(copy, printer);
+    lblStatus->setText(u"Súbor je znova vo fronte ako \"%1\" pre tlačiareň \"%2\"."_s.arg(
+        ShownName(copy), printer));
 }
 
 void TfrmHistory::btnOpenFolderClick()

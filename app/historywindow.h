@@ -10,6 +10,7 @@
 #include <QDialog>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 class QLabel;
@@ -41,6 +42,14 @@ private:
 // could not be started.
 using DesktopOpener = std::function<bool(const QString &path)>;
 
+// Where a printout printed again goes: the printers installed now, and the
+// queued copy handed to the printer its record names. Without them a copy
+// prints on the current printer.
+struct ReprintPrinters {
+    std::function<QStringList()> installed;
+    std::function<void(const std::string &copy, const QString &printer)> printOn;
+};
+
 class TfrmHistory : public QDialog {
     Q_OBJECT
 public:
@@ -51,6 +60,7 @@ public:
     // The record of the current row, null when no row is current.
     const HistoryRecord *Current() const;
 
+    void SetReprintPrinters(ReprintPrinters printers) { printers_ = std::move(printers); }
     void btnReprintClick();
     void btnOpenFolderClick();
     void btnOpenPdfClick();
@@ -72,6 +82,7 @@ private:
     HistoryModel model_;
     QSortFilterProxyModel *sorted_ = nullptr;
     DesktopOpener opener_;
+    ReprintPrinters printers_;
 };
 
 // The Slovak text of a result, as the view shows it.

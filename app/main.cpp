@@ -60,8 +60,10 @@ int main(int argc, char *argv[])
     ChooseRuntimeFolder();
     // Taken before the display is opened, so a second instance costs nothing.
     std::unique_ptr<QLockFile> lock;
-    if (AcquireSingleInstance(&lock) == InstanceLock::HeldElsewhere)
+    if (AcquireSingleInstance(&lock) == InstanceLock::HeldElsewhere) {
+        RequestShow(SingleInstancePath());
         return 0;
+    }
 
     // Without a display the program still polls and prints.
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
@@ -113,6 +115,13 @@ int main(int argc, char *argv[])
             frmMain.SetStatusCaption(notice);
         }
         frmMain.show();
+        // A later start brings this window back instead of a second one.
+        std::unique_ptr<ShowRequests> showRequests;
+        if (lock) {
+            showRequests = std::make_unique<ShowRequests>(SingleInstancePath());
+            QObject::connect(showRequests.get(), &ShowRequests::showRequested, &frmMain,
+                             [&frmMain] { frmMain.pmniRestoreClick(); });
+        }
         QApplication::exec();
     } catch (const std::exception &error) {
         ReportError(error);

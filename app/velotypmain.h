@@ -4,6 +4,7 @@
 // poll timer. It is the service host and the tick timer of the print service,
 // and holds the queue grid over its file table.
 
+#include "app/abouttext.h"
 #include "app/problemboard.h"
 #include "app/queuetable.h"
 #include "platform/timer.h"
@@ -109,6 +110,9 @@ public:
     void btnPauseClick();
     void pmniRestoreClick();
     void pmniCloseClick();
+    // "Nastavenia…" from the tray: the dialog is modal over the window, so
+    // the window comes back first.
+    void pmniTraySetupClick();
     void TimerSysTrayTimer();
     bool tblFilesKeyDown(int key, Qt::KeyboardModifiers modifiers);
     void pmniDeleteClick();
@@ -117,7 +121,8 @@ public:
     bool ShowPreview();
     void pmniDeleteAllClick();
     void tblFilesContextPopup(const QPoint &pos);
-    // reason: a QSystemTrayIcon::ActivationReason.
+    // reason: a QSystemTrayIcon::ActivationReason. A click of the left
+    // button or a double click restores; the right button opens the menu.
     void icoTrayActivated(int reason);
     // "História…": the window of past printouts, one at a time (Ctrl+H).
     void ShowHistory();
@@ -139,6 +144,8 @@ public:
     QAction *pmniRestore = nullptr;
     QAction *pmniPause = nullptr;
     QAction *pmniClose = nullptr;
+    QAction *pmniTrayHistory = nullptr;
+    QAction *pmniTraySetup = nullptr;
     QMenu *pmnuFile = nullptr;
     QAction *pmniDelete = nullptr;
     QAction *pmniDeleteAll = nullptr;
@@ -187,6 +194,3 @@ private:
     QueueTable queue_;
     PollService service_;
 };
-
-// The about line, restored from its scrambled form.
-QString AboutText();

@@ -33,6 +33,9 @@ int ListHistory()
         }
         const std::size_t end = line.find('\t', at);
         line.replace(at, end - at, EscapeHistoryField(path));
+        // What the print server said of its job last; empty without one.
+        line += '\t';
+        line += JobStateCaption(r.jobState);
         line += '\n';
         std::fwrite(line.data(), 1, line.size(), stdout);
     }

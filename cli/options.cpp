@@ -60,7 +60,8 @@ const char kUsage[] =
     "                     System, čísla ako v ňom)\n"
     "  --history          vypíše históriu tlače, najnovšie prvé: riadok na úlohu, polia\n"
     "                     oddelené tabulátorom (ID, čas, výsledok, súbor, bajty, strany,\n"
-    "                     tlačiareň, odložený súbor, výstup PDF)\n"
+    "                     tlačiareň, odložený súbor, výstup PDF, stav úlohy na tlačovom\n"
+    "                     serveri: odoslaná, vytlačená, zlyhala, zrušená)\n"
     "  --reprint ID       vytlačí znova odložený súbor záznamu ID z histórie (nevymaže ho)\n"
     "  --png PRIEČINOK    vykreslí strany súboru do súborov PNG page-0001.png… v priečinku\n"
     "  --pages ROZSAH     len tieto strany, napríklad 1-3,7 (pri --png)\n"
@@ -142,9 +143,10 @@ bool ParseArguments(int argc, char **argv, Options *options, QString *error)
             return false;
         }
         if (!route.empty()) {
-            if (!IsNumber(route) || LenientInteger(route) < 1 || LenientInteger(route) > kRouteCount) {
-                *error = u"voľba --route potrebuje číslo cesty 1 až %1, nie %2"_s.arg(kRouteCount).arg(
-                    ShownName(route));
+            if (!IsNumber(route) || LenientInteger(route) < 1
+                || LenientInteger(route) > kRouteCount) {
+                *error = u"voľba --route potrebuje číslo cesty 1 až %1, nie %2"_s.arg(kRouteCount)
+                             .arg(ShownName(route));
                 return false;
             }
             options->route = LenientInteger(route);
@@ -188,7 +190,6 @@ bool ParseArguments(int argc, char **argv, Options *options, QString *error)
     }
     return true;
 }
-
 
 Route RouteFor(const Options &options)
 {

@@ -417,9 +417,8 @@ private:
 // PdfCanvas
 
 PdfCanvas::PdfCanvas(PdfDocument &document, int dpiX, int dpiY)
-    : font_(std::make_shared<FontCache>(FormWithFontconfig), dpiX, dpiY),
-      table_(std::make_unique<PdfFontTable>(document)), fontSet_(&document.Fonts()),
-      page_(std::make_unique<Page>())
+    : font_(FontconfigFontCache(), dpiX, dpiY), table_(std::make_unique<PdfFontTable>(document)),
+      fontSet_(&document.Fonts()), page_(std::make_unique<Page>())
 {
 }
 

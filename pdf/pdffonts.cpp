@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <span>
 
 namespace {
@@ -103,6 +104,43 @@ FontSubset MakeSubset(const SfntFile &file, int index, bool cff, const std::vect
         subset.newGlyph.clear();
     }
     return subset;
+}
+
+// A face as embedded: whether its outlines are CFF, and the subset.
+struct EmbeddedFace {
+    bool cff = false;
+    FontSubset subset;
+};
+
+// The faces embedded lately in this process. A backlog of printouts embeds
+// the same glyphs of the same face in every job, and reading the font file
+// and cutting it down costs more than the page itself.
+std::shared_ptr<const EmbeddedFace> Embedded(const FontFace &face,
+                                             const std::vector<quint32> &glyphs)
+{
+    struct Entry {
+        std::string file;
+        int index;
+        std::vector<quint32> glyphs;
+        std::shared_ptr<const EmbeddedFace> embedded;
+    };
+    static constexpr std::size_t kLimit = 16;
+    static std::mutex mutex;
+    static std::vector<Entry> entries;
+
+    const std::lock_guard lock(mutex);
+    for (const Entry &e : entries) {
+        if (e.index == face.Index() && e.glyphs == glyphs && e.file == face.File())
+            return e.embedded;
+    }
+    const SfntFile fontFile(face.File(), face.Index());
+    auto embedded = std::make_shared<EmbeddedFace>();
+    embedded->cff = fontFile.Table("glyf").isEmpty() && !fontFile.Table("CFF ").isEmpty();
+    embedded->subset = MakeSubset(fontFile, face.Index(), embedded->cff, glyphs);
+    if (entries.size() >= kLimit)
+        entries.erase(entries.begin());
+    entries.push_back({face.File(), face.Index(), glyphs, embedded});
+    return embedded;
 }
 
 // A PostScript name from the family and style: letters and digits only.
@@ -214,9 +252,9 @@ bool PdfFontSet::WriteFace(PdfDocument &document, int index, Face &face)
         if (g >= 0 && std::find(glyphs.begin(), glyphs.end(), quint32(g)) == glyphs.end())
             glyphs.push_back(quint32(g));
     }
-    const SfntFile fontFile(face.face->File(), face.face->Index());
-    const bool cff = fontFile.Table("glyf").isEmpty() && !fontFile.Table("CFF ").isEmpty();
-    const FontSubset subset = MakeSubset(fontFile, face.face->Index(), cff, glyphs);
+    const std::shared_ptr<const EmbeddedFace> embedded = Embedded(*face.face, glyphs);
+    const bool cff = embedded->cff;
+    const FontSubset &subset = embedded->subset;
     const QByteArray baseName = BaseName(*face.face, index);
     const QByteArray cmapName = "Velotyp-F" + QByteArray::number(index);
 

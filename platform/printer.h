@@ -7,7 +7,20 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 class Canvas;
+
+// What a print server says of a job it accepted.
+enum class JobProgress {
+    Unknown,   // the server cannot be asked, or the printer has no server
+    Pending,   // waiting, held or printing
+    Completed, // printed
+    Stopped,   // the printer stopped in its middle
+    Aborted,   // the server gave up on it
+    Canceled,  // a user canceled it
+    Lost,      // the server does not know it (any more)
+};
 
 class Printer {
 public:
@@ -45,6 +58,16 @@ public:
     // The file the last document was written to, for a printer that writes
     // files; empty for one that prints on paper.
     virtual QString LastPdfFile() const { return {}; }
+    // The print server's id of the job the last EndDoc handed over; 0 for a
+    // printer without a server.
+    virtual int LastJobId() const { return 0; }
+    // What the server says of each of the jobs it accepted, in order.
+    virtual std::vector<JobProgress> ProgressOf(const std::vector<int> &jobIds)
+    {
+        return std::vector<JobProgress>(jobIds.size(), JobProgress::Unknown);
+    }
+    // Cancels a job the server holds; false when it could not.
+    virtual bool CancelJob(int /*jobId*/) { return false; }
 
     // The sheet's canvas; valid between BeginDoc and EndDoc/Abort. Its
     // PixelsPerInch() is the printer's vertical resolution.

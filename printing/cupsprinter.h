@@ -95,7 +95,11 @@ public:
     PrinterGeometry Geometry();
 
     // The CUPS job id of the job the last EndDoc handed over.
-    int LastJobId() const { return lastJobId_; }
+    int LastJobId() const override { return lastJobId_; }
+    // Asks the server for its active jobs, and for the others only when one
+    // asked about is not among them.
+    std::vector<JobProgress> ProgressOf(const std::vector<int> &jobIds) override;
+    bool CancelJob(int jobId) override;
 
 private:
     struct Queue {

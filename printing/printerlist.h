@@ -94,7 +94,13 @@ public:
     void SetPdfOutput(const QString &fileName);
 
     // What the last EndDoc produced: the CUPS job id (0 for "PDF").
-    int LastJobId() const { return lastJobId_; }
+    int LastJobId() const override { return lastJobId_; }
+    // Jobs are followed on the print server whichever printer is current.
+    std::vector<JobProgress> ProgressOf(const std::vector<int> &jobIds) override
+    {
+        return cups_.ProgressOf(jobIds);
+    }
+    bool CancelJob(int jobId) override { return cups_.CancelJob(jobId); }
     // The message of the last failure raised, kept for a caller that only
     // learns that the job failed.
     QString LastError() const { return lastError_; }

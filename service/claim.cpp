@@ -22,9 +22,9 @@ std::string BaseName(const std::string &path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Size and checksum of the claimed file as it lies; a file that cannot be read
-// keeps an empty checksum.
-void Describe(ClaimRecord *record, const BetweenBlocks &between)
+} // namespace
+
+void DescribeClaimed(ClaimRecord *record, const BetweenBlocks &between)
 {
     int error = 0;
     FileIdentity id;
@@ -39,8 +39,6 @@ void Describe(ClaimRecord *record, const BetweenBlocks &between)
     SumOfFirstBytes(fd, id.size, &record->checksum, between);
     CloseFile(fd);
 }
-
-} // namespace
 
 std::string NumberedName(const std::string &queuedName, int n)
 {
@@ -81,7 +79,7 @@ int ClaimFile(const std::string &queuedName, const FileIdentity *expected, Claim
         SyncFolder(folder);
         record->queuedName = queuedName;
         record->claimedPath = target;
-        Describe(record, between);
+        DescribeClaimed(record, between);
         return 0;
     }
     return kNameTaken;

@@ -35,6 +35,10 @@ std::string ClaimFolderOf(const std::string &queuedName);
 int ClaimFile(const std::string &queuedName, const FileIdentity *expected, ClaimRecord *record,
               const BetweenBlocks &between = {});
 
+// Fills in the size, checksum and identity of record->claimedPath as it lies;
+// a file that cannot be read keeps an empty checksum.
+void DescribeClaimed(ClaimRecord *record, const BetweenBlocks &between = {});
+
 // A free name beside queuedName that the print patterns still match, for bytes
 // to be printed after it: "LPT1-1.PRN", "LPT1-2.PRN"... for "LPT1.PRN" (the
 // name itself when a pattern matches no other). Writes the bytes [from, to) of

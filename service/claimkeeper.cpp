@@ -24,11 +24,18 @@ int ClaimKeeper::ClaimAfterJob(const std::string &name, const FileIdentity *expe
     ClaimRecord record;
     const int result = ClaimFile(name, expected, &record, between);
     if (result == 0) {
-        changed_ = true;
-        watch_.Add(record, end, sum, seen_ && seen_(FolderOf(record.claimedPath)));
+        Watch(record, end, sum);
+        if (hook_)
+            hook_(JobStep::Claimed);
         Record(record, why, pages);
     }
     return result;
+}
+
+void ClaimKeeper::Watch(const ClaimRecord &claim, off_t end, const QByteArray &sum)
+{
+    changed_ = true;
+    watch_.Add(claim, end, sum, seen_ && seen_(FolderOf(claim.claimedPath)));
 }
 
 int ClaimKeeper::ClaimDeleted(const std::string &name)

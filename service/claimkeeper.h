@@ -10,6 +10,7 @@
 #include "service/claimwatch.h"
 #include "service/history.h"
 #include "service/historypurge.h"
+#include "service/jobjournal.h"
 
 #include <QByteArray>
 
@@ -34,6 +35,16 @@ public:
     int ClaimAfterJob(const std::string &name, const FileIdentity *expected, off_t end,
                       const QByteArray &sum, HistoryResult why, unsigned pages,
                       const BetweenBlocks &between);
+    // Finishes the job an earlier run left in flight in the hidden folder of
+    // patternFolder (spelled ending in "/"): a job the printer accepted has its
+    // file claimed and its history record written, as if the run had gone on;
+    // one it never accepted is forgotten, and its file prints as any other.
+    // Returns 0, or the code the claim failed with (*unclaimed then says
+    // what the job printed of the file still in the queue).
+    int FinishOpenJob(const std::string &patternFolder, JobIntent *unclaimed);
+    // Runs at each step of a claim after a job; for tests that stop there.
+    void SetStepHook(JobStepHook hook) { hook_ = std::move(hook); }
+
     // Claims a file deleted from the queue by hand; 0 or the error code.
     int ClaimDeleted(const std::string &name);
 
@@ -65,8 +76,11 @@ public:
 
 private:
     void Record(const ClaimRecord &claim, HistoryResult why, unsigned pages);
+    // Watches a claimed file whose bytes [0, end) were printed.
+    void Watch(const ClaimRecord &claim, off_t end, const QByteArray &sum);
 
     HistoryRecorder &history_;
+    JobStepHook hook_;
     Clock clock_;
     Seen seen_;
     ClaimWatch watch_;

@@ -8,8 +8,13 @@ namespace {
 
 constexpr char kPurgedWord[] = "purged";
 constexpr std::size_t kRecordFields = 9;
+constexpr std::size_t kRecordFieldsWithReason = kRecordFields + 1;
+constexpr std::size_t kRecordFieldsWithHow = kRecordFieldsWithReason + 1;
 
-const char *const kResultWords[] = {"printed", "discarded", "deleted", "changed"};
+const char *const kResultWords[] = {"printed", "discarded", "deleted", "changed", "refused"};
+
+constexpr char kJobWord[] = "job";
+const char *const kJobStateWords[] = {"none", "sent", "completed", "failed", "canceled"};
 
 std::vector<std::string> SplitTabs(const std::string &line)
 {
@@ -119,13 +124,17 @@ std::string HistoryLine(const HistoryRecord &r)
            + EscapeHistoryField(r.queuedName) + '\t' + std::to_string(r.bytes) + '\t'
            + std::to_string(r.pages) + '\t' + EscapeHistoryField(r.printer) + '\t'
            + EscapeHistoryField(r.claimedName) + '\t' + EscapeHistoryField(r.pdfPath)
+           + (r.reason.empty() && r.how.empty() ? std::string()
+                                                : '\t' + EscapeHistoryField(r.reason))
            + (r.how.empty() ? std::string() : '\t' + EscapeHistoryField(r.how));
 }
 
 bool ParseHistoryLine(const std::string &line, HistoryRecord *record)
 {
     const std::vector<std::string> f = SplitTabs(line);
-    if ((f.size() != kRecordFields && f.size() != kRecordFields + 1) || f[0].size() != 8)
+    if ((f.size() != kRecordFields && f.size() != kRecordFieldsWithReason
+         && f.size() != kRecordFieldsWithHow)
+        || f[0].size() != 8)
         return false;
     HistoryRecord r;
     r.id = f[0];
@@ -144,8 +153,10 @@ bool ParseHistoryLine(const std::string &line, HistoryRecord *record)
     r.printer = UnescapeHistoryField(f[6]);
     r.claimedName = UnescapeHistoryField(f[7]);
     r.pdfPath = UnescapeHistoryField(f[8]);
-    if (f.size() > kRecordFields)
-        r.how = UnescapeHistoryField(f[kRecordFields]);
+    if (f.size() >= kRecordFieldsWithReason)
+        r.reason = UnescapeHistoryField(f[9]);
+    if (f.size() == kRecordFieldsWithHow)
+        r.how = UnescapeHistoryField(f[10]);
     *record = std::move(r);
     return true;
 }
@@ -161,6 +172,38 @@ bool ParsePurgeMark(const std::string &line, std::string *id)
     if (f.size() != 3 || f[2] != kPurgedWord)
         return false;
     *id = f[0];
+    return true;
+}
+
+const char *JobStateWord(JobState state) { return kJobStateWords[static_cast<int>(state)]; }
+
+const char *JobStateCaption(JobState state)
+{
+    static const char *const captions[] = {"", "odoslaná", "vytlačená", "zlyhala", "zrušená"};
+    return captions[static_cast<int>(state)];
+}
+
+std::string JobMarkLine(const std::string &id, std::time_t time, int jobId, JobState state)
+{
+    return id + '\t' + TimeText(time) + '\t' + kJobWord + '\t' + std::to_string(jobId) + '\t'
+           + JobStateWord(state);
+}
+
+bool ParseJobMark(const std::string &line, std::string *id, int *jobId, JobState *state)
+{
+    const std::vector<std::string> f = SplitTabs(line);
+    if (f.size() != 5 || f[2] != kJobWord)
+        return false;
+    long long number = 0;
+    if (!ParseNumber(f[3], &number) || number <= 0 || number > 0x7fffffff)
+        return false;
+    const auto word = std::find_if(std::begin(kJobStateWords), std::end(kJobStateWords),
+                                   [&](const char *w) { return f[4] == w; });
+    if (word == std::end(kJobStateWords))
+        return false;
+    *id = f[0];
+    *jobId = static_cast<int>(number);
+    *state = static_cast<JobState>(word - std::begin(kJobStateWords));
     return true;
 }
 

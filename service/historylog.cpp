@@ -38,7 +38,19 @@ bool AppendHistory(const std::string &hiddenFolder, HistoryRecord *record)
         record->time = std::time(nullptr);
     record->id = MakeHistoryId(hiddenFolder, *record);
     record->folder = hiddenFolder;
-    return AppendWholeLines(HistoryLogPath(hiddenFolder), HistoryLine(*record) + '\n');
+    std::string text = HistoryLine(*record) + '\n';
+    // A job handed to a print server is followed from the start: the mark
+    // goes with the record, in the same write.
+    if (record->jobId != 0)
+        text += JobMarkLine(record->id, record->time, record->jobId, record->jobState) + '\n';
+    return AppendWholeLines(HistoryLogPath(hiddenFolder), text);
+}
+
+bool MarkHistoryJob(const std::string &hiddenFolder, const std::string &id, int jobId,
+                    JobState state)
+{
+    return AppendWholeLines(HistoryLogPath(hiddenFolder),
+                            JobMarkLine(id, std::time(nullptr), jobId, state) + '\n');
 }
 
 void MarkHistoryPurged(const std::string &claimedPath)
@@ -74,6 +86,17 @@ std::vector<HistoryRecord> ReadHistory(const std::string &hiddenFolder)
             continue;
         }
         std::string marked;
+        int jobId = 0;
+        JobState state = JobState::None;
+        if (ParseJobMark(line, &marked, &jobId, &state)) {
+            for (auto r = records.rbegin(); r != records.rend(); ++r)
+                if (r->id == marked) {
+                    r->jobId = jobId;
+                    r->jobState = state;
+                    break;
+                }
+            continue;
+        }
         if (ParsePurgeMark(line, &marked)) {
             // Marks follow their records; the newest are looked at first.
             for (auto r = records.rbegin(); r != records.rend(); ++r)
@@ -98,6 +121,8 @@ void DropHistoryBefore(const std::string &hiddenFolder, std::time_t oldest)
         if (r.time < oldest)
             continue;
         text += HistoryLine(r) + '\n';
+        if (r.jobId != 0)
+            text += JobMarkLine(r.id, r.time, r.jobId, r.jobState) + '\n';
         if (r.purged)
             text += PurgeMarkLine(r.id, r.time) + '\n';
     }

@@ -17,6 +17,10 @@ std::string HistoryLogPath(const std::string &hiddenFolder);
 // in. False when it cannot be written (the print service goes on without it).
 bool AppendHistory(const std::string &hiddenFolder, HistoryRecord *record);
 
+// Says what became of the print server's job jobId of record id.
+bool MarkHistoryJob(const std::string &hiddenFolder, const std::string &id, int jobId,
+                    JobState state);
+
 // Marks the records of a purged claimed file (its path inside the folder).
 void MarkHistoryPurged(const std::string &claimedPath);
 

@@ -6,8 +6,7 @@
 #include "service/claim.h"
 #include "service/history.h"
 
-#include <QString>
-
+#include <functional>
 #include <string>
 
 class Printer;
@@ -18,17 +17,24 @@ public:
 
     // pages: the sheets its job printed (0 for a file handed over or deleted).
     void Record(const ClaimRecord &claim, HistoryResult why, unsigned pages);
-    // The printer the next record names, and how the file went to it, when a
-    // route's job used another than the current one; the next Record takes
-    // them, and an empty printer gives the current one back.
-    void ForNextRecord(const QString &printer, const std::string &how)
-    {
-        jobPrinter_ = printer;
-        how_ = how;
-    }
+    // The same for a job of an earlier run, with the printer and PDF file its
+    // record named.
+    void RecordAs(const ClaimRecord &claim, HistoryResult why, unsigned pages,
+                  const std::string &printer, const std::string &pdfPath, int jobId);
+
+    // How the next printed record's file went to its printer ("raw", "pdf"),
+    // when the printer read it itself; the next record takes it.
+    void SetHowForNext(const std::string &how) { how_ = how; }
+
+    // Runs with each record written whose job a print server has yet to print.
+    std::function<void(const HistoryRecord &)> onSent;
+    // A file refused as no printout, left where it is: recorded once for each
+    // of its versions (size and modification time), however often the program
+    // starts and refuses it again.
+    void RecordRefused(const std::string &queuedName, const FileIdentity &file,
+                       const std::string &reason);
 
 private:
-    Printer &printer_;
-    QString jobPrinter_;
     std::string how_;
+    Printer &printer_;
 };

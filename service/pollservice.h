@@ -11,9 +11,12 @@
 #include "service/claimkeeper.h"
 #include "service/history.h"
 #include "service/historyrecorder.h"
+#include "service/jobfollower.h"
+#include "service/journalprinter.h"
 #include "service/printedfiles.h"
 #include "service/printoutcheck.h"
 #include "service/queuednames.h"
+#include "service/recordedprinters.h"
 #include "service/retrybackoff.h"
 #include "service/routing.h"
 #include "service/servedfolders.h"
@@ -73,6 +76,19 @@ public:
     // the menu opens; a data row is selected first.
     bool ContextPopupAt(int row);
 
+    // The file that will be queued as name prints on printer, not the current
+    // one: a printout of the history printed again. A printer no longer
+    // installed when the file prints leaves it to the current one.
+    void PrintOn(const std::string &name, const QString &printer) { recorded_.Set(name, printer); }
+
+    // Runs at each step of a job between its hand-over and its history
+    // record; for tests that stop the process there.
+    void SetStepHook(const JobStepHook &hook)
+    {
+        journal_.SetStepHook(hook);
+        claims_.SetStepHook(hook);
+    }
+
 private:
     // Scans a pattern's folder whole, or, where the folder watch sees every
     // change there and the pattern was scanned whole before, only the names
@@ -105,6 +121,12 @@ private:
     // Claimed files: new bytes back into the queue, old claims purged.
     // everything: every claimed file under watch is looked at.
     void LookAfterClaims(bool everything);
+    // Finishes, once per folder, the job an earlier run left in flight there,
+    // before the folder is scanned.
+    void FinishOpenJob(const std::string &folder);
+    // Asks the print server how the jobs it accepted ended: a failed one is
+    // reported and its kept printout queued again, once.
+    void FollowJobs();
     bool MatchesAPattern(const std::string &full) const;
     std::vector<std::string> PatternFolders() const;
     // A change seen in a watched folder: a tick soon, at most one per
@@ -119,6 +141,9 @@ private:
     QueueGrid &grid_;
     TickTimer &timer_;
     Printer &printer_;
+    // Jobs are handed to the printer through it, so that each is recorded
+    // before the printer sees it.
+    JournalPrinter journal_{printer_};
     int timerId_ = 0;
     int pollTimerSeconds_ = 0;
     bool busy_ = false;
@@ -131,10 +156,16 @@ private:
     std::string printing_;
     HistoryRecorder history_;
     ClaimKeeper claims_;
+    JobFollower follower_;
+    // Copies queued again after their job failed: they are not queued again
+    // when theirs fails too.
+    std::unordered_set<std::string> requeued_;
     PrintedFiles printedFiles_;
     RetryBackoff backoff_;
     FolderWatch watch_{[this] { EarlyTick(); }};
     ServedFolders served_;
+    // Folders whose job left in flight by an earlier run has been finished.
+    std::unordered_set<std::string> openJobsFinished_;
     // Patterns scanned whole since the watch began to see their folders; the
     // others are scanned whole at the next tick.
     std::unordered_set<std::string> scannedWhole_;
@@ -148,6 +179,7 @@ private:
     // Files that are no printouts, as they were when they left the queue:
     // they come back only once they change.
     std::unordered_map<std::string, FileIdentity> notPrintouts_;
+    RecordedPrinters recorded_;
     // Why the first waiting file waits; empty when none does.
     QString waitText_;
     // Where this tick's printout was written, for a printer that writes files.

@@ -87,26 +87,32 @@ bool DrawsNothing(const std::string &line)
 }
 
 // Watches the sheets a job starts: false once kBlankSheetRun sheets in a row
-// came with fewer than kBytesPerDrawnSheet bytes read for each.
+// came with fewer than kBytesPerDrawnSheet bytes of the file taken for each.
+// Bytes taken, not bytes read: a read brings a whole block, which may hold
+// many short sheets.
 class SheetGuard {
 public:
-    explicit SheetGuard(const TxtDoc &doc) : doc_(doc) {}
-    bool NewSheet()
+    bool NewSheet(std::size_t taken)
     {
-        const off_t read = doc_.readSum.Bytes();
-        off_t &runStart = starts_[sheets_ % kBlankSheetRun];
-        const bool runaway = sheets_ >= kBlankSheetRun
-                             && read - runStart < off_t(kBlankSheetRun) * kBytesPerDrawnSheet;
-        runStart = read;
+        std::size_t &runStart = starts_[sheets_ % kBlankSheetRun];
+        const bool runaway =
+            sheets_ >= kBlankSheetRun
+            && taken - runStart < std::size_t(kBlankSheetRun * kBytesPerDrawnSheet);
+        runStart = taken;
         ++sheets_;
         return !runaway;
     }
 
 private:
-    const TxtDoc &doc_;
-    off_t starts_[kBlankSheetRun] = {};
+    std::size_t starts_[kBlankSheetRun] = {};
     unsigned sheets_ = 0;
 };
+
+// Bytes of the file the line reader has cut into lines so far.
+std::size_t LinesTaken(const TxtDoc &doc)
+{
+    return std::size_t(doc.readSum.Bytes()) - doc.buffer.size();
+}
 
 // The line loop. Returns the result code; failures raised while drawing, while
 // starting a sheet or while ending the document escape to the caller.
@@ -114,7 +120,7 @@ int PrintLines(ServiceHost &host, Printer &printer, TxtDoc &doc, const QString &
                unsigned &pages)
 {
     pages = 0;
-    SheetGuard guard(doc);
+    SheetGuard guard;
     bool newPage = true;
     // The sheet to come is due because the last one filled up, not because a
     // form feed asked for it.
@@ -133,7 +139,7 @@ int PrintLines(ServiceHost &host, Printer &printer, TxtDoc &doc, const QString &
         const bool breakMadeAlready =
             newPage && filledUp && ending == kFormFeed && DrawsNothing(doc.line);
         if (newPage && !breakMadeAlready) {
-            if (!guard.NewSheet())
+            if (!guard.NewSheet(LinesTaken(doc)))
                 return kTooManySheets;
             newPage = false;
             filledUp = false;
@@ -206,13 +212,13 @@ int PrintEscpLines(ServiceHost &host, Printer &printer, TxtDoc &doc,
                    const QString &pageCaptionFormat, unsigned &pages)
 {
     pages = 0;
-    SheetGuard guard(doc);
+    SheetGuard guard;
     bool runaway = false;
     Reader reader(doc);
     reader.startSheet = [&] {
         // The reader cannot be stopped from here: the sheet is not started,
         // and the loop ends the job at once.
-        if (runaway || !guard.NewSheet()) {
+        if (runaway || !guard.NewSheet(reader.Taken())) {
             runaway = true;
             return;
         }
@@ -293,8 +299,18 @@ int PrintFile(ServiceHost &host, Printer &printer, const std::string &fileName,
         // when it is not; it is tried again instead, once it has settled.
         if (result == kPrinted && ChangedSinceOpen(doc))
             result = kChangedWhilePrinting;
-        if (result == kPrinted)
+        if (result == kPrinted) {
+            // What is handed over is known before the printer sees it, so
+            // that it can be recorded first.
+            if (part) {
+                part->opened = doc.opened;
+                part->start = start;
+                part->end = doc.readSum.Bytes();
+                part->sum = doc.readSum.Value();
+                part->pages = pages;
+            }
             printer.EndDoc();
+        }
     } catch (const std::exception &e) {
         result = kPrintFailed;
         failure = QString::fromUtf8(e.what());

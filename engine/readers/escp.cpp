@@ -57,6 +57,14 @@ void EscpReader::Reset()
 
 // Input
 
+std::size_t EscpReader::Taken() const
+{
+    // A file's bytes leave the buffer as they are taken; given bytes stay.
+    if (!fromFile_)
+        return pos_;
+    return std::size_t(doc_.readSum.Bytes()) - (buffer_.size() - pos_);
+}
+
 void EscpReader::Fill()
 {
     if (end_)

@@ -76,6 +76,8 @@ public:
     int32_t DrawnRight() const { return drawnRight_; }
     // Vertical position from the top of the sheet's form, device pixels.
     int32_t CurrentY() const;
+    // Bytes of the input taken so far (read ahead but not yet taken not counted).
+    std::size_t Taken() const;
     // The pins the stream is read for, 9 or 24 (a job's history names it).
     int Pins() const { return pins_; }
 

@@ -57,6 +57,8 @@ public:
     bool Next();
 
     int32_t DrawnRight() const { return drawnRight_; }
+    // Bytes of the input taken so far.
+    std::size_t Taken() const { return in_.Taken(); }
 
 private:
     // A font as the file selects it.

@@ -349,6 +349,13 @@ QByteArray FontFace::Table(const char *tag) const
     return LoadTable(data_->face, tag);
 }
 
+std::shared_ptr<FontCache> FontconfigFontCache()
+{
+    static const auto *cache =
+        new std::shared_ptr<FontCache>(std::make_shared<FontCache>(FormWithFontconfig));
+    return *cache;
+}
+
 std::shared_ptr<const ResolvedFont> FormWithFontconfig(const Font &request, int pixelSize)
 {
     auto r = std::make_shared<ResolvedFont>();

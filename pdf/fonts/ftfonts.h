@@ -44,3 +44,8 @@ private:
 // Forms font at an em of pixelSize pixels: the former of the PDF canvas and
 // of the bitmaps it creates.
 std::shared_ptr<const ResolvedFont> FormWithFontconfig(const Font &font, int pixelSize);
+
+// The fonts FormWithFontconfig formed in this process. Every print job asks
+// for the same few fonts, and forming one (a fontconfig match, the face's
+// glyphs and fallbacks) costs more than laying out a page, so jobs share them.
+std::shared_ptr<FontCache> FontconfigFontCache();

@@ -49,6 +49,7 @@ FontCache::FontCache(FontFormer former) : former_(std::move(former)) {}
 
 std::shared_ptr<const ResolvedFont> FontCache::Get(const Font &font, int pixelSize)
 {
+    const std::lock_guard lock(mutex_);
     for (const Entry &e : entries_) {
         if (e.pixelSize == pixelSize && e.font == font)
             return e.resolved;

@@ -13,6 +13,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -59,7 +60,8 @@ using FontFormer = std::function<std::shared_ptr<const ResolvedFont>(const Font 
 void SetCellsOfFixedPitch(ResolvedFont &font);
 
 // Forming a font asks fontconfig and reads the face, so each distinct font is
-// formed once per canvas and shared with the canvas's bitmaps.
+// formed once per cache and shared with the canvas's bitmaps. A cache may be
+// shared by canvases on several threads.
 class FontCache {
 public:
     explicit FontCache(FontFormer former);
@@ -74,6 +76,7 @@ private:
         std::shared_ptr<const ResolvedFont> resolved;
     };
     FontFormer former_;
+    std::mutex mutex_;
     std::vector<Entry> entries_;
 };
 

@@ -135,12 +135,15 @@ TEST_F(HistoryWindowTest, CtrlHOpensItAndAReprintPrintsThroughTheQueue)
     WriteFile(dir / "velotyp.ini", iniText);
     FakePrinter printer;
     printer.pageHeight = 6000;
+    // The record's printer is installed, though not the current one.
+    printer.names = {u"Fake"_s, u"Kancelária"_s};
     TfrmMain w(printer);
     Settings().iniPath = dir / "velotyp.ini";
     w.FormCreate();
     w.show();
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_EQ(printer.PrinterIndex(), 0);
 
     QTest::keyClick(&w, Qt::Key_H, Qt::ControlModifier);
     TfrmHistory *h = w.HistoryWindow();
@@ -157,11 +160,69 @@ TEST_F(HistoryWindowTest, CtrlHOpensItAndAReprintPrintsThroughTheQueue)
     ASSERT_EQ(printer.Sheets().size(), 1u);
     EXPECT_EQ(printer.Sheets()[0], std::vector<std::string>{"Druhy raz"});
     EXPECT_TRUE(Exists(dir / ".velotyp/1000-list.prn"));
+    std::vector<std::string> printers;
+    for (const HistoryRecord &r : ReadHistory(dir / ".velotyp"))
+        printers.push_back(r.printer);
+    EXPECT_EQ(printers, (std::vector<std::string>{"Kancelária", "Kancelária"}))
+        << "printed again on the printer it was printed on";
+    EXPECT_EQ(printer.PrinterIndex(), 0) << "the current printer stays current";
 
     // The button reaches the same window.
     h->close();
     w.btnHistory->click();
     EXPECT_NE(w.HistoryWindow(), nullptr);
+}
+
+// A refused file is listed with its reason and, never claimed, has no copy
+// to print again.
+TEST_F(HistoryWindowTest, ARefusedFileShowsItsReasonAndCannotBeReprinted)
+{
+    HistoryRecord r;
+    r.time = 1000;
+    r.result = HistoryResult::Refused;
+    r.queuedName = dir / "a.prn";
+    r.reason = "spustiteľný program";
+    ASSERT_TRUE(AppendHistory(dir / ".velotyp", &r));
+    TfrmHistory w;
+    EXPECT_EQ(Column(w, HistoryModel::Result), QStringList{u"odmietnutý: spustiteľný program"_s});
+    w.tblHistory->setCurrentIndex(w.tblHistory->model()->index(0, 0));
+    EXPECT_FALSE(w.btnReprint->isEnabled());
+}
+
+// The printer a file was printed on has gone: the user is asked, and only a
+// yes queues the copy, for the current printer.
+TEST_F(HistoryWindowTest, AReprintForAPrinterThatIsGoneAsksFirst)
+{
+    struct Case {
+        const char *name;
+        MsgAnswer answer;
+        bool queued;
+    };
+    const Case cases[] = {{"YesPrintsOnTheCurrentPrinter", MsgAnswer::Yes, true},
+                          {"NoLeavesTheFolderAsItWas", MsgAnswer::No, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir in{"history-gone"};
+        ASSERT_EQ(mkdir((in / ".velotyp").c_str(), 0700), 0);
+        Claimed(in, "list.prn", 1000);
+        Setting(Key::Path3).text = in.Path() + "/*.prn";
+        TfrmHistory w;
+        std::vector<std::string> handed;
+        w.SetReprintPrinters(
+            {[] { return QStringList{u"Fake"_s}; },
+             [&](const std::string &copy, const QString &) { handed.push_back(copy); }});
+        const QStringList names = Column(w, HistoryModel::Name);
+        const int row = int(names.indexOf(QString::fromStdString(in / "list.prn")));
+        ASSERT_GE(row, 0);
+        w.tblHistory->setCurrentIndex(w.tblHistory->model()->index(row, 0));
+        messages.shown.clear();
+        messages.answers = {c.answer};
+        w.btnReprint->click();
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_TRUE(messages.shown[0].text.contains(u"Kancelária"_s));
+        EXPECT_EQ(Exists(in / "list.prn"), c.queued);
+        EXPECT_TRUE(handed.empty()) << "a copy for the current printer needs no printer";
+    }
 }
 
 TEST_F(HistoryWindowTest, OpensTheFolderAndOnlyPdfFilesThePdfPrinterWrote)

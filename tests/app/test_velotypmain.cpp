@@ -2,6 +2,7 @@
 // grid, keyboard handling, closing during a tick and the error report.
 
 #include "app/application.h"
+#include "app/historywindow.h"
 #include "app/rootnotice.h"
 #include "app/trayimages.h"
 #include "app/velotypmain.h"
@@ -129,15 +130,15 @@ TEST_F(MainWindowTest, ControlsStandWhereTheFormPutsThem)
     EXPECT_EQ(w.btnPrintDoc->text(), u"&Skryť"_s);
     EXPECT_TRUE(w.btnPrintDoc->isDefault());
 
-    const QList<QAction *> tray = w.pmnuTray->actions();
-    ASSERT_EQ(tray.size(), 3);
-    EXPECT_EQ(tray[0]->text(), u"Zobraziť Velotyp"_s);
-    EXPECT_EQ(tray[1]->text(), u"Pozastaviť"_s);
-    EXPECT_EQ(tray[2]->text(), u"Ukončiť"_s);
+    QStringList tray;
+    for (const QAction *action : w.pmnuTray->actions())
+        tray << action->text();
+    EXPECT_EQ(tray, QStringList({u"Zobraziť Velotyp"_s, u"Pozastaviť"_s, u"História…"_s,
+                                 u"Nastavenia…"_s, QString(), u"Ukončiť"_s}));
     EXPECT_EQ(w.pmniDelete->text(), u"Zmazať súbor (Ctrl-Del)"_s);
     EXPECT_EQ(w.pmniDeleteAll->text(), u"Zmazať všetky súbory"_s);
     EXPECT_TRUE(w.icoTray->toolTip().startsWith(u"Modul Velotyp"_s));
-    EXPECT_EQ(w.icoTray->contextMenu(), nullptr);
+    EXPECT_EQ(w.icoTray->contextMenu(), w.pmnuTray) << "the right button opens the tray menu";
     EXPECT_EQ(w.pmniHistory->text(), u"História… (Ctrl-H)"_s) << "one way to write a shortcut";
 
     // Tab order, from the queue grid round to it again.
@@ -440,11 +441,13 @@ TEST_F(MainWindowTest, ContextMenuOpensOnDataRowsOnly)
     EXPECT_EQ(grid->horizontalHeader()->contextMenuPolicy(), Qt::PreventContextMenu);
 }
 
-TEST_F(MainWindowTest, DoubleClickOnTheIconRestores)
+// Trays that speak over the session bus send only a single activation, so a
+// click restores as well as a double click; the right button is the menu's.
+TEST_F(MainWindowTest, AClickOrADoubleClickOnTheIconRestores)
 {
     TfrmMain &w = Create();
     using Icon = QSystemTrayIcon;
-    const std::pair<Icon::ActivationReason, bool> cases[] = {{Icon::Trigger, false},
+    const std::pair<Icon::ActivationReason, bool> cases[] = {{Icon::Trigger, true},
                                                              {Icon::Context, false},
                                                              {Icon::MiddleClick, false},
                                                              {Icon::DoubleClick, true}};
@@ -454,6 +457,29 @@ TEST_F(MainWindowTest, DoubleClickOnTheIconRestores)
         Q_EMIT w.icoTray->activated(reason);
         EXPECT_EQ(w.isVisible(), restores);
     }
+}
+
+// The tray menu reaches the history and the settings while the window hides
+// in the tray; the settings dialog is modal over the window, which returns.
+TEST_F(MainWindowTest, TrayMenuOpensTheHistoryAndTheSettings)
+{
+    TfrmMain &w = Create();
+    w.hide();
+    w.pmniTrayHistory->trigger();
+    ASSERT_NE(w.HistoryWindow(), nullptr);
+    EXPECT_TRUE(w.HistoryWindow()->isVisible());
+    w.HistoryWindow()->close();
+
+    QString modalTitle;
+    QTimer::singleShot(0, [&] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            modalTitle = modal->windowTitle();
+            modal->close();
+        }
+    });
+    w.pmniTraySetup->trigger();
+    EXPECT_FALSE(modalTitle.isEmpty()) << "the settings dialog opened";
+    EXPECT_TRUE(w.isVisible());
 }
 
 TEST_F(MainWindowTest, EnterPressesTheFocusedButtonElseHides)

@@ -20,8 +20,9 @@ in three runs, one per code page of the print files:
     the next job; closing the window ends the program with 0 and releases the
     lock.
   Kamenicky, font mode, Minimize on: the window hides in the notification area
-    at start and a double click on the icon (left, then after Skryť right)
-    brings it back; the process is then killed, leaving its lock behind.
+    at start; a double click on the icon, the tray menu (right button), a
+    single click and a second start of the program each bring it back; the
+    process is then killed, leaving its lock behind.
   Windows-1250, graphic mode: the next start takes over the dead holder's lock
     and prints; closing the window during a long job abandons the job, keeps
     its file and ends the program with 0.
@@ -625,10 +626,34 @@ def run_kamenicky(d):
     wait_until(lambda: d.map_state(window) == "IsViewable", 5, "a double click to bring the window back")
     d.click(window, HIDE_BUTTON)
     wait_until(lambda: d.map_state(window) == "IsUnMapped", 5, "Skryť to hide the window in the tray")
-    d.click(icon, (8, 8), repeat=2, button=3)
+    # The right button opens the tray menu; its first item shows the window.
+    d.click(icon, (8, 8), button=3)
+    time.sleep(0.5)
+    d.x("xdotool", "key", "--delay", "100", "Down", "Return")
     wait_until(lambda: d.map_state(window) == "IsViewable", 5,
-               "a right-button double click to bring the window back")
-    log("double clicks on the icon (left, right) brought the window back; Skryť hid it")
+               "the tray menu's first item to bring the window back")
+    d.click(window, HIDE_BUTTON)
+    wait_until(lambda: d.map_state(window) == "IsUnMapped", 5, "Skryť to hide the window again")
+    # A single click is all some trays send.
+    d.click(icon, (8, 8))
+    wait_until(lambda: d.map_state(window) == "IsViewable", 5, "a click to bring the window back")
+    log("a double click, the tray menu and a click on the icon brought the window back")
+
+    # A second start shows the hidden window instead of a window of its own.
+    d.click(window, HIDE_BUTTON)
+    wait_until(lambda: d.map_state(window) == "IsUnMapped", 5, "Skryť to hide the window again")
+    second = d.start_program("run2-second")
+    try:
+        code = second.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        raise Failure("a second instance did not end at once")
+    if code != 0:
+        raise Failure(f"a second instance ended with {code}, expected 0")
+    wait_until(lambda: d.map_state(window) == "IsViewable", 5,
+               "a second start to bring the hidden window back")
+    if len(d.main_windows()) != 1:
+        raise Failure("a second instance opened a window")
+    log("a second start brought the hidden window back")
 
     program.send_signal(signal.SIGKILL)
     program.wait()

@@ -31,6 +31,7 @@ protected:
                   + "/old.prn\t15\t0\tPDF\t1765940000-old.prn\t\n"
                     "0000000b\t2025-12-17 06:00:00 +0000\tprinted\t"
                   + folder + "/list.prn\t16\t1\tPDF\t1765950000-list.prn\t/x/list.pdf\n"
+                  + "0000000b\t2025-12-17 06:00:00 +0000\tjob\t17\tsent\n"
                   + "0000000a\t2025-12-17 06:10:00 +0000\tpurged\n");
     }
 
@@ -57,14 +58,16 @@ TEST_F(HistoryCliTest, HistoryListsNewestFirstWithTheIdFirstAndNoFileOncePurged)
     const QStringList lines = result.out.split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2) << result.out.toStdString();
     const QStringList newest = lines[0].split(u'\t');
-    ASSERT_EQ(newest.size(), 9);
+    ASSERT_EQ(newest.size(), 10);
     EXPECT_EQ(newest[0], u"0000000b"_s);
     EXPECT_EQ(newest[2], u"printed"_s);
     EXPECT_EQ(newest[3], Path(u"list.prn"_s));
     EXPECT_EQ(newest[7], Path(u".velotyp/1765950000-list.prn"_s));
     EXPECT_EQ(newest[8], u"/x/list.pdf"_s);
+    EXPECT_EQ(newest[9], u"odoslaná"_s) << "the print server has yet to print its job";
     const QStringList older = lines[1].split(u'\t');
-    ASSERT_EQ(older.size(), 9);
+    ASSERT_EQ(older.size(), 10);
+    EXPECT_EQ(older[9], QString()) << "no print server had its job";
     EXPECT_EQ(older[0], u"0000000a"_s);
     EXPECT_EQ(older[7], QString()) << "a purged file cannot be printed again";
 }

@@ -18,7 +18,9 @@ namespace {
 
 QString Program() { return QStringLiteral(VELOTYP_PRINT_EXE); }
 
-const QByteArray kRawBytes("\x1b@\x1b" "E raw \x00\xff\x1bK\x01\x00\x81\r\n\x0c", 19);
+const QByteArray kRawBytes("\x1b@\x1b"
+                           "E raw \x00\xff\x1bK\x01\x00\x81\r\n\x0c",
+                           19);
 // "ľščťžýáíéúäňô" in Kamenický (895).
 const QByteArray kSlovak895("\x8c\xa8\x87\x9f\x91\x98\xa0\xa1\x82\xa3\x84\xa4\x93");
 
@@ -65,7 +67,8 @@ TEST_F(PrintRoutesTest, RawFilesArriveByteForByte)
     } cases[] = {
         {"a route's printer, raw", u"[Path2]\nPrinter=matrix\nRaw=1\n"_s, {u"--route"_s, u"2"_s}},
         {"the command line's", u""_s, {u"--printer"_s, u"matrix"_s, u"--raw"_s}},
-        {"the route's printer, raw from the command line", u"[Path3]\nPrinter=matrix\n"_s,
+        {"the route's printer, raw from the command line",
+         u"[Path3]\nPrinter=matrix\n"_s,
          {u"--route=3"_s, u"--raw"_s}},
     };
     for (const Case &c : cases) {
@@ -87,13 +90,18 @@ TEST_F(PrintRoutesTest, SettingsOfTheRouteAndOfTheCommandLine)
         bool slovak; // read as Kamenický
     } cases[] = {
         {"the global code page", u"[System]\nCodepage=852\nStretch=0\n"_s, {}, false},
-        {"the route's", u"[System]\nCodepage=852\nStretch=0\n[Path1]\nCodepage=895\n"_s,
-         {u"--route"_s, u"1"_s}, true},
-        {"another route's is not used", u"[System]\nCodepage=852\nStretch=0\n[Path2]\nCodepage=895\n"_s,
-         {u"--route"_s, u"1"_s}, false},
+        {"the route's",
+         u"[System]\nCodepage=852\nStretch=0\n[Path1]\nCodepage=895\n"_s,
+         {u"--route"_s, u"1"_s},
+         true},
+        {"another route's is not used",
+         u"[System]\nCodepage=852\nStretch=0\n[Path2]\nCodepage=895\n"_s,
+         {u"--route"_s, u"1"_s},
+         false},
         {"the command line's over the route's",
          u"[System]\nCodepage=895\nStretch=0\n[Path1]\nCodepage=852\n"_s,
-         {u"--route"_s, u"1"_s, u"--codepage"_s, u"895"_s}, true},
+         {u"--route"_s, u"1"_s, u"--codepage"_s, u"895"_s},
+         true},
     };
     for (const Case &c : cases) {
         const QString out = Path(u"out.pdf"_s);
@@ -127,14 +135,22 @@ TEST_F(PrintRoutesTest, RefusalsSayWhy)
         QStringList arguments;
         QString says;
     } cases[] = {
-        {"raw into a PDF file", u""_s, {u"--raw"_s, u"--pdf"_s, Path(u"x.pdf"_s)},
+        {"raw into a PDF file",
+         u""_s,
+         {u"--raw"_s, u"--pdf"_s, Path(u"x.pdf"_s)},
          u"--raw a --pdf sa nedajú použiť spolu"_s},
-        {"a raw route to the PDF printer", u"[Path1]\nPrinter=PDF\nRaw=1\n"_s,
-         {u"--route"_s, u"1"_s}, u"tlačiareň PDF nevie tlačiť súbory bez úprav"_s},
-        {"a route's printer that is missing", u"[Path1]\nPrinter=nowhere\n"_s,
-         {u"--route"_s, u"1"_s}, u"tlačiareň nowhere neexistuje"_s},
+        {"a raw route to the PDF printer",
+         u"[Path1]\nPrinter=PDF\nRaw=1\n"_s,
+         {u"--route"_s, u"1"_s},
+         u"tlačiareň PDF nevie tlačiť súbory bez úprav"_s},
+        {"a route's printer that is missing",
+         u"[Path1]\nPrinter=nowhere\n"_s,
+         {u"--route"_s, u"1"_s},
+         u"tlačiareň nowhere neexistuje"_s},
         {"no such route", u""_s, {u"--route"_s, u"6"_s}, u"číslo cesty 1 až 5, nie 6"_s},
-        {"a setting that is no number", u""_s, {u"--codepage"_s, u"kam"_s},
+        {"a setting that is no number",
+         u""_s,
+         {u"--codepage"_s, u"kam"_s},
          u"voľba --codepage potrebuje číslo, nie kam"_s},
     };
     for (const Case &c : cases) {

@@ -74,6 +74,36 @@ TEST_F(HistoryTest, RecordComesBackWithEveryFieldEvenWithTabsAndLineFeedsInNames
     EXPECT_NE(log.find("\tdiscarded\t"), std::string::npos);
 }
 
+// A refused file carries its reason in one more field; a log of printed files
+// keeps the fields it always had, so an older reader still reads it.
+TEST_F(HistoryTest, ARefusalKeepsItsReasonAndOtherRecordsKeepTheirNineFields)
+{
+    struct Case {
+        const char *name;
+        HistoryResult result;
+        std::string reason;
+        long tabs;
+    };
+    const Case cases[] = {
+        {"Printed", HistoryResult::Printed, "", 8},
+        {"RefusedWithAReasonThatHasATab", HistoryResult::Refused, "nie je\ttext", 9},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        HistoryRecord r = Record("", 1'700'000'000, c.result);
+        r.id = "0123abcd";
+        r.reason = c.reason;
+        std::string line = HistoryLine(r);
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), c.tabs) << line;
+        HistoryRecord back;
+        ASSERT_TRUE(ParseHistoryLine(line, &back)) << line;
+        EXPECT_EQ(back.result, c.result);
+        EXPECT_EQ(back.reason, c.reason);
+        EXPECT_EQ(std::string(HistoryResultWord(back.result)),
+                  c.result == HistoryResult::Refused ? "refused" : "printed");
+    }
+}
+
 TEST_F(HistoryTest, HowAFileWentComesBackAndADrawnJobsLineIsAsBefore)
 {
     HistoryRecord raw = Record("1-label.lp2");
@@ -84,12 +114,13 @@ TEST_F(HistoryTest, HowAFileWentComesBackAndADrawnJobsLineIsAsBefore)
     const std::vector<HistoryRecord> read = ReadHistory(hidden_);
     ASSERT_EQ(read.size(), 2u);
     EXPECT_EQ(read[0].how, "raw");
+    EXPECT_EQ(read[0].reason, "");
     EXPECT_EQ(read[1].how, "");
     // Nine fields for a drawn job, as older logs have them.
     const std::string log = ReadWholeFile(HistoryLogPath(hidden_));
     const std::string second = log.substr(log.find('\n') + 1);
     EXPECT_EQ(std::count(second.begin(), second.end(), '\t'), 8);
-    EXPECT_NE(log.find("\traw\n"), std::string::npos);
+    EXPECT_NE(log.find("\t\traw\n"), std::string::npos);
 }
 
 TEST_F(HistoryTest, IdsAreStableAcrossReadsAndDifferBetweenJobs)
@@ -155,6 +186,41 @@ TEST_F(HistoryTest, DroppingOldRecordsKeepsTheNewOnesWithTheirIdsAndMarks)
     // Appending goes on after the rewrite.
     Append(Record("4-new.prn", 7000));
     EXPECT_EQ(ReadHistory(hidden_).size(), 3u);
+}
+
+TEST_F(HistoryTest, JobStateFollowsItsLastMarkAndSurvivesTheRewrite)
+{
+    Append(Record("0-old.prn", 1000));
+    HistoryRecord sent = Record("1-sent.prn", 5000);
+    sent.jobId = 17;
+    sent.jobState = JobState::Sent;
+    const std::string id = Append(sent);
+    Append(Record("2-pdf.prn", 6000));
+    EXPECT_EQ(ReadHistory(hidden_)[1].jobState, JobState::Sent) << "written with the record";
+    EXPECT_EQ(ReadHistory(hidden_)[2].jobState, JobState::None);
+
+    struct Step {
+        JobState state;
+        const char *caption;
+    };
+    const Step steps[] = {{JobState::Failed, "zlyhala"},
+                          {JobState::Canceled, "zrušená"},
+                          {JobState::Completed, "vytlačená"}};
+    for (const Step &step : steps) {
+        ASSERT_TRUE(MarkHistoryJob(hidden_, id, 17, step.state));
+        const HistoryRecord r = ReadHistory(hidden_)[1];
+        EXPECT_EQ(r.jobId, 17);
+        EXPECT_EQ(r.jobState, step.state);
+        EXPECT_STREQ(JobStateCaption(r.jobState), step.caption);
+    }
+
+    DropHistoryBefore(hidden_, 2000);
+    const std::vector<HistoryRecord> read = ReadHistory(hidden_);
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0].id, id);
+    EXPECT_EQ(read[0].jobId, 17);
+    EXPECT_EQ(read[0].jobState, JobState::Completed);
+    EXPECT_EQ(read[1].jobState, JobState::None) << "the PDF printer's record has no job";
 }
 
 TEST_F(HistoryTest, AllFoldersAreListedNewestFirstAndOneFolderOnce)

@@ -261,6 +261,39 @@ TEST_F(PollServiceTest, PrintedFileIsClaimedAndItsRowRemoved)
     EXPECT_EQ(timer.soon, std::vector<int>{0});
 }
 
+// A printout of the history printed again goes to the printer it was printed
+// on; the current printer stays current for every other file, and a printer
+// gone meanwhile leaves the file to the current one.
+TEST_F(PollServiceTest, AFileGivenItsOwnPrinterPrintsThereAndOnlyThere)
+{
+    printer.names = {u"Kancelária"_s, u"Sklad"_s, u"PDF"_s};
+    printer.index = 0;
+    struct Case {
+        const char *name;
+        QString recorded;
+        QString printedOn;
+    };
+    const Case cases[] = {
+        {"a.prn", u"PDF"_s, u"PDF"_s},
+        {"b.prn", u"sklad"_s, u"Sklad"_s}, // as the list spells it, letter case aside
+        {"c.prn", QString(), u"Kancelária"_s},
+        {"d.prn", u"Zmazaná"_s, u"Kancelária"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteOldFile(dir / c.name, "text\n");
+        service.PrintOn(dir / c.name, c.recorded);
+        service.ScanAndPrint();
+        EXPECT_FALSE(Exists(dir / c.name));
+        EXPECT_EQ(printer.index, 0) << "the current printer stays current";
+        HistoryRecord printed;
+        for (const HistoryRecord &r : ReadHistory(dir / ".velotyp"))
+            if (r.queuedName == dir / c.name)
+                printed = r;
+        EXPECT_EQ(QString::fromStdString(printed.printer), c.printedOn);
+    }
+}
+
 TEST_F(PollServiceTest, StatusLineNamesThePdfFileWritten)
 {
     WriteOldFile(dir / "a.prn", "text\n");
@@ -392,6 +425,43 @@ TEST_F(PollServiceTest, FileThatIsNoTextLeavesTheQueueWithAMessageAndStays)
     WriteOldFile(dir / "a.prn", "now a printout\n");
     Scan();
     EXPECT_EQ(grid.Names(), Names{dir / "a.prn"});
+}
+
+// A refused file shows in the history with its reason, once for each of its
+// versions however often the program starts again and refuses it.
+TEST_F(PollServiceTest, ARefusedFileIsInTheHistoryOnceWithItsReason)
+{
+    const std::string elf = "\x7f"
+                            "ELF\x02\x01\x01"
+                            + std::string(200, '\0');
+    WriteOldFile(dir / "a.prn", elf);
+    auto refusals = [&] {
+        std::vector<HistoryRecord> found;
+        for (const HistoryRecord &r : ReadHistory(dir / ".velotyp"))
+            if (r.result == HistoryResult::Refused)
+                found.push_back(r);
+        return found;
+    };
+    service.ScanAndPrint();
+    ASSERT_EQ(refusals().size(), 1u);
+    EXPECT_EQ(refusals()[0].queuedName, dir / "a.prn");
+    EXPECT_EQ(refusals()[0].bytes, static_cast<long long>(elf.size()));
+    EXPECT_EQ(refusals()[0].reason, "spustiteľný program");
+    EXPECT_TRUE(refusals()[0].claimedName.empty());
+    EXPECT_EQ(ReadWholeFile(dir / "a.prn"), elf) << "left where it is";
+
+    {
+        // The next start refuses it again, and records nothing new.
+        FakeHost otherHost;
+        FakeGrid otherGrid;
+        PollService restarted{otherHost, otherGrid, timer, printer, [this] { return now; }};
+        restarted.ScanAndPrint();
+    }
+    EXPECT_EQ(refusals().size(), 1u);
+
+    WriteOldFile(dir / "a.prn", elf + elf);
+    service.ScanAndPrint();
+    EXPECT_EQ(refusals().size(), 2u) << "another version, another record";
 }
 
 // Noise that passes the check yet would feed sheet after sheet with nothing

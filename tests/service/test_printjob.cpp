@@ -525,6 +525,14 @@ TEST_F(PrintJobTest, FailureToBeginTheDocumentReachesTheCallerWithTheFileClosed)
     EXPECT_EQ(printer.Sheets(), (Sheets{{"text"}}));
 }
 
+std::string Repeated(const std::string &piece, unsigned times)
+{
+    std::string all;
+    for (unsigned i = 0; i < times; ++i)
+        all += piece;
+    return all;
+}
+
 } // namespace
 
 // A job that would feed sheet after sheet with nothing on them stops before
@@ -544,6 +552,10 @@ TEST_F(PrintJobTest, RunOfBlankSheetsStopsTheJobBeforeAnyPaper)
         {"ESC/P reset, form feeds, a line", "\x1b@" + std::string(3000, '\f') + text,
          kTooManySheets},
         {"fewer blank sheets than a run", std::string(kBlankSheetRun - 2, '\f') + text, kPrinted},
+        // Short but genuine sheets, all within the first read of the file.
+        {"many sheets of one short line", Repeated("Strana 1\r\n\f", 3 * kBlankSheetRun), kPrinted},
+        {"ESC/P, many sheets of one short line",
+         "\x1b@" + Repeated("Strana 1\r\f", 3 * kBlankSheetRun), kPrinted},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

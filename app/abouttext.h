@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QString>
+
+// The about line, restored from its scrambled form.
+QString AboutText();

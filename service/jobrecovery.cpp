@@ -1,0 +1,87 @@
+// Finishing the job a run killed in its middle left in flight: the step after
+// the last one its record shows is taken, so the file is neither printed again
+// nor left without its history record.
+
+#include "service/claimkeeper.h"
+
+#include "platform/filestatus.h"
+#include "service/historylog.h"
+#include "service/historyrecorder.h"
+
+#include <algorithm>
+
+namespace {
+
+bool SameFile(const FileIdentity &a, const FileIdentity &b)
+{
+    return a.device == b.device && a.inode == b.inode;
+}
+
+// The claimed file in hidden that is the file the job printed; empty when
+// there is none (the user removed it, or it was purged).
+std::string FindClaimed(const std::string &hidden, const JobIntent &job)
+{
+    const std::string base = job.queuedName.substr(job.queuedName.rfind('/') + 1);
+    const std::string ending = "-" + base;
+    std::string found;
+    ListFolder(hidden, [&](std::string_view name, EntryKind) {
+        if (!found.empty() || name.empty() || name.front() == '.' || name.size() <= ending.size()
+            || name.substr(name.size() - ending.size()) != ending)
+            return;
+        const std::string path = hidden + "/" + std::string(name);
+        FileIdentity id;
+        if (IdentityOf(path, &id) && SameFile(id, job.opened))
+            found = path;
+    });
+    return found;
+}
+
+bool HasRecord(const std::string &hidden, const std::string &claimedPath)
+{
+    const std::string name = claimedPath.substr(claimedPath.rfind('/') + 1);
+    const std::vector<HistoryRecord> records = ReadHistory(hidden);
+    return std::any_of(records.begin(), records.end(),
+                       [&](const HistoryRecord &r) { return r.claimedName == name; });
+}
+
+} // namespace
+
+int ClaimKeeper::FinishOpenJob(const std::string &patternFolder, JobIntent *unclaimed)
+{
+    const std::string hidden = patternFolder + kClaimFolder;
+    JobIntent job;
+    if (!ReadJobIntent(hidden, &job)) {
+        // A record cut short by a crash was never followed by a hand-over.
+        DropJobIntent(hidden);
+        return 0;
+    }
+    int result = 0;
+    // A job the printer never accepted printed nothing: its file is still
+    // queued by name and prints as any other.
+    if (job.accepted && ClaimFolderOf(job.queuedName) == hidden) {
+        FileIdentity now;
+        if (IdentityOf(job.queuedName, &now) && SameFile(now, job.opened)) {
+            ClaimRecord claim;
+            result = ClaimFile(job.queuedName, &job.opened, &claim);
+            if (result == 0) {
+                Watch(claim, job.end, job.sum);
+                history_.RecordAs(claim, job.why, job.pages, job.printer, job.pdfPath, job.jobId);
+            } else if (result != kNotTheSameFile && result != kMissing) {
+                *unclaimed = job;
+            } else {
+                result = 0;
+            }
+        } else if (const std::string claimed = FindClaimed(hidden, job);
+                   !claimed.empty() && !HasRecord(hidden, claimed)) {
+            // Claimed just before the run ended: only its record is missing.
+            ClaimRecord claim;
+            claim.queuedName = job.queuedName;
+            claim.claimedPath = claimed;
+            DescribeClaimed(&claim);
+            Watch(claim, job.end, job.sum);
+            history_.RecordAs(claim, job.why, job.pages, job.printer, job.pdfPath, job.jobId);
+        }
+    }
+    DropJobIntent(hidden);
+    return result;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+// Files that print on a printer of their own rather than the current one: a
+// printout of the history printed again goes to the printer it was printed
+// on before.
+
+#include <QString>
+
+#include <string>
+#include <unordered_map>
+
+class Printer;
+
+class RecordedPrinters {
+public:
+    // The file queued as name prints on printer (a name as the printer list
+    // spells it); an empty printer forgets it.
+    void Set(const std::string &name, const QString &printer);
+    void Forget(const std::string &name) { printers_.erase(name); }
+    // The printer name prints on; empty for the current one.
+    QString For(const std::string &name) const;
+
+private:
+    std::unordered_map<std::string, QString> printers_;
+};
+
+// Makes the printer called name current for its lifetime and the one current
+// before it again afterwards. An empty name, or one no longer installed,
+// leaves the current printer as it is.
+class ScopedPrinter {
+public:
+    ScopedPrinter(Printer &printer, const QString &name);
+    ~ScopedPrinter();
+    ScopedPrinter(const ScopedPrinter &) = delete;
+    ScopedPrinter &operator=(const ScopedPrinter &) = delete;
+
+private:
+    Printer &printer_;
+    int before_ = -1;
+    bool switched_ = false;
+};
