@@ -65,3 +65,34 @@ int WriteRouteKey(int number, const std::string &key, const std::string &value)
 {
     return IniWrite(Settings().iniPath, RouteSection(number), key, value);
 }
+
+std::vector<std::string> RouteKeys()
+{
+    std::vector<std::string> keys;
+    for (SettingId id = 0; id < kSettingCount; ++id)
+        if (RouteMayOverride(id))
+            keys.push_back(KeyOf(id));
+    for (const char *key : {kRawKey, kHoldKey, kPdfFolderKey, kPdfNameKey})
+        keys.emplace_back(key);
+    return keys;
+}
+
+int MoveRoutes(const int (&from)[kRouteCount])
+{
+    const IniSnapshot before(Settings().iniPath);
+    for (int i = 0; i < kRouteCount; ++i) {
+        if (from[i] == i + 1)
+            continue;
+        for (const std::string &key : RouteKeys()) {
+            const std::string now = before.Read(RouteSection(i + 1), key);
+            const std::string moved = from[i] >= 1 && from[i] <= kRouteCount
+                                          ? before.Read(RouteSection(from[i]), key)
+                                          : std::string();
+            if (now == moved)
+                continue;
+            if (const int err = WriteRouteKey(i + 1, key, moved); err != 0)
+                return err;
+        }
+    }
+    return 0;
+}

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <string>
+#include <vector>
 
 inline constexpr int kRouteCount = kPathCount;
 
@@ -58,3 +59,12 @@ QString RoutePdfFolder(const Route &route);
 // Writes one key of the route's section; an empty value gives the key back to
 // the global setting. Returns 0 or the errno of the failure.
 int WriteRouteKey(int number, const std::string &key, const std::string &value);
+
+// Every key a route section may hold.
+std::vector<std::string> RouteKeys();
+
+// Keeps each route with its pattern when the patterns moved: from[i] is the
+// number (1 … kRouteCount) the pattern now numbered i + 1 had before, 0 for
+// a new one. Writes only keys whose value changes, so a file without routes
+// stays as it is. Returns 0 or the errno of the first failed write.
+int MoveRoutes(const int (&from)[kRouteCount]);

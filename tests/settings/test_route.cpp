@@ -168,6 +168,27 @@ TEST_F(RouteTest, WrittenKeysReadBackAndAnEmptyOneGivesTheKeyBack)
     EXPECT_EQ(RouteOf(2)[Printer].text, "laser");
 }
 
+TEST_F(RouteTest, ARouteMovesWithItsPattern)
+{
+    PutIni(kBeforeRoutes + std::string("[Path2]\nPrinter=matrix\nRaw=1\n"));
+    LoadSettings();
+    // Pattern 1 removed: pattern 2 is now the first, and nothing is third.
+    const int from[kRouteCount] = {2, 0, 0, 0, 0};
+    ASSERT_EQ(MoveRoutes(from), 0);
+    EXPECT_EQ(RouteOf(1)[Printer].text, "matrix");
+    EXPECT_TRUE(RouteOf(1).raw);
+    EXPECT_EQ(RouteOf(2)[Printer].text, "laser");
+    EXPECT_FALSE(RouteOf(2).raw);
+
+    // Patterns that stay where they were leave the file as it is.
+    PutIni(kBeforeRoutes);
+    const int same[kRouteCount] = {1, 2, 3, 4, 5};
+    ASSERT_EQ(MoveRoutes(same), 0);
+    const int emptyOnes[kRouteCount] = {1, 2, 0, 0, 0};
+    ASSERT_EQ(MoveRoutes(emptyOnes), 0);
+    EXPECT_EQ(GetIni(), kBeforeRoutes);
+}
+
 TEST_F(RouteTest, ARoutesPdfFolderCountsFromTheIniFilesFolder)
 {
     PutIni(kBeforeRoutes + std::string("[Path1]\nPdfFolder=copies\n[Path2]\nPdfFolder=/srv/pdf\n"));
