@@ -77,6 +77,15 @@ int RouteNumberOf(const std::string &full)
     return 0;
 }
 
+QString RouteCaption(const std::string &name, const QString &current)
+{
+    const Route route = RouteOf(RouteNumberOf(name));
+    const QString own = RoutePrinter(route);
+    const QString printer =
+        own.isEmpty() || own == QString::fromStdString(Setting(Key::Printer).text) ? current : own;
+    return u"Tlačiareň: "_s + printer + (route.raw ? u", bez úprav"_s : QString());
+}
+
 QString RawToPdfPrinterText()
 {
     return u"tlačiareň PDF nevie tlačiť súbory bez úprav (Raw=1); zvoľte pre cestu inú tlačiareň"_s;

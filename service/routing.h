@@ -43,6 +43,10 @@ private:
     std::map<int, Route> routes_;
 };
 
+// "Tlačiareň: NAME" for a queued file, with ", bez úprav" for a raw route;
+// current names the printer of files whose route has none of its own.
+QString RouteCaption(const std::string &name, const QString &current);
+
 // The reason the built-in printer refuses a raw route, in one sentence.
 QString RawToPdfPrinterText();
 

@@ -43,8 +43,7 @@ QString FromIni(const std::string &value) { return QString::fromLocal8Bit(value)
 
 } // namespace
 
-RouteDialog::RouteDialog(QWidget *owner, int number, const QStringList &printers)
-    : QDialog(owner)
+RouteDialog::RouteDialog(QWidget *owner, int number, const QStringList &printers) : QDialog(owner)
 {
     setWindowTitle(u"Vlastnosti cesty %1"_s.arg(number));
     const IniSnapshot ini(Settings().iniPath);
