@@ -99,6 +99,13 @@ void PollService::PrintFirstReady()
                 waitText_ = wait;
             continue;
         }
+        // A route that holds its files lets them print only once the user
+        // decided so.
+        if (route.hold && released_.count(name) == 0) {
+            if (waitText_.isEmpty())
+                waitText_ = HoldText(name);
+            continue;
+        }
         // Files the printer reads itself are no text to judge.
         const bool passedOn = route.raw || IsPdfFile(name);
         if (const PrintoutVerdict verdict = passedOn ? PrintoutVerdict{} : JudgePrintoutFile(name);
@@ -230,6 +237,7 @@ bool PollService::PutAside(const std::string &name)
 void PollService::LeaveQueue(const std::string &name, const PrintedPart &printed, HistoryResult why)
 {
     backoff_.Forget(name);
+    released_.erase(name);
     const int claimed = claims_.ClaimAfterJob(name, &printed.opened, printed.end, printed.sum, why,
                                               why == HistoryResult::Discarded ? 0 : printed.pages,
                                               [this] { host_.ProcessMessages(); });
@@ -262,4 +270,18 @@ void PollService::LeaveQueue(const std::string &name, const PrintedPart &printed
         RemoveRow(row);
         grid_.SetSelectedRow(grid_.RowCount() > 1 ? 1 : -1);
     }
+}
+
+bool PollService::ReleaseHeld(const std::string &name)
+{
+    if (RowOf(name) <= 0)
+        return false;
+    released_.insert(name);
+    timer_.Soon(0);
+    return true;
+}
+
+bool PollService::Held(const std::string &name)
+{
+    return released_.count(name) == 0 && RouteOf(RouteNumberOf(name)).hold;
 }

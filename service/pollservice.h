@@ -75,6 +75,11 @@ public:
     // The context menu at a grid row (-1: outside every cell). Returns whether
     // the menu opens; a data row is selected first.
     bool ContextPopupAt(int row);
+    // Lets a file of a route that holds its files print at the next tick, as
+    // the user decided; false when it is not queued.
+    bool ReleaseHeld(const std::string &name);
+    // Whether the file waits for the user's decision.
+    bool Held(const std::string &name);
 
     // The file that will be queued as name prints on printer, not the current
     // one: a printout of the history printed again. A printer no longer
@@ -186,4 +191,6 @@ private:
     QString outputText_;
     // Routes whose printer cannot take their files now.
     RouteGate routeGate_{printer_};
+    // Held files the user let print.
+    std::unordered_set<std::string> released_;
 };

@@ -86,6 +86,11 @@ QString RouteCaption(const std::string &name, const QString &current)
     return u"Tlačiareň: "_s + printer + (route.raw ? u", bez úprav"_s : QString());
 }
 
+QString HoldText(const std::string &name)
+{
+    return u"Čaká: "_s + FileNameOnly(name) + u" – čaká na vaše rozhodnutie (Náhľad, Tlačiť)"_s;
+}
+
 QString RawToPdfPrinterText()
 {
     return u"tlačiareň PDF nevie tlačiť súbory bez úprav (Raw=1); zvoľte pre cestu inú tlačiareň"_s;

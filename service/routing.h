@@ -47,6 +47,9 @@ private:
 // current names the printer of files whose route has none of its own.
 QString RouteCaption(const std::string &name, const QString &current);
 
+// "Čaká: NAME – ..." for a file its route holds until the user decides.
+QString HoldText(const std::string &name);
+
 // The reason the built-in printer refuses a raw route, in one sentence.
 QString RawToPdfPrinterText();
 

@@ -2,9 +2,13 @@
 
 #include "service/routing.h"
 
+#include "service/pollservice.h"
+#include "servicefakes.h"
 #include "tempdir.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 using namespace Qt::StringLiterals;
 
@@ -49,6 +53,45 @@ TEST_F(RoutingTest, TheFirstPatternThatFindsAFileIsItsRoute)
         EXPECT_EQ(RouteNumberOf(c.file), c.route) << c.name;
         EXPECT_EQ(RouteCaption(c.file, u"laser"_s), c.caption) << c.name;
     }
+}
+
+TEST_F(RoutingTest, AHeldFileWaitsForTheUsersDecisionWhileOthersPrint)
+{
+    WriteFile(Settings().iniPath, "[Path2]\nHold=1\n");
+    std::filesystem::create_directory(temp / "a");
+    WriteOldFile(temp / "a/held.lp2", "held\n");
+    WriteOldFile(temp / "a/list.prn", "list\n");
+    FakeHost host;
+    FakeGrid grid;
+    FakeTimer timer;
+    FakePrinter printer;
+    printer.names = {u"laser"_s};
+    FakeMessages boxes;
+    double now = 0;
+    PollService service{host, grid, timer, printer, [&now] { return now; }};
+
+    for (int tick = 0; tick < 3; ++tick) {
+        service.ScanAndPrint();
+        now += 10;
+    }
+    EXPECT_EQ(grid.Names(), (std::vector<std::string>{temp / "a/held.lp2"}));
+    EXPECT_EQ(printer.Count("EndDoc"), 1);
+    EXPECT_TRUE(service.Held(temp / "a/held.lp2"));
+    EXPECT_TRUE(host.Caption().contains(u"held.lp2 – čaká na vaše rozhodnutie"_s))
+        << host.Caption().toStdString();
+
+    EXPECT_FALSE(service.ReleaseHeld(temp / "a/other.lp2"));
+    ASSERT_TRUE(service.ReleaseHeld(temp / "a/held.lp2"));
+    service.ScanAndPrint();
+    EXPECT_EQ(grid.Names(), std::vector<std::string>{});
+    EXPECT_EQ(printer.Count("EndDoc"), 2);
+
+    // The same name written anew is held again.
+    now += 10;
+    WriteOldFile(temp / "a/held.lp2", "held again\n");
+    service.ScanAndPrint();
+    EXPECT_EQ(grid.Names(), (std::vector<std::string>{temp / "a/held.lp2"}));
+    EXPECT_EQ(printer.Count("EndDoc"), 2);
 }
 
 } // namespace
