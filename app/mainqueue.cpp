@@ -7,6 +7,7 @@
 #include "app/previewwindow.h"
 #include "platform/messages.h"
 #include "platform/printer.h"
+#include "service/pagerange.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -31,7 +32,11 @@ void TfrmMain::pmniDeleteClick() { service_.DeleteSelected(); }
 
 bool TfrmMain::ShowPreview()
 {
-    return OpenQueuedPreview(this, queue_, [this] { pmniDeleteClick(); });
+    return OpenQueuedPreview(
+        this, queue_, [this] { pmniDeleteClick(); },
+        [this](const std::string &name, const PageRange &pages) {
+            return service_.PrintNow(name, pages);
+        });
 }
 
 void TfrmMain::pmniDeleteAllClick()

@@ -43,12 +43,12 @@ private:
 // Runs the job up to page last (0: to the end); the job's result, with a stop
 // after the last page counted as printed.
 int RunJob(PageImagePrinter &printer, const std::string &fileName, unsigned last,
-           const std::atomic<bool> &stop)
+           const std::atomic<bool> &stop, SheetResume *resume)
 {
     RenderHost host(printer, last, stop);
     int result;
     try {
-        result = PrintFile(host, printer, fileName, QStringLiteral("strana %i"));
+        result = PrintFile(host, printer, fileName, QStringLiteral("strana %i"), nullptr, resume);
     } catch (const std::exception &) {
         return kPrintFailed;
     }
@@ -60,25 +60,48 @@ int RunJob(PageImagePrinter &printer, const std::string &fileName, unsigned last
 } // namespace
 
 QImage RenderPage(const std::string &fileName, int dpi, unsigned page,
-                  const std::atomic<bool> &stop, unsigned *sheets, int *result)
+                  const std::atomic<bool> &stop, unsigned *sheets, int *result,
+                  std::vector<SheetStart> *starts)
 {
+    // The nearest sheet start at or before the page; the printer's sheets
+    // are then numbered from there.
+    const SheetStart *from = nullptr;
+    if (starts)
+        for (const SheetStart &start : *starts)
+            if (start.sheet <= page && (!from || start.sheet > from->sheet))
+                from = &start;
+    const unsigned before = from ? from->sheet - 1 : 0;
+    std::vector<SheetStart> found;
+    SheetResume resume{from ? nullptr : &found, from};
+
     QImage image;
     PageImagePrinter printer(
         dpi, PageLayout{}, [&](unsigned, const QImage &done) { image = done; },
-        [page](unsigned sheet) { return sheet == page; });
-    const int r = RunJob(printer, fileName, page, stop);
+        [page, before](unsigned sheet) { return sheet + before == page; });
+    const int r = RunJob(printer, fileName, page - before, stop, &resume);
+    if (from && !resume.resumed) {
+        // The file changed since its sheets were noted: from its beginning.
+        starts->clear();
+        return RenderPage(fileName, dpi, page, stop, sheets, result, starts);
+    }
+    if (starts && found.size() > starts->size())
+        *starts = std::move(found);
     if (sheets)
-        *sheets = printer.Sheets();
+        *sheets = printer.Sheets() + before;
     if (result)
         *result = r;
     return r == kPrinted ? image : QImage();
 }
 
 unsigned CountPages(const std::string &fileName, int dpi, const std::atomic<bool> &stop,
-                    int *result)
+                    int *result, std::vector<SheetStart> *starts)
 {
     PageImagePrinter printer(dpi, PageLayout{}, {});
-    const int r = RunJob(printer, fileName, 0, stop);
+    std::vector<SheetStart> found;
+    SheetResume resume{&found, nullptr};
+    const int r = RunJob(printer, fileName, 0, stop, &resume);
+    if (starts && r == kPrinted)
+        *starts = std::move(found);
     if (result)
         *result = r;
     return r == kPrinted ? printer.Sheets() : 0;
@@ -126,11 +149,12 @@ void PageRender::Run()
         }
         int result = kPrinted;
         if (count) {
-            const unsigned pages = CountPages(fileName_, dpi_, stop_, &result);
+            const unsigned pages = CountPages(fileName_, dpi_, stop_, &result, &starts_);
             if (!stop_)
                 counted_(pages, result);
         } else {
-            const QImage image = RenderPage(fileName_, dpi_, page, stop_, nullptr, &result);
+            const QImage image =
+                RenderPage(fileName_, dpi_, page, stop_, nullptr, &result, &starts_);
             if (!stop_)
                 pageDone_(page, image, result);
         }

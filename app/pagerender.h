@@ -5,6 +5,8 @@
 // by running the print job on a PageImagePrinter up to that page; the pages
 // before it go onto single pixels, so only the page asked for takes memory.
 
+#include "service/printjob.h"
+
 #include <QImage>
 
 #include <atomic>
@@ -13,17 +15,23 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 // Draws page (from 1) of fileName at dpi; a null image when the file has no
 // such page or cannot be read (result then says why, as a print result code).
 // stop, when raised, ends the drawing early. sheets receives the pages the
 // job went through.
+// starts, when given, holds where the file's sheets begin as a job found
+// them: the page is drawn from the nearest one before it rather than from the
+// file's beginning, and they are noted there when none are yet.
 QImage RenderPage(const std::string &fileName, int dpi, unsigned page,
-                  const std::atomic<bool> &stop, unsigned *sheets = nullptr, int *result = nullptr);
+                  const std::atomic<bool> &stop, unsigned *sheets = nullptr, int *result = nullptr,
+                  std::vector<SheetStart> *starts = nullptr);
 
 // The number of pages of fileName; 0 with result set when it cannot be read.
+// starts, when given, receives where its sheets begin.
 unsigned CountPages(const std::string &fileName, int dpi, const std::atomic<bool> &stop,
-                    int *result = nullptr);
+                    int *result = nullptr, std::vector<SheetStart> *starts = nullptr);
 
 class PageRender {
 public:
@@ -52,5 +60,8 @@ private:
     unsigned wanted_ = 0; // 0: none asked for
     bool countDone_ = false;
     std::atomic<bool> stop_{false};
+    // Where the sheets begin, once a job has gone through them; only the
+    // drawing thread touches it.
+    std::vector<SheetStart> starts_;
     std::thread thread_;
 };

@@ -2,9 +2,11 @@
 
 #include "app/pagerender.h"
 #include "app/queuetable.h"
+#include "platform/messages.h"
 #include "platform/names.h"
 #include "platform/printresult.h"
 #include "service/historyformat.h"
+#include "service/pagerange.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -200,8 +202,15 @@ void TfrmPreview::SetRangeShown(bool shown)
 
 void TfrmPreview::btnPrintClick()
 {
-    if (print_)
-        print_(edRange->text().trimmed());
+    if (!print_)
+        return;
+    const QString refusal = print_(edRange->text().trimmed());
+    if (refusal.isEmpty()) {
+        accept();
+        return;
+    }
+    Messages().Show(u"Súbor sa nevytlačil: %1."_s.arg(refusal), u"Velotyp"_s, MsgButtons::Ok,
+                    MsgIcon::Error);
 }
 
 void TfrmPreview::btnDeleteClick()
@@ -257,7 +266,8 @@ void TfrmPreview::resizeEvent(QResizeEvent *event)
         ShowImage();
 }
 
-bool OpenQueuedPreview(QWidget *parent, QueueTable &queue, std::function<void()> deleteSelected)
+bool OpenQueuedPreview(QWidget *parent, QueueTable &queue, std::function<void()> deleteSelected,
+                       PrintNowAction printNow)
 {
     const int row = queue.SelectedRow();
     if (row < 1 || row >= queue.RowCount())
@@ -274,9 +284,16 @@ bool OpenQueuedPreview(QWidget *parent, QueueTable &queue, std::function<void()>
             }
         }
     };
-    auto *preview = new TfrmPreview(name, QFileInfo(ShownName(name)).fileName(),
-                                    parent->logicalDpiY(), parent, {}, std::move(remove));
-    preview->SetRangeShown(false);
+    auto print = [name, printNow = std::move(printNow)](const QString &text) {
+        PageRange pages;
+        QString error;
+        if (!pages.Parse(text.isEmpty() ? u"1-"_s : text, &error))
+            return error;
+        return printNow(name, pages);
+    };
+    auto *preview =
+        new TfrmPreview(name, QFileInfo(ShownName(name)).fileName(), parent->logicalDpiY(), parent,
+                        std::move(print), std::move(remove));
     preview->setAttribute(Qt::WA_DeleteOnClose);
     preview->show();
     return true;
@@ -289,7 +306,10 @@ bool OpenKeptPreview(QWidget *parent, const HistoryRecord &record, std::function
         return false;
     auto *preview = new TfrmPreview(kept, QFileInfo(ShownName(record.queuedName)).fileName(),
                                     parent->logicalDpiY(), parent,
-                                    [reprint = std::move(reprint)](const QString &) { reprint(); });
+                                    [reprint = std::move(reprint)](const QString &) {
+                                        reprint();
+                                        return QString();
+                                    });
     preview->SetRangeShown(false);
     preview->setAttribute(Qt::WA_DeleteOnClose);
     preview->show();

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+class PageRange;
 class PageRender;
 class QueueTable;
 struct HistoryRecord;
@@ -26,7 +27,9 @@ class TfrmPreview : public QDialog {
 public:
     enum class Zoom { FitWidth, FitPage, Actual, Wheel }; // Wheel: as Ctrl+wheel set it
     // Prints the file, only the pages of range when it is not empty ("1-3,7").
-    using PrintAction = std::function<void(const QString &range)>;
+    // Empty when it printed, and the window closes; else why not, which the
+    // window shows.
+    using PrintAction = std::function<QString(const QString &range)>;
     // Claims and deletes the file as the queue grid does.
     using DeleteAction = std::function<void()>;
 
@@ -86,9 +89,12 @@ private:
 
 // Opens "Náhľad" on the queue's selected file, at the screen's resolution;
 // its "Zmazať" selects that file's row again, wherever it is by then, and
-// calls deleteSelected, as Ctrl+Del does. False, and nothing opens, without a
+// calls deleteSelected, as Ctrl+Del does; its "Tlačiť" calls printNow with
+// the file's name and the pages chosen. False, and nothing opens, without a
 // selected file.
-bool OpenQueuedPreview(QWidget *parent, QueueTable &queue, std::function<void()> deleteSelected);
+using PrintNowAction = std::function<QString(const std::string &name, const PageRange &pages)>;
+bool OpenQueuedPreview(QWidget *parent, QueueTable &queue, std::function<void()> deleteSelected,
+                       PrintNowAction printNow);
 
 // Opens "Náhľad" on the kept file of a history record; its "Tlačiť" calls
 // reprint. False when the record keeps no file any more.

@@ -129,7 +129,8 @@ int PrintOne(ConsoleHost &host, PrinterList &printer, const std::string &file, b
     try {
         result = route.raw ? PassFileThrough(printer, file, QString::fromLatin1(kRawFormat))
                  : pdfFile ? PassFileThrough(printer, file, QString::fromLatin1(kPdfFormat))
-                           : PrintFile(host, printer, file, u"strana %i"_s, nullptr, route.entries);
+                           : PrintFile(host, printer, file, u"strana %i"_s, nullptr, nullptr,
+                                       route.entries);
     } catch (const std::exception &e) {
         // Raised while the document was being begun: nothing was printed.
         Complain(u"%1: tlač zlyhala: %2"_s.arg(name, QString::fromUtf8(e.what())));

@@ -3,7 +3,7 @@
 // "--png" to it, so that velotyp-print itself never loads QtGui.
 
 #include "consolehost.h"
-#include "pagerange.h"
+#include "service/pagerange.h"
 
 #include "paint/pageimageprinter.h"
 #include "platform/names.h"

@@ -1,6 +1,6 @@
 #include "paint/qtfonts.h"
 
-#include "codepages/cp852.h"
+#include "codepages/supplement.h"
 #include "pdf/fonts/ftfonts.h"
 
 #include <QFontMetrics>
@@ -74,7 +74,7 @@ std::shared_ptr<const ResolvedFont> FormWithQt(const Font &request, int pixelSiz
 
     const QFontMetricsF fallbackMetrics(font);
     for (int byte = 0; byte < 256; ++byte) {
-        const QChar ch(Cp852ToUnicode(static_cast<unsigned char>(byte)));
+        const QChar ch(TextToUnicode(request.table, static_cast<unsigned char>(byte)));
         quint32 glyph = 0;
         int count = 1;
         if (face.raw.isValid() && face.raw.glyphIndexesForChars(&ch, 1, &glyph, &count)
@@ -135,7 +135,8 @@ void PaintText(QPainter &painter, QtFaces &faces, const ResolvedFont &f, qreal x
         for (char c : cp852) {
             const auto byte = static_cast<unsigned char>(c);
             if (f.fallback[byte])
-                painter.drawText(QPointF(pen, baseline), QString(QChar(Cp852ToUnicode(byte))));
+                painter.drawText(QPointF(pen, baseline),
+                                 QString(QChar(TextToUnicode(f.request.table, byte))));
             pen += f.advance[byte];
         }
     }

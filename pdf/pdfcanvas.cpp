@@ -58,7 +58,7 @@ std::unique_ptr<PdfFont> Describe(const ResolvedFont &f, PdfDocument &document)
     r->pixelSize = f.pixelSize;
     r->size = f.pixelSize;
     if (f.face) {
-        r->face = document.Fonts().FaceOf(f.face, document);
+        r->face = document.Fonts().FaceOf(f.face, f.request.table, document);
         // A face without the weight or slant asked for is drawn emboldened or
         // slanted, as Qt does.
         const QByteArray head = f.face->Table("head");
@@ -74,7 +74,7 @@ std::unique_ptr<PdfFont> Describe(const ResolvedFont &f, PdfDocument &document)
         const FallbackGlyph &other = f.substitute[std::size_t(byte)];
         if (f.fallback[byte] && other.face) {
             PdfFallback &s = r->substitute[std::size_t(byte)];
-            s.face = document.Fonts().FaceOf(other.face, document);
+            s.face = document.Fonts().FaceOf(other.face, f.request.table, document);
             s.glyph = other.glyph;
             s.size = f.pixelSize;
         } else if (!f.fallback[byte] && r->face >= 0) {

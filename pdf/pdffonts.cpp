@@ -1,6 +1,6 @@
 #include "pdf/pdffonts.h"
 
-#include "codepages/cp852.h"
+#include "codepages/supplement.h"
 #include "pdf/fonts/ftfonts.h"
 #include "pdf/fonts/harfbuzzlibrary.h"
 #include "pdf/fonts/sfnt.h"
@@ -198,14 +198,16 @@ PdfFontSet::~PdfFontSet() = default;
 
 QByteArray PdfFontSet::ResourceName(int face) { return "/F" + QByteArray::number(face); }
 
-int PdfFontSet::FaceOf(const std::shared_ptr<const FontFace> &fontFace, PdfDocument &document)
+int PdfFontSet::FaceOf(const std::shared_ptr<const FontFace> &fontFace, TextTable table,
+                       PdfDocument &document)
 {
     for (std::size_t i = 0; i < faces_.size(); ++i) {
-        if (faces_[i].face == fontFace)
+        if (faces_[i].face == fontFace && faces_[i].table == table)
             return int(i);
     }
     Face face;
     face.face = fontFace;
+    face.table = table;
     face.object = document.Reserve();
     face.glyph.fill(-1);
     const QByteArray head = fontFace->Table("head");
@@ -353,7 +355,7 @@ bool PdfFontSet::WriteFace(PdfDocument &document, int index, Face &face)
             cmap += Hex2(unsigned(code));
             AppendNumber(cmap, int(subset.Map(quint32(face.glyph[code]))));
             cmap += '\n';
-            unicode += Hex2(unsigned(code)) + Hex4(Cp852ToUnicode(uchar(code))) + '\n';
+            unicode += Hex2(unsigned(code)) + Hex4(TextToUnicode(face.table, uchar(code))) + '\n';
         }
         cmap += "endcidchar\n";
         unicode += "endbfchar\n";

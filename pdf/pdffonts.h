@@ -7,6 +7,8 @@
 // embedded with its widths, its encoding and a map back to Unicode, so the
 // text can be searched and copied.
 
+#include "platform/canvas.h"
+
 #include <QByteArray>
 
 #include <memory>
@@ -24,9 +26,10 @@ public:
     PdfFontSet(const PdfFontSet &) = delete;
     PdfFontSet &operator=(const PdfFontSet &) = delete;
 
-    // face as a font of this document; the same face at any size is one
-    // font. Its resource name is ResourceName(index).
-    int FaceOf(const std::shared_ptr<const FontFace> &face, PdfDocument &document);
+    // face as a font of this document whose codes stand for the characters
+    // of table; the same face at any size is one font. Its resource name is
+    // ResourceName(index).
+    int FaceOf(const std::shared_ptr<const FontFace> &face, TextTable table, PdfDocument &document);
     static QByteArray ResourceName(int face);
 
     // Code byte code of face draws glyph and stands for the character the
@@ -46,6 +49,7 @@ public:
 private:
     struct Face {
         std::shared_ptr<const FontFace> face;
+        TextTable table = TextTable::Cp852;
         int object = 0; // the composite font's object number
         std::array<qint32, 256> glyph;
         std::vector<quint16> advances; // per glyph, in font units

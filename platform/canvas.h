@@ -5,7 +5,8 @@
 // writer or a preview image can receive the same drawing.
 //
 // Text handed to a canvas is code page 852 bytes: one byte is one character
-// cell. The canvas turns it into Unicode just before it draws or measures.
+// cell. The canvas turns it into Unicode just before it draws or measures; a
+// font whose table is the supplement reads the bytes in that table instead.
 
 #include <QRect>
 #include <QSize>
@@ -19,6 +20,11 @@ class QPainter;
 #include <string_view>
 #include <vector>
 
+// Which 256 characters the bytes of text drawn in a font stand for: code page
+// 852, or the supplement of characters a printer's tables hold and 852 lacks
+// (box pieces mixing single and double lines, national letters).
+enum class TextTable : uint8_t { Cp852, Supplement };
+
 // A font as the engine asks for it: face, size in points and style. The canvas
 // that receives it forms the glyphs at its own resolution.
 struct Font {
@@ -27,6 +33,7 @@ struct Font {
     bool bold = false;
     bool italic = false;
     bool underline = false;
+    TextTable table = TextTable::Cp852;
 
     bool operator==(const Font &) const = default;
 };

@@ -7,6 +7,7 @@
 #include "platform/messages.h"
 #include "platform/printer.h"
 #include "platform/timer.h"
+#include "service/pagefilter.h"
 #include "service/passthrough.h"
 #include "service/printjob.h"
 #include "service/printoutcheck.h"
@@ -16,6 +17,8 @@
 #include "service/settle.h"
 #include "service/statusline.h"
 #include "service/waitreason.h"
+
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -118,7 +121,37 @@ void PollService::PrintFirstReady()
     }
 }
 
-void PollService::PrintHead(int row)
+QString PollService::PrintNow(const std::string &name, const PageRange &pages)
+{
+    if (busy_ || setupOpen_)
+        return u"práve sa tlačí alebo menia nastavenia, skúste to o chvíľu znova"_s;
+    if (host_.IsPaused() == PauseState::Paused)
+        return u"tlač je pozastavená"_s;
+    TickScope busy(*this);
+    SyncIndex();
+    const int row = RowOf(name);
+    if (row <= 0)
+        return u"súbor už nie je v rade"_s;
+    waitText_.clear();
+    const int rowsBefore = grid_.RowCount();
+    QString refusal;
+    // Files the printer reads itself are no text to judge.
+    const bool passedOn = RouteOf(RouteNumberOf(name)).raw || IsPdfFile(name);
+    if (const PrintoutVerdict verdict = passedOn ? PrintoutVerdict{} : JudgePrintoutFile(name);
+        !verdict.printout) {
+        RejectNotPrintout(row, verdict.why);
+        refusal = verdict.why;
+    } else {
+        bool nothingChosen = false;
+        PrintHead(row, &pages, &nothingChosen);
+        refusal = nothingChosen ? u"v zvolenom rozsahu nie je žiadna strana"_s : waitText_;
+    }
+    host_.SetStatusCaption(
+        TickCaption(grid_.RowCount() - 1, grid_.RowCount() - rowsBefore, outputText_, waitText_));
+    return refusal;
+}
+
+void PollService::PrintHead(int row, const PageRange *pages, bool *nothingChosen)
 {
     const std::string name = grid_.Name(row);
     printing_ = name;
@@ -140,7 +173,9 @@ void PollService::PrintHead(int row)
     int result = kLocked;
     HistoryResult why = claims_.HasComeBack(name) ? HistoryResult::Changed : HistoryResult::Printed;
     PrintedPart printed;
-    if (const PrintedPart *before = printedFiles_.Printed(name))
+    // Pages are counted from the file's beginning, so a choice of pages
+    // prints from there, not from where an earlier job stopped.
+    if (const PrintedPart *before = printedFiles_.Printed(name); before && !pages)
         printed = *before;
     FileIdentity st;
     const bool settling = IdentityOf(name, &st) && ModifiedWithinSettleTime(st.modified);
@@ -155,8 +190,19 @@ void PollService::PrintHead(int row)
         pageFormat += u", strana %i..."_s;
         journal_.Arm(name, why, &printed);
         RoutedJob job;
-        result = PrintRouted(host_, journal_, route, name, pageFormat, &printed, &job);
+        std::optional<PageFilterPrinter> chosen;
+        Printer &printer = pages ? static_cast<Printer &>(chosen.emplace(journal_, *pages))
+                                 : static_cast<Printer &>(journal_);
+        result = PrintRouted(host_, printer, route, name, pageFormat, &printed, &job);
         history_.SetHowForNext(job.how);
+        if (chosen && result == kPrinted) {
+            if (chosen->SheetsSent() == 0) {
+                if (nothingChosen)
+                    *nothingChosen = true;
+                return;
+            }
+            printed.pages = chosen->SheetsSent();
+        }
     }
 
     if (result == kTooManySheets) {

@@ -29,6 +29,7 @@
 #include <unordered_set>
 #include <vector>
 
+class PageRange;
 class Printer;
 class QueueGrid;
 class ServiceHost;
@@ -86,6 +87,11 @@ public:
     // installed when the file prints leaves it to the current one.
     void PrintOn(const std::string &name, const QString &printer) { recorded_.Set(name, printer); }
 
+    // Prints the queued file name at once, ahead of the queue, only the
+    // pages chosen; afterwards it leaves the queue (or stays) as the head of
+    // the queue does after its job. Empty when the job ran, else why not.
+    QString PrintNow(const std::string &name, const PageRange &pages);
+
     // Runs at each step of a job between its hand-over and its history
     // record; for tests that stop the process there.
     void SetStepHook(const JobStepHook &hook)
@@ -109,7 +115,9 @@ private:
     void AppendRow(const std::string &name, long long bytes);
     void AppendRows(const std::vector<NewRow> &rows);
     void RemoveRow(int row);
-    void PrintHead(int row);
+    // pages, when given, chooses the sheets sent; nothingChosen is raised
+    // when none of the file's pages was among them (nothing printed).
+    void PrintHead(int row, const PageRange *pages = nullptr, bool *nothingChosen = nullptr);
     void PrintFirstReady();
     void FindOwnFiles();
     // Never a printout, whatever it holds: one of the program's own files, or a

@@ -114,12 +114,47 @@ std::size_t LinesTaken(const TxtDoc &doc)
     return std::size_t(doc.readSum.Bytes()) - doc.buffer.size();
 }
 
+// Notes where sheet begins: the line just read, still to be drawn, opens it.
+void NoteSheetStart(const TxtDoc &doc, int8_t ending, unsigned sheet,
+                    std::vector<SheetStart> *starts)
+{
+    SheetStart start;
+    start.sheet = sheet;
+    start.file = doc.opened;
+    start.offset = doc.readSum.Bytes();
+    start.pending = doc.line;
+    if (ending != kUnterminated)
+        start.pending += char(ending);
+    start.pending += doc.buffer;
+    start.modeFlags = doc.modeFlags;
+    start.spacingIndex = doc.spacingIndex;
+    starts->push_back(std::move(start));
+}
+
+// Puts the document where a sheet noted before begins; false, with the
+// document as it was, when the file is no longer the one noted.
+bool GoToSheet(TxtDoc &doc, const SheetStart &start)
+{
+    if (start.sheet < 2 || !(doc.opened == start.file))
+        return false;
+    if (!doc.readSum.AddFirstBytes(doc.fileHandle, start.offset)
+        || !SeekFile(doc.fileHandle, start.offset)) {
+        doc.readSum.Reset();
+        SeekFile(doc.fileHandle, 0);
+        return false;
+    }
+    doc.buffer = start.pending;
+    return true;
+}
+
 // The line loop. Returns the result code; failures raised while drawing, while
 // starting a sheet or while ending the document escape to the caller.
 int PrintLines(ServiceHost &host, Printer &printer, TxtDoc &doc, const QString &pageCaptionFormat,
-               unsigned &pages)
+               unsigned &pages, const SheetResume *resume)
 {
-    pages = 0;
+    const unsigned first = resume && resume->from ? resume->from->sheet - 1 : 0;
+    std::vector<SheetStart> *starts = resume ? resume->starts : nullptr;
+    pages = first;
     SheetGuard guard;
     bool newPage = true;
     // The sheet to come is due because the last one filled up, not because a
@@ -143,9 +178,11 @@ int PrintLines(ServiceHost &host, Printer &printer, TxtDoc &doc, const QString &
                 return kTooManySheets;
             newPage = false;
             filledUp = false;
+            if (starts)
+                NoteSheetStart(doc, ending, pages + 1, starts);
             StepTrayImage(host);
             doc.NextLine(1);
-            if (pages != 0)
+            if (pages != first)
                 printer.NewPage();
             ++pages;
             host.SetStatusCaption(FormatPageCaption(pageCaptionFormat, pages));
@@ -249,7 +286,8 @@ QString TooManySheetsText()
 }
 
 int PrintFile(ServiceHost &host, Printer &printer, const std::string &fileName,
-              const QString &pageCaptionFormat, PrintedPart *part, const SettingEntry *settings)
+              const QString &pageCaptionFormat, PrintedPart *part, SheetResume *resume,
+              const SettingEntry *settings)
 {
     QString failure;
     if (part)
@@ -273,12 +311,23 @@ int PrintFile(ServiceHost &host, Printer &printer, const std::string &fileName,
     // file printed before is read as its beginning was.
     const PrintLanguage language = LanguageOf(doc);
     const off_t start = part ? SkipPrinted(doc, *part) : 0;
+    SheetResume from;
+    if (resume && language == PrintLanguage::Own && start == 0) {
+        from.starts = resume->starts;
+        if (resume->from && GoToSheet(doc, *resume->from))
+            from.from = resume->from;
+        resume->resumed = from.from != nullptr;
+    }
 
     try {
         printer.BeginDoc();
         doc.BeginDraw(&printer.GetCanvas());
         doc.pageHeight = printer.PageHeight();
         doc.pageWidth = printer.PageWidth();
+        if (from.from) {
+            doc.modeFlags = from.from->modeFlags;
+            doc.spacingIndex = from.from->spacingIndex;
+        }
     } catch (...) {
         // A document that was begun must not stay open: the next job could not
         // begin its own.
@@ -294,7 +343,7 @@ int PrintFile(ServiceHost &host, Printer &printer, const std::string &fileName,
                      ? PrintEscpLines<EscpReader>(host, printer, doc, pageCaptionFormat, pages)
                  : language == PrintLanguage::Pcl
                      ? PrintEscpLines<PclReader>(host, printer, doc, pageCaptionFormat, pages)
-                     : PrintLines(host, printer, doc, pageCaptionFormat, pages);
+                     : PrintLines(host, printer, doc, pageCaptionFormat, pages, &from);
         // A file cut or rewritten under the job would be sent as complete
         // when it is not; it is tried again instead, once it has settled.
         if (result == kPrinted && ChangedSinceOpen(doc))

@@ -7,7 +7,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 class Printer;
 class ServiceHost;
@@ -25,6 +27,26 @@ struct PrintedPart {
     // Why a job that returned kPrintFailed failed, as the print server or the
     // system put it; empty when nothing more is known.
     QString failure;
+};
+
+// Where a sheet of a file in the own control codes begins: what is needed to
+// draw that sheet and the ones after it without reading the file from its
+// beginning. The ESC/P and PCL readers carry too much state to start midway.
+struct SheetStart {
+    unsigned sheet = 0;  // from 1
+    FileIdentity file;   // the file as it was when the sheet was found
+    off_t offset = 0;    // bytes read into the line buffer by then
+    std::string pending; // what the buffer held, the sheet's first line first
+    uint8_t modeFlags = 0;
+    uint8_t spacingIndex = 0;
+};
+
+// Sheet starts a job finds (starts, when given) or begins at (from, when
+// given and still valid for the file; resumed then tells whether it did).
+struct SheetResume {
+    std::vector<SheetStart> *starts = nullptr;
+    const SheetStart *from = nullptr;
+    bool resumed = false;
 };
 
 // The result of a job whose file was cut, rewritten or replaced while it
@@ -47,8 +69,10 @@ QString TooManySheetsText();
 // stands for a percent sign. A failure while the printer document is being begun is not
 // turned into a result: it reaches the caller as PlatformError.
 // When part is given it may say what an earlier job printed, and it receives
-// what this one printed once the file was opened. settings, a table in table
-// order, stands for the settings table (a route's settings).
+// what this one printed once the file was opened.
+// With resume, the job notes where its sheets begin, or begins at a sheet
+// noted before; its sheets are then numbered from that one. settings, a table
+// in table order, stands for the settings table (a route's settings).
 int PrintFile(ServiceHost &host, Printer &printer, const std::string &fileName,
               const QString &pageCaptionFormat, PrintedPart *part = nullptr,
-              const struct SettingEntry *settings = nullptr);
+              SheetResume *resume = nullptr, const struct SettingEntry *settings = nullptr);

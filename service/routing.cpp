@@ -156,5 +156,5 @@ int PrintRouted(ServiceHost &host, Printer &printer, const Route &route,
         job.how = "pdf";
         return PassFileThrough(printer, fileName, QString::fromLatin1(kPdfFormat), part);
     }
-    return PrintFile(host, printer, fileName, pageCaptionFormat, part, route.entries);
+    return PrintFile(host, printer, fileName, pageCaptionFormat, part, nullptr, route.entries);
 }

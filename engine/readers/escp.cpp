@@ -43,6 +43,7 @@ void EscpReader::Reset()
     table_ = 1;
     upperControls_ = true;
     country_ = 0;
+    ChooseGlyphs();
     for (int i = 0; i < 4; ++i)
         graphicsModes_[i] = i;
     unitH_ = Unit();

@@ -93,6 +93,8 @@ private:
         bool italic = false;
         bool underline = false;
         int script = 0; // 1 superscript, 2 subscript
+        // The text's bytes index the supplement of characters 852 lacks.
+        bool supplement = false;
         bool operator==(const Style &) const = default;
     };
     // Something drawn on the current line, kept until the line is done: CAN
@@ -196,6 +198,14 @@ private:
     int table_ = 1;                     // 0 italic, otherwise the code page
     bool upperControls_ = true;         // ESC 7: 128..159 are controls under the italic table
     int country_ = 0;
+    // What each byte of text prints as under table_ and country_: a byte of
+    // code page 852 or of the supplement.
+    struct Glyph {
+        uint8_t byte = 0;
+        bool supplement = false;
+    };
+    Glyph glyphs_[256];
+    void ChooseGlyphs();
     int graphicsModes_[4] = {0, 1, 2, 3}; // ESC K, L, Y, Z
     // A unit set by ESC ( U: num / den position units; den 0 while none is set.
     struct Unit {

@@ -4,25 +4,26 @@
 #include "engine/readers/escp.h"
 #include "engine/readers/escpcommon.h"
 
+#include "codepages/supplement.h"
+
 #include <cstring>
 
 using namespace escp;
 
 namespace {
 
-// The twelve places a national character set changes, and what they show
-// there in code page 852; a letter the code page lacks becomes its base letter.
+// The twelve places a national character set changes, and what it shows there.
 constexpr char kNationalPlaces[] = "#$@[\\]^`{|}~";
 constexpr int kCountries = 8;
-const uint8_t kNational[kCountries][12] = {
-    {'#', '$', '@', '[', '\\', ']', '^', '`', '{', '|', '}', '~'},         // USA
-    {'#', '$', 'a', 0xF8, 0x87, 0xF5, '^', '`', 0x82, 'u', 'e', 0xF9},     // France
-    {'#', '$', 0xF5, 0x8E, 0x99, 0x9A, '^', '`', 0x84, 0x94, 0x81, 0xE1},  // Germany
-    {'#', '$', '@', '[', '\\', ']', '^', '`', '{', '|', '}', '~'},         // UK (no pound)
-    {'#', '$', '@', 'A', 'O', 'A', '^', '`', 'a', 'o', 'a', '~'},          // Denmark
-    {'#', 0xCF, 0x90, 0x8E, 0x99, 'A', 0x9A, 0x82, 0x84, 0x94, 'a', 0x81}, // Sweden
-    {'#', '$', '@', 0xF8, '\\', 0x82, '^', 'u', 'a', 'o', 'e', 'i'},       // Italy
-    {'P', '$', '@', '!', 'N', '?', '^', '`', 0xF9, 'n', '}', '~'},         // Spain
+const char16_t kNational[kCountries][12] = {
+    {u'#', u'$', u'@', u'[', u'\\', u']', u'^', u'`', u'{', u'|', u'}', u'~'}, // USA
+    {u'#', u'$', u'à', u'°', u'ç', u'§', u'^', u'`', u'é', u'ù', u'è', u'¨'},  // France
+    {u'#', u'$', u'§', u'Ä', u'Ö', u'Ü', u'^', u'`', u'ä', u'ö', u'ü', u'ß'},  // Germany
+    {u'£', u'$', u'@', u'[', u'\\', u']', u'^', u'`', u'{', u'|', u'}', u'~'}, // UK
+    {u'#', u'$', u'@', u'Æ', u'Ø', u'Å', u'^', u'`', u'æ', u'ø', u'å', u'~'},  // Denmark
+    {u'#', u'¤', u'É', u'Ä', u'Ö', u'Å', u'Ü', u'é', u'ä', u'ö', u'å', u'ü'},  // Sweden
+    {u'#', u'$', u'@', u'°', u'\\', u'é', u'^', u'ù', u'à', u'ò', u'è', u'ì'}, // Italy
+    {u'₧', u'$', u'@', u'¡', u'Ñ', u'¿', u'^', u'`', u'¨', u'ñ', u'}', u'~'},  // Spain
 };
 
 } // namespace
@@ -34,10 +35,12 @@ bool EscpReader::TableCommand(int c)
     case 't':
         if (Param(&n))
             table_ = (n == 0 || n == '0') ? 0 : 1;
+        ChooseGlyphs();
         return true;
     case 'R':
         if (Param(&n))
             country_ = n < kCountries ? n : 0;
+        ChooseGlyphs();
         return true;
     case '6':
         upperControls_ = false;
@@ -66,8 +69,8 @@ bool EscpReader::TableCommand(int c)
 
 namespace {
 
-// What a national character set shows at c, in code page 852.
-uint8_t National(int country, uint8_t c)
+// What the national character set of country shows at c.
+char16_t National(int country, uint8_t c)
 {
     if (const char *at = std::strchr(kNationalPlaces, c); at && c != 0)
         return kNational[country][at - kNationalPlaces];
@@ -75,6 +78,26 @@ uint8_t National(int country, uint8_t c)
 }
 
 } // namespace
+
+void EscpReader::ChooseGlyphs()
+{
+    const uint8_t *table = TableTo852(doc_.codePage);
+    for (int c = 0; c < 256; ++c) {
+        char16_t shown = 0;
+        if (c < 128)
+            shown = National(country_, uint8_t(c));
+        else if (table_ != 0 && doc_.codePage == CodePage::Kamenicky)
+            // Code page 895 keeps the printer's graphics table here, box
+            // pieces that 852 has letters in place of.
+            shown = DosGraphicsToUnicode(uint8_t(c));
+        if (shown == 0) {
+            glyphs_[c] = {table[c], false};
+            continue;
+        }
+        const TableByte b = TableByteOf(shown);
+        glyphs_[c] = {b.byte, b.table == TextTable::Supplement};
+    }
+}
 
 void EscpReader::TextRun(uint8_t first)
 {
@@ -87,15 +110,13 @@ void EscpReader::TextRun(uint8_t first)
     const int32_t cell = Cell();
     if (last.dots || last.cell != cell || last.x + last.width != x_)
         return;
-    const uint8_t *table = TableTo852(doc_.codePage);
     const std::size_t end = buffer_.size();
     std::size_t at = pos_;
     while (at < end && x_ + cell <= rightMargin_) {
-        auto c = static_cast<uint8_t>(buffer_[at]);
-        if (c < 32 || c == 127)
+        const auto c = static_cast<uint8_t>(buffer_[at]);
+        if (c < 32 || c == 127 || glyphs_[c].supplement != last.style.supplement)
             break;
-        c = c >= 128 ? table[c] : country_ != 0 ? National(country_, c) : c;
-        last.text += char(c);
+        last.text += char(glyphs_[c].byte);
         x_ += cell;
         ++at;
     }
@@ -116,10 +137,7 @@ void EscpReader::Character(uint8_t c)
         }
         style.italic = true;
         c = low < 32 || low == 127 ? ' ' : low;
-    } else if (c >= 128) {
-        c = TableTo852(doc_.codePage)[c];
     }
-    if (c < 128)
-        c = National(country_, c);
-    Print(c, style);
+    style.supplement = glyphs_[c].supplement;
+    Print(glyphs_[c].byte, style);
 }

@@ -117,6 +117,7 @@ void EscpReader::DrawText(const Item &item, int32_t y)
     font.bold = s.bold || s.doubleStrike;
     font.italic = s.italic;
     font.underline = s.underline;
+    font.table = s.supplement ? TextTable::Supplement : TextTable::Cp852;
 
     Canvas &canvas = *doc_.canvas;
     canvas.SetFont(font);

@@ -1,6 +1,6 @@
 #include "pdf/fonts/ftfonts.h"
 
-#include "codepages/cp852.h"
+#include "codepages/supplement.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -390,7 +390,8 @@ std::shared_ptr<const ResolvedFont> FormWithFontconfig(const Font &request, int 
 
     const EmptyGlyphs empty(face);
     for (int byte = 0; byte < 256; ++byte) {
-        const FT_UInt glyph = GlyphIndex(face, Cp852ToUnicode(static_cast<unsigned char>(byte)));
+        const FT_UInt glyph =
+            GlyphIndex(face, TextToUnicode(request.table, static_cast<unsigned char>(byte)));
         if (glyph) {
             r->glyph[std::size_t(byte)] = glyph;
             r->advance[std::size_t(byte)] = Advance(face, glyph, design);
@@ -411,9 +412,10 @@ std::shared_ptr<const ResolvedFont> FormWithFontconfig(const Font &request, int 
             if (!r->fallback[std::size_t(byte)])
                 continue;
             qreal advance = missing;
-            r->substitute[std::size_t(byte)] = FallbackFor(
-                library, sorted, *r->face, Cp852ToUnicode(static_cast<unsigned char>(byte)),
-                pixelSize, design, &advance);
+            r->substitute[std::size_t(byte)] =
+                FallbackFor(library, sorted, *r->face,
+                            TextToUnicode(request.table, static_cast<unsigned char>(byte)),
+                            pixelSize, design, &advance);
             r->advance[std::size_t(byte)] = advance;
         }
         if (sorted)

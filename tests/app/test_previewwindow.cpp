@@ -141,7 +141,10 @@ TEST_F(PreviewTest, EachPageShowsItsOwnText)
 TEST_F(PreviewTest, PrintHandsOverTheRangeTyped)
 {
     QStringList asked;
-    auto preview = Open(file_, [&](const QString &range) { asked << range; });
+    auto preview = Open(file_, [&](const QString &range) {
+        asked << range;
+        return QString();
+    });
     preview->edRange->setText(u"2-3"_s);
     preview->btnPrint->click();
     preview->edRange->clear();
@@ -251,6 +254,60 @@ TEST_F(QueuePreviewTest, DeleteInThePreviewClaimsTheFileAsTheGridDoes)
     EXPECT_FALSE(QFile::exists(QString::fromStdString(second)));
     EXPECT_EQ(printer_.Count("BeginDoc"), 0);
 }
+
+TEST_F(QueuePreviewTest, PrintSendsOnlyTheChosenPagesAndClaimsTheFile)
+{
+    const std::string second = window_->Queue().Name(2);
+    AgeFile(second);
+    window_->SetPaused(PauseState::Running);
+    TfrmPreview *preview = PreviewRow(2);
+    ASSERT_NE(preview, nullptr);
+    preview->edRange->setText(u"2-3"_s);
+    preview->btnPrint->click();
+    EXPECT_EQ(printer_.Sheets(),
+              (std::vector<std::vector<std::string>>{{"Strana dva"}, {"Strana tri"}}));
+    EXPECT_EQ(Rows(), (std::vector<std::string>{dir_ / "a.prn", dir_ / "c.prn"}));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(second)));
+    EXPECT_TRUE(messages_.shown.empty());
+    EXPECT_FALSE(preview->isVisible());
+}
+
+struct RefusalCase {
+    const char *what;
+    PauseState pause;
+    QString range;
+    QString reason;
+};
+
+class QueuePreviewRefusal : public QueuePreviewTest,
+                            public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(QueuePreviewRefusal, SaysWhyAndKeepsTheFileQueued)
+{
+    const RefusalCase &c = GetParam();
+    const std::vector<std::string> before = Rows();
+    AgeFile(before[1]);
+    window_->SetPaused(c.pause);
+    TfrmPreview *preview = PreviewRow(2);
+    ASSERT_NE(preview, nullptr);
+    preview->edRange->setText(c.range);
+    preview->btnPrint->click();
+    ASSERT_EQ(messages_.shown.size(), 1u);
+    EXPECT_TRUE(messages_.shown[0].text.contains(c.reason))
+        << messages_.shown[0].text.toStdString();
+    EXPECT_EQ(Rows(), before);
+    EXPECT_TRUE(printer_.Sheets().empty() || printer_.Count("EndDoc") == 0);
+    EXPECT_TRUE(preview->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, QueuePreviewRefusal,
+                         ::testing::Values(RefusalCase{"WhilePaused", PauseState::Paused, u"1"_s,
+                                                       u"pozastavená"_s},
+                                           RefusalCase{"PagesTheFileLacks", PauseState::Running,
+                                                       u"9-12"_s, u"žiadna strana"_s},
+                                           RefusalCase{"ABadRange", PauseState::Running, u"3-1"_s,
+                                                       u"neplatný rozsah"_s}),
+                         [](const auto &info) { return std::string(info.param.what); });
 
 TEST_F(QueuePreviewTest, EnterOnAnEmptySelectionOpensNothing) { EXPECT_EQ(PreviewRow(0), nullptr); }
 

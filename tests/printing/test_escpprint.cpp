@@ -160,6 +160,25 @@ TEST_F(EscpPrintTest, AReportPrintsItsTextAndSheetsInBothModes)
     }
 }
 
+TEST_F(EscpPrintTest, CharactersCodePage852LacksReachThePdfAsThemselves)
+{
+    // A Kamenicky form with box pieces mixing single and double lines, and
+    // the national sets of ESC R.
+    const QByteArray file = "\x1b@\x1bt\x01\xd5\xcd\xd1\xcd\xb8\r\n"
+                            "\xc6\xcd\xd8\xcd\xb5\r\n"
+                            "\x1bR\x03#12 \x1bR\x04]\x1bR\x07\\[\x1bR\x00\r\n\x0c";
+    WriteFile(u"FORM.PRN"_s, file);
+    for (const char *stretch : {"0", "1"}) {
+        SCOPED_TRACE(stretch[0] == '0' ? "font mode" : "graphic mode");
+        PrintPdf(u"Codepage=895\nStretch=%1\n"_s.arg(QLatin1StringView(stretch)), u"FORM.PRN"_s,
+                 u"form.pdf"_s);
+        const QString text = PdfText(Path(u"form.pdf"_s), 1);
+        for (const QString &expected : {u"╒═╤═╕"_s, u"╞═╪═╡"_s, u"£12 ÅÑ¡"_s})
+            EXPECT_TRUE(text.contains(expected))
+                << expected.toStdString() << " in " << text.toStdString();
+    }
+}
+
 TEST_F(EscpPrintTest, ABarCodePrintedAt300DpiScans)
 {
     const QString zbarimg = QStandardPaths::findExecutable(u"zbarimg"_s);

@@ -5,6 +5,8 @@
 
 #include "engine/readers/escp.h"
 
+#include "codepages/supplement.h"
+
 #include "recordingcanvas.h"
 
 #include <gtest/gtest.h>
@@ -22,20 +24,30 @@ namespace {
 
 constexpr int kSizes[kSlotCount] = {12, 10, 7, 6, 12, 24, 24};
 
-// One drawing as text: "T x y text size[b][i][u]" for text drawn as it is,
+// One drawing as text: "T x y text size[b][i][u][s]" for text drawn as it is
+// (s: in the supplement, shown as its characters),
 // "S x y w h text size" for text stretched into a rectangle, "D x y w h WxH
 // hex" for dots, and "sheet" where a sheet starts.
 std::string Describe(const DrawOp &op)
 {
     auto style = [](const Font &f) {
         return std::to_string(f.size) + (f.bold ? "b" : "") + (f.italic ? "i" : "")
-               + (f.underline ? "u" : "");
+               + (f.underline ? "u" : "") + (f.table == TextTable::Supplement ? "s" : "");
+    };
+    // Code page 852 text as its bytes, supplement text as the characters.
+    auto text = [](const DrawOp &d) {
+        if (d.font.table != TextTable::Supplement)
+            return d.text;
+        QString shown;
+        for (char c : d.text)
+            shown += QChar(TextToUnicode(TextTable::Supplement, uint8_t(c)));
+        return shown.toStdString();
     };
     char head[96];
     switch (op.kind) {
     case DrawOp::Text:
         std::snprintf(head, sizeof head, "T %d %d ", op.x, op.y);
-        return head + op.text + " " + style(op.font);
+        return head + text(op) + " " + style(op.font);
     case DrawOp::Stretch:
         std::snprintf(head, sizeof head, "S %d %d %d %d ", op.rect.x(), op.rect.y(),
                       op.rect.width(), op.rect.height());
@@ -387,6 +399,27 @@ const Fixture kCharacters[] = {
      "\x1bR\x02[\\]{|}~@"s,
      {"sheet", "T 0 0 \x8e\x99\x9a\x84\x94\x81\xe1\xf5 12"}},
     {"back to USA", "\x1bR\x02\x1bR\x00["s, {"sheet", "T 0 0 [ 12"}},
+    {"national letters code page 852 lacks print as themselves",
+     "\x1bR\x01@[\\]{|}~"s,
+     {"sheet", "T 0 0 à 12s", "T 72 0 \xf8\x87\xf5\x82 12", "T 360 0 ùè 12s", "T 504 0 \xf9 12"}},
+    {"UK pound", "\x1bR\x03#1"s, {"sheet", "T 0 0 £ 12s", "T 72 0 1 12"}},
+    {"Danish letters", "\x1bR\x04[\\]{|}"s, {"sheet", "T 0 0 ÆØÅæøå 12s"}},
+    {"Spanish letters", "\x1bR\x07#[\\]|"s, {"sheet", "T 0 0 ₧¡Ñ¿ñ 12s"}},
+    {"Kamenicky box pieces 852 lacks under the graphics table",
+     "\x1bt\x01\xb3\xb5\xb6\xc4\xd8\xdd\xde"s,
+     {"sheet", "T 0 0 \xb3 12", "T 72 0 ╡╢ 12s", "T 216 0 \xc4 12", "T 288 0 ╪▌▐ 12s"},
+     0,
+     895},
+    {"Kamenicky box pieces by default",
+     "\xc9\xcd\xd1\xcd\xbb"s,
+     {"sheet", "T 0 0 \xc9\xcd 12", "T 144 0 ╤ 12s", "T 216 0 \xcd\xbb 12"},
+     0,
+     895},
+    {"Latin 2 keeps its letters in the graphics range",
+     "\x1bt\x01\xb5\xd6\xd8"s,
+     {"sheet", "T 0 0 \xb5\xd6\xd8 12"},
+     0,
+     852},
     {"italic table",
      "\x1bt\x00\xc1"
      "A"s,

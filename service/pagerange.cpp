@@ -1,4 +1,4 @@
-#include "pagerange.h"
+#include "service/pagerange.h"
 
 #include <QStringList>
 
