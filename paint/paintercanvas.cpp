@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -273,4 +274,14 @@ std::shared_ptr<const Bitmap> ImageBitmap::Snapshot() const
         new ImageBitmap(canvas_->PixelsPerInch(), canvas_->font_.Cache()));
     copy->image_ = Image().copy();
     return copy;
+}
+
+void PainterCanvas::TurnPage(bool landscape, int printableHeight)
+{
+    if (unturned_)
+        painter_.setTransform(*std::exchange(unturned_, std::nullopt));
+    if (!landscape)
+        return;
+    unturned_ = painter_.transform();
+    painter_.setTransform(QTransform(0, -1, 1, 0, 0, printableHeight) * *unturned_);
 }

@@ -12,9 +12,11 @@
 #include "platform/canvas.h"
 
 #include <QImage>
+#include <QTransform>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 class QPainter;
@@ -46,6 +48,7 @@ public:
     void StretchDraw(const QRect &rect, const Bitmap &bitmap) override;
     void DrawDots(const QRect &rect, const DotImage &image) override;
     std::unique_ptr<Bitmap> CreateBitmap() override;
+    void TurnPage(bool landscape, int printableHeight) override;
 
     void SetBitmapKind(BitmapKind kind) { bitmapKind_ = kind; }
     BitmapKind GetBitmapKind() const { return bitmapKind_; }
@@ -63,6 +66,8 @@ private:
     QtFaces faces_;
     std::function<bool()> activate_;
     BitmapKind bitmapKind_ = BitmapKind::Recorded;
+    // The painter's transform before the page was turned; set while turned.
+    std::optional<QTransform> unturned_;
 };
 
 // A resizable white image with a canvas on it, at a given resolution (the

@@ -138,6 +138,7 @@ private:
 // unchanged fonts and modes are not written again.
 struct PdfCanvas::Page {
     QByteArray content;
+    bool turned = false; // a turn's state is open on the content
     int face = -1;
     double size = 0;
     double spacing = 0;
@@ -465,4 +466,21 @@ void PdfCanvas::StartContent(const QByteArray &prefix)
     page_->content.resize(0);
     page_->content += prefix;
     page_->Forget();
+    page_->turned = false;
+}
+
+void PdfCanvas::TurnPage(bool landscape, int printableHeight)
+{
+    Page &p = *page_;
+    if (p.turned) {
+        p.content += "Q\n";
+        p.Forget();
+        p.turned = false;
+    }
+    if (!landscape)
+        return;
+    p.content += "q 0 -1 1 0 0 ";
+    p.Num(printableHeight);
+    p.content += "cm\n";
+    p.turned = true;
 }

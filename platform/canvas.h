@@ -106,6 +106,17 @@ public:
     // A new monochrome bitmap, white and 0 x 0, suited to be drawn onto this
     // canvas with StretchDraw.
     virtual std::unique_ptr<Bitmap> CreateBitmap() = 0;
+
+    // Turns what is drawn on the current sheet from now on a quarter turn
+    // anticlockwise, as a laser printer prints a landscape page on upright
+    // paper: the point (x, y) lands at (y, printableHeight - x), so the
+    // page's lines run up the sheet. False turns it back. A new sheet starts
+    // unturned. A canvas that cannot turn (a bitmap's) draws as it is.
+    virtual void TurnPage(bool landscape, int printableHeight)
+    {
+        (void)landscape;
+        (void)printableHeight;
+    }
 };
 
 // A monochrome bitmap with its own canvas (TBitmap). It starts white; a resize

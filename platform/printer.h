@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
+
 #include <vector>
 
 class Canvas;
@@ -54,6 +56,14 @@ public:
     virtual void EndDoc() = 0;
     // Cancels the document unprinted.
     virtual void Abort() = 0;
+    // Asks for the open document to be sent with a job option the print file
+    // itself chose, named as CUPS names it ("copies", "sides"); the last
+    // value given counts. A printer without job options ignores it.
+    virtual void SetJobOption(const std::string &name, const std::string &value)
+    {
+        (void)name;
+        (void)value;
+    }
     virtual bool Printing() const = 0;
     // The file the last document was written to, for a printer that writes
     // files; empty for one that prints on paper.

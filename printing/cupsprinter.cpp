@@ -148,6 +148,7 @@ public:
     QFile spoolFile;
     std::unique_ptr<PdfWriter> device;
     CupsOptions options;
+    CupsOptions fileOptions; // what the print file asked for
 
     ~Job()
     {
@@ -384,6 +385,8 @@ void CupsPrinter::SendJob(Job &job, const QByteArray &format)
                                          count, &options);
         }
     }
+    for (const auto &[name, value] : job.fileOptions)
+        count = Cups().addOption(name.c_str(), value.c_str(), count, &options);
     for (const auto &[name, value] : job.options)
         count = Cups().addOption(name.c_str(), value.c_str(), count, &options);
     count = Cups().addOption("document-format", format.constData(), count, &options);
@@ -403,6 +406,19 @@ void CupsPrinter::SendJob(Job &job, const QByteArray &format)
 }
 
 void CupsPrinter::Abort() { job_.reset(); }
+
+void CupsPrinter::SetJobOption(const std::string &name, const std::string &value)
+{
+    if (!job_)
+        return;
+    for (auto &[had, was] : job_->fileOptions) {
+        if (had == name) {
+            was = value;
+            return;
+        }
+    }
+    job_->fileOptions.emplace_back(name, value);
+}
 
 bool CupsPrinter::Printing() const { return job_ != nullptr; }
 

@@ -55,6 +55,9 @@ public:
     void SendDocument(const QByteArray &bytes, const QString &format) override;
     // Drops the document; nothing reaches CUPS.
     void Abort() override;
+    // Sent with the job after the queue's own options and before the
+    // choices made for the printer in its dialog, which take precedence.
+    void SetJobOption(const std::string &name, const std::string &value) override;
     bool Printing() const override;
 
     Canvas &GetCanvas() override;

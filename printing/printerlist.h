@@ -53,6 +53,11 @@ public:
     void EndDoc() override;
     // Drops the document; nothing reaches CUPS or the PDF folder.
     void Abort() override;
+    void SetJobOption(const std::string &name, const std::string &value) override
+    {
+        if (job_)
+            job_->SetJobOption(name, value);
+    }
     bool Printing() const override;
     QString LastPdfFile() const override { return lastPdfFile_; }
 

@@ -44,6 +44,10 @@ public:
         printer_.SetFilePlace(folder, nameTemplate);
     }
     void Abort() override { printer_.Abort(); }
+    void SetJobOption(const std::string &name, const std::string &value) override
+    {
+        printer_.SetJobOption(name, value);
+    }
     bool Printing() const override { return printer_.Printing(); }
     QString LastPdfFile() const override { return printer_.LastPdfFile(); }
     int LastJobId() const override { return printer_.LastJobId(); }

@@ -30,6 +30,10 @@ public:
             Target().DrawDots(rect, image);
     }
     std::unique_ptr<Bitmap> CreateBitmap() override { return Target().CreateBitmap(); }
+    void TurnPage(bool landscape, int printableHeight) override
+    {
+        Target().TurnPage(landscape, printableHeight);
+    }
 
     bool muted = false;
 

@@ -40,6 +40,10 @@ public:
     // there is nothing to print.
     void EndDoc() override;
     void Abort() override;
+    void SetJobOption(const std::string &name, const std::string &value) override
+    {
+        printer_.SetJobOption(name, value);
+    }
     bool Printing() const override { return printer_.Printing(); }
     QString LastPdfFile() const override { return printer_.LastPdfFile(); }
 

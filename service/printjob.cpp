@@ -108,12 +108,6 @@ private:
     unsigned sheets_ = 0;
 };
 
-// Bytes of the file the line reader has cut into lines so far.
-std::size_t LinesTaken(const TxtDoc &doc)
-{
-    return std::size_t(doc.readSum.Bytes()) - doc.buffer.size();
-}
-
 // Notes where sheet begins: the line just read, still to be drawn, opens it.
 void NoteSheetStart(const TxtDoc &doc, int8_t ending, unsigned sheet,
                     std::vector<SheetStart> *starts)
@@ -145,6 +139,12 @@ bool GoToSheet(TxtDoc &doc, const SheetStart &start)
     }
     doc.buffer = start.pending;
     return true;
+}
+
+// Bytes of the file the line reader has cut into lines so far.
+std::size_t LinesTaken(const TxtDoc &doc)
+{
+    return std::size_t(doc.readSum.Bytes()) - doc.buffer.size();
 }
 
 // The line loop. Returns the result code; failures raised while drawing, while
@@ -265,6 +265,10 @@ int PrintEscpLines(ServiceHost &host, Printer &printer, TxtDoc &doc,
         ++pages;
         host.SetStatusCaption(FormatPageCaption(pageCaptionFormat, pages));
     };
+    if constexpr (requires { reader.jobOption; })
+        reader.jobOption = [&printer](const std::string &name, const std::string &value) {
+            printer.SetJobOption(name, value);
+        };
     for (;;) {
         if (!WaitWhilePaused(host))
             return kAborted;

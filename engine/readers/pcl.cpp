@@ -314,6 +314,9 @@ void PclReader::StartSheetIfNeeded()
             startSheet();
     if (startSheet)
         startSheet();
+    // A landscape page is printed turned on the upright sheet, as a laser
+    // printer does.
+    doc_.canvas->TurnPage(landscape_, doc_.pageHeight);
     sheetStarted_ = true;
     drawnRight_ = 0;
 }

@@ -51,6 +51,9 @@ public:
 
     // Called before anything is drawn on a sheet, the first one too.
     std::function<void()> startSheet;
+    // Receives the job options the file chooses (copies, two-sided
+    // printing), as CUPS names them.
+    std::function<void(const std::string &name, const std::string &value)> jobOption;
 
     // Reads and draws up to the next line advance, sheet or image band. False
     // at the end of the input, or after a failed read (doc.errorCode is set).

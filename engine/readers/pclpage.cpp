@@ -14,6 +14,7 @@ constexpr int32_t kDecipoint = kPclInch / 720; // 1/720 inch
 constexpr int32_t kHalfInch = kPclInch / 2;
 constexpr int32_t kDefaultVmi = kPclInch / 6;
 constexpr std::size_t kMostPushed = 20;
+constexpr int kMostCopies = 999;
 constexpr int32_t kFar = int32_t(1) << 30;
 
 // A paper size by its PCL number: the sheet in dots at 300 per inch, and how
@@ -46,6 +47,22 @@ const PaperSize *FindPaper(int id)
 {
     for (const PaperSize &p : kPaperSizes)
         if (p.id == id)
+            return &p;
+    return nullptr;
+}
+
+// The paper whose logical page is length long, to the nearest line of vmi;
+// the current size first, since two sizes may lie within a line of each other.
+const PaperSize *PaperOfLength(int64_t length, bool landscape, int32_t vmi, int current)
+{
+    const auto matches = [&](const PaperSize &p) {
+        const int64_t paperLength = int64_t(landscape ? p.width : p.length) * kDot;
+        return std::abs(paperLength - length) * 2 < vmi;
+    };
+    if (const PaperSize *now = FindPaper(current); now && matches(*now))
+        return now;
+    for (const PaperSize &p : kPaperSizes)
+        if (matches(p))
             return &p;
     return nullptr;
 }
@@ -153,8 +170,15 @@ void PclReader::PageCommand(const PclCommand &c)
         if (c.Int() > 0 && length <= 22 * int64_t(kPclInch)) {
             Flush();
             EndPage();
-            pageLength_ = int32_t(length);
-            DefaultMargins();
+            // A length that matches a paper size chooses that paper, its
+            // width included; any other is a form of its own on the sheet.
+            if (const PaperSize *paper = PaperOfLength(length, landscape_, vmi_, pageSize_)) {
+                pageSize_ = paper->id;
+                ResetPage();
+            } else {
+                pageLength_ = int32_t(length);
+                DefaultMargins();
+            }
         }
         break;
     }
@@ -203,9 +227,21 @@ void PclReader::PageCommand(const PclCommand &c)
                 FormFeed();
         }
         break;
+    case 'X': // copies
+        if (jobOption && c.Int() >= 1 && c.Int() <= kMostCopies)
+            jobOption("copies", std::to_string(c.Int()));
+        break;
+    case 'S': // simplex, or two-sided along the long or the short edge
+        if (jobOption && c.Int() >= 0 && c.Int() <= 2) {
+            static const char *const kSides[] = {"one-sided", "two-sided-long-edge",
+                                                 "two-sided-short-edge"};
+            jobOption("sides", kSides[c.Int()]);
+        }
+        break;
     default:
-        // Copies, duplex, output bin and media type belong to the printer
-        // that takes the job, not to the page drawn here.
+        // Output bin and media type belong to the printer that takes the
+        // job, not to the page drawn here; paper source names no tray the
+        // queue is known to have.
         break;
     }
 }

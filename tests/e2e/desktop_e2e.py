@@ -245,6 +245,17 @@ class Desktop:
         names = re.findall(r"^\s*0x[0-9a-f]+ \"([^\"]*)\": \(\"velotyp\" \"Velotyp\"\)", self.tree(), re.M)
         return [name for name in names if name not in (WINDOW_TITLE, "Velotyp")]
 
+    def popup_shown(self):
+        """A window of the program other than the main window and the icon is
+        on screen: with no dialog open, the tray menu."""
+        icon = self.tray_icon()
+        for window, name in re.findall(
+                r"^\s*(0x[0-9a-f]+) (?:\"([^\"]*)\"|\(has no name\)): \(\"velotyp\" \"Velotyp\"\)",
+                self.tree(), re.M):
+            if name != WINDOW_TITLE and window != icon and self.map_state(window) == "IsViewable":
+                return True
+        return False
+
     def a11y_call(self, dest, path, method, *args, interface="org.a11y.atspi.Accessible"):
         out = subprocess.run(["gdbus", "call", "--address", self.a11y, "--dest", dest,
                               "--object-path", path, "--method", f"{interface}.{method}", *args],
@@ -627,8 +638,16 @@ def run_kamenicky(d):
     d.click(window, HIDE_BUTTON)
     wait_until(lambda: d.map_state(window) == "IsUnMapped", 5, "Skryť to hide the window in the tray")
     # The right button opens the tray menu; its first item shows the window.
-    d.click(icon, (8, 8), button=3)
-    time.sleep(0.5)
+    # Under load the press can reach the tray before the icon takes it: the
+    # click is given again until the menu is on screen.
+    for attempt in range(3):
+        d.click(icon, (8, 8), button=3)
+        try:
+            wait_until(d.popup_shown, 3, "the tray menu")
+            break
+        except Failure:
+            if attempt == 2:
+                raise
     d.x("xdotool", "key", "--delay", "100", "Down", "Return")
     wait_until(lambda: d.map_state(window) == "IsViewable", 5,
                "the tray menu's first item to bring the window back")

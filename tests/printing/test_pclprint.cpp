@@ -271,6 +271,39 @@ void PclPrintTest::ExpectTheSourcePage(const QString &zbarimg, const QString &co
     EXPECT_EQ(scan.out.trimmed(), code);
 }
 
+TEST_F(PclPrintTest, ALandscapePageRunsUpTheSheet)
+{
+    // One long line and a rule along it, on a landscape page: on the
+    // upright sheet both run from the bottom upward near the left edge.
+    WriteFile(u"WIDE.PRN"_s, "\x1b"
+                             "E\x1b&l1O"
+                                 + QByteArray(100, 'W')
+                                 + "\r\n\x1b*p0x200Y\x1b*c3000a12b0P\x0c\x1b"
+                                   "E");
+    for (const char *stretch : {"0", "1"}) {
+        SCOPED_TRACE(stretch[0] == '0' ? "font mode" : "graphic mode");
+        PrintPdf(u"Escp=2\nStretch=%1\n"_s.arg(QLatin1StringView(stretch)), u"WIDE.PRN"_s,
+                 u"wide.pdf"_s);
+        EXPECT_TRUE(PdfText(Path(u"wide.pdf"_s), 1).contains(QString(100, u'W')));
+        const std::optional<Gray> page = Render(Path(u"wide.pdf"_s), kRenderDpi);
+        ASSERT_TRUE(page);
+        int left = page->width, right = -1, top = page->height, bottom = -1;
+        for (int y = 0; y < page->height; ++y)
+            for (int x = 0; x < page->width; ++x)
+                if (page->Dark(x, y)) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        ASSERT_GE(right, 0) << "nothing drawn";
+        // The rule is 10 inches long: upright it could not fit across A4.
+        EXPECT_GT(Mm(bottom - top), 250.0);
+        EXPECT_LT(Mm(right - left), 40.0);
+        EXPECT_LT(Mm(left), 40.0);
+    }
+}
+
 TEST_F(PclPrintTest, GhostscriptLaserPagesPrintAtTheirScaleWithABarCodeThatScans)
 {
     const QString gs = QStandardPaths::findExecutable(u"gs"_s);

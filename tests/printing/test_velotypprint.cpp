@@ -247,6 +247,24 @@ TEST_F(VelotypPrintTest, SaysNothingWithoutARuntimeFolder)
     EXPECT_EQ(result.out.toStdString(), "");
 }
 
+TEST_F(VelotypPrintTest, APclFileSendsItsCopiesAndSidesAsJobOptions)
+{
+    WriteFile(u"LASER.PRN"_s, "\x1b"
+                              "E\x1b&l3X\x1b&l1SFaktura\x0c\x1b"
+                              "E");
+    WriteIni(u"[System]\nEscp=2\n"_s);
+    jobsBefore_ = JobIds(TestServer::JobFolder());
+    const CommandResult result = Print({Path(u"LASER.PRN"_s)});
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    const QList<int> jobs = NewJobs(1);
+    ASSERT_EQ(jobs.size(), 1);
+    const CapturedJob job = WaitForJob(TestServer::JobFolder(), jobs.first());
+    ASSERT_TRUE(job.found);
+    EXPECT_TRUE(job.options.startsWith(u"copies=3 "_s)) << job.options.toStdString();
+    EXPECT_TRUE(job.options.contains(u"sides=two-sided-long-edge"_s)) << job.options.toStdString();
+    EXPECT_TRUE(PdfText(job.pdf, 1).contains(u"Faktura"_s));
+}
+
 TEST_F(VelotypPrintTest, PrintsOnTheIniPrinterOrTheOneNamed)
 {
     const QString second = TestServer::Folder() + u"/jobs-cli-second"_s;

@@ -21,6 +21,7 @@ struct DrawOp {
     int bitmapDpi = 0;      // StretchDraw: the bitmap canvas's PixelsPerInch
     QSize bitmapSize;       // StretchDraw: the bitmap's size
     DotImage dots;          // DrawDots: the image
+    bool turned = false;    // drawn on a sheet turned for a landscape page
 };
 
 class RecordingCanvas : public Canvas {
@@ -40,6 +41,7 @@ public:
     void StretchDraw(const QRect &rect, const Bitmap &bitmap) override;
     void DrawDots(const QRect &rect, const DotImage &image) override;
     std::unique_ptr<Bitmap> CreateBitmap() override;
+    void TurnPage(bool landscape, int) override { turned_ = landscape; }
 
     const Font &CurrentFont() const { return font_; }
     void SetResolution(int dpiX, int dpiY)
@@ -54,6 +56,7 @@ public:
 private:
     int dpiX_;
     int dpiY_;
+    bool turned_ = false;
     Font font_;
 };
 

@@ -38,7 +38,15 @@ inline constexpr int kSizes[kSlotCount] = {12, 10, 7, 6, 12, 24, 24};
 // "T x y text size[b][i][u] [face]" for text as it is, "S x y w h text size"
 // for text stretched into a rectangle, "D x y w h WxH hex" for dots, "sheet"
 // where a sheet starts. The face is named when it is not the styles' own.
+inline std::string DescribeUpright(const DrawOp &op);
+
+// ... with " turned" after what lands on a sheet turned for a landscape page.
 inline std::string Describe(const DrawOp &op)
+{
+    return DescribeUpright(op) + (op.turned ? " turned" : "");
+}
+
+inline std::string DescribeUpright(const DrawOp &op)
 {
     auto style = [](const Font &f) {
         return std::to_string(f.size) + (f.bold ? "b" : "") + (f.italic ? "i" : "")
@@ -96,6 +104,9 @@ struct PclDoc {
         reader.startSheet = [&] {
             take();
             log.push_back("sheet");
+        };
+        reader.jobOption = [&](const std::string &name, const std::string &value) {
+            log.push_back("option " + name + "=" + value);
         };
         for (int calls = 0; reader.Next() && calls < 100000; ++calls)
             continue;
