@@ -16,6 +16,8 @@ void PrinterComboBox::showPopup()
     QComboBox::showPopup();
 }
 
+QStringList TfrmMain::PrinterNames() { return printer_.Printers(); }
+
 void TfrmMain::FillPrinterList()
 {
     const QStringList names = printer_.Printers();

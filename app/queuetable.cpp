@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -24,6 +25,9 @@ class QueueModel : public QAbstractTableModel {
 public:
     using QAbstractTableModel::QAbstractTableModel;
 
+    // What a row's tool tip says of its file; asked only when it is shown.
+    std::function<QString(const std::string &)> toolTip;
+
     int rowCount(const QModelIndex &parent = {}) const override
     {
         return parent.isValid() ? 0 : static_cast<int>(rows_.size());
@@ -35,6 +39,8 @@ public:
 
     QVariant data(const QModelIndex &index, int role) const override
     {
+        if (role == Qt::ToolTipRole && toolTip && index.isValid() && index.row() < rowCount())
+            return toolTip(Name(index.row()));
         if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount())
             return {};
         const Row &row = rows_[std::size_t(index.row())];
@@ -228,3 +234,8 @@ int QueueTable::ClientWidth() const
 }
 
 void QueueTable::SetColumnWidth(int column, int width) { table_.setColumnWidth(column, width); }
+
+void QueueTable::SetToolTip(std::function<QString(const std::string &)> toolTip)
+{
+    model_->toolTip = std::move(toolTip);
+}

@@ -5,6 +5,9 @@
 
 #include "service/queuegrid.h"
 
+#include <functional>
+#include <string>
+
 class QTableView;
 class QueueModel;
 
@@ -30,6 +33,8 @@ public:
     int TextWidth(const QString &text) const override;
     int ClientWidth() const override;
     void SetColumnWidth(int column, int width) override;
+    // What a row's tool tip says of the file it holds (its printer).
+    void SetToolTip(std::function<QString(const std::string &)> toolTip);
 
 private:
     QTableView &table_;

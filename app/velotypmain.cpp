@@ -3,6 +3,7 @@
 #include "app/application.h"
 #include "app/historywindow.h"
 #include "platform/leftovers.h"
+#include "service/routing.h"
 #include "settings/settings.h"
 
 #include <QApplication>
@@ -41,6 +42,8 @@ void TfrmMain::FormCreate()
     FillPrinterList();
 
     queue_.SetRow(0, QFile::encodeName(u"Súbor"_s).toStdString(), u"kB"_s);
+    queue_.SetToolTip(
+        [this](const std::string &name) { return RouteCaption(name, printer_.PrinterName()); });
     const int sizeWidth = queue_.TextWidth(u"100000"_s);
     queue_.SetColumnWidth(1, sizeWidth);
     queue_.SetColumnWidth(0, tblFiles->width() - sizeWidth);

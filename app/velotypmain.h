@@ -70,6 +70,7 @@ public:
 
     void ShowTrayIcon(bool visible) override;
     void SetSetupOpen(bool open) override { service_.SetSetupOpen(open); }
+    QStringList PrinterNames() override;
     bool TrayIconVisible() const;
 
     // ServiceHost

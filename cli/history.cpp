@@ -24,9 +24,11 @@ int ListHistory()
 {
     for (const HistoryRecord &r : ReadAllHistory()) {
         // The columns stay in place for every record: the job's state is the
-        // tenth, a refused file's reason comes after it.
+        // tenth, a refused file's reason the eleventh, "raw" or "pdf" for a
+        // file sent as it is the twelfth.
         HistoryRecord fixed = r;
         fixed.reason.clear();
+        fixed.how.clear();
         std::string line = HistoryLine(fixed);
         // The claimed file as a path the caller can use, or nothing once purged.
         const std::string path = r.purged ? std::string() : r.ClaimedPath();
@@ -40,8 +42,10 @@ int ListHistory()
         // What the print server said of its job last; empty without one.
         line += '\t';
         line += JobStateCaption(r.jobState);
-        if (!r.reason.empty())
+        if (!r.reason.empty() || !r.how.empty())
             line += '\t' + EscapeHistoryField(r.reason);
+        if (!r.how.empty())
+            line += '\t' + EscapeHistoryField(r.how);
         line += '\n';
         std::fwrite(line.data(), 1, line.size(), stdout);
     }

@@ -4,6 +4,7 @@
 
 #include "consolehost.h"
 #include "history.h"
+#include "options.h"
 
 #include "platform/filestatus.h"
 #include "platform/leftovers.h"
@@ -11,6 +12,7 @@
 #include "platform/platformerror.h"
 #include "platform/programfolder.h"
 #include "printing/printerlist.h"
+#include "service/passthrough.h"
 #include "service/printjob.h"
 #include "service/printoutcheck.h"
 #include "settings/settings.h"
@@ -34,150 +36,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The exit status is the print result for kPrinted, kPrintFailed, kMissing
-// and kLocked. Any other result (an error code of the system, possibly above
-// 255) becomes kExitOther, never a wrapped value.
-constexpr int kExitOther = 3;
-
-const char kUsage[] =
-    "Použitie: velotyp-print [--ini SÚBOR] [--printer NÁZOV | --pdf VÝSTUP.pdf] [--force] "
-    "SÚBOR...\n"
-    "         velotyp-print --history [--ini SÚBOR]\n"
-    "         velotyp-print --reprint ID [--ini SÚBOR] [--printer NÁZOV | --pdf VÝSTUP.pdf]\n"
-    "         velotyp-print --png PRIEČINOK [--pages ROZSAH] [--dpi N] [--ini SÚBOR] SÚBOR\n"
-    "\n"
-    "Vytlačí tlačové súbory tak ako Velotyp a žiadny z nich nevymaže.\n"
-    "\n"
-    "  --ini SÚBOR        nastavenia z tohto súboru INI (inak velotyp.ini vedľa programu,\n"
-    "                     alebo ~/.config/velotyp/velotyp.ini pri nainštalovanom programe)\n"
-    "  --printer NÁZOV    tlač na túto tlačiareň (inak na tú z nastavení, alebo predvolenú);\n"
-    "                     PDF je zabudovaná tlačiareň, ktorá zapisuje súbory PDF\n"
-    "  --pdf VÝSTUP.pdf   zapíše jeden tlačový súbor do súboru PDF VÝSTUP.pdf (prepíše ho)\n"
-    "  --history          vypíše históriu tlače, najnovšie prvé: riadok na úlohu, polia\n"
-    "                     oddelené tabulátorom (ID, čas, výsledok, súbor, bajty, strany,\n"
-    "                     tlačiareň, odložený súbor, výstup PDF, stav úlohy na tlačovom\n"
-    "                     serveri: odoslaná, vytlačená, zlyhala, zrušená; pri odmietnutom\n"
-    "                     súbore ešte dôvod)\n"
-    "  --reprint ID       vytlačí znova odložený súbor záznamu ID z histórie (nevymaže ho)\n"
-    "  --png PRIEČINOK    vykreslí strany súboru do súborov PNG page-0001.png… v priečinku\n"
-    "  --pages ROZSAH     len tieto strany, napríklad 1-3,7 (pri --png)\n"
-    "  --dpi N            rozlíšenie obrázkov, predvolené 96 (pri --png)\n"
-    "  --force            vytlačí aj súbor, ktorý nevyzerá ako tlačový výstup (program,\n"
-    "                     archív, komprimované alebo binárne údaje); inak ho odmietne\n"
-    "  --help             zobrazí tento text\n"
-    "\n"
-    "Návratový kód: 0, keď sa vytlačili všetky súbory, inak podľa prvého nevytlačeného:\n"
-    "1 tlač zlyhala, 2 súbor neexistuje, 5 súbor sa používa alebo je prístup odmietnutý,\n"
-    "3 iná chyba.\n";
-
-struct Options {
-    std::string ini;
-    std::string printer;
-    std::string pdf;
-    bool help = false;
-    bool history = false;
-    bool force = false; // prints files that are no printouts too
-    std::string reprint;
-    std::vector<std::string> files;
-};
-
 void Complain(const QString &text)
 {
     std::fprintf(stderr, "velotyp-print: %s\n", text.toLocal8Bit().constData());
 }
 
-// Arguments are taken as bytes: file names need not be valid text.
-bool ParseArguments(int argc, char **argv, Options *options, QString *error)
-{
-    bool onlyFiles = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (onlyFiles || arg.empty() || arg[0] != '-' || arg == "-") {
-            options->files.push_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            onlyFiles = true;
-            continue;
-        }
-        if (arg == "--help" || arg == "-h") {
-            options->help = true;
-            continue;
-        }
-        if (arg == "--history") {
-            options->history = true;
-            continue;
-        }
-        if (arg == "--force") {
-            options->force = true;
-            continue;
-        }
-        std::string *value = nullptr;
-        std::string name = arg;
-        const std::size_t equals = arg.find('=');
-        if (equals != std::string::npos)
-            name = arg.substr(0, equals);
-        if (name == "--ini")
-            value = &options->ini;
-        else if (name == "--printer")
-            value = &options->printer;
-        else if (name == "--pdf")
-            value = &options->pdf;
-        else if (name == "--reprint")
-            value = &options->reprint;
-        if (!value) {
-            *error = u"neznáma voľba %1"_s.arg(ShownName(arg));
-            return false;
-        }
-        if (equals != std::string::npos) {
-            *value = arg.substr(equals + 1);
-        } else if (i + 1 < argc) {
-            *value = argv[++i];
-        } else {
-            *error = u"voľba %1 potrebuje hodnotu"_s.arg(ShownName(name));
-            return false;
-        }
-        if (value->empty()) {
-            *error = u"voľba %1 potrebuje hodnotu"_s.arg(ShownName(name));
-            return false;
-        }
-    }
-    if (options->help)
-        return true;
-    if (!options->printer.empty() && !options->pdf.empty()) {
-        *error = u"--printer a --pdf sa nedajú použiť spolu"_s;
-        return false;
-    }
-    if (options->history) {
-        if (!options->files.empty() || !options->reprint.empty() || !options->printer.empty()
-            || !options->pdf.empty()) {
-            *error = u"--history sa nedá použiť s tlačovými súbormi ani s voľbami tlače"_s;
-            return false;
-        }
-        return true;
-    }
-    if (!options->reprint.empty()) {
-        if (!options->files.empty()) {
-            *error = u"--reprint sa nedá použiť s tlačovými súbormi"_s;
-            return false;
-        }
-        return true;
-    }
-    if (options->files.empty()) {
-        *error = u"chýba tlačový súbor"_s;
-        return false;
-    }
-    // One output file cannot hold several printouts, and overwriting it with
-    // each in turn would keep only the last.
-    if (!options->pdf.empty() && options->files.size() > 1) {
-        *error = u"s voľbou --pdf sa dá vytlačiť len jeden súbor"_s;
-        return false;
-    }
-    return true;
-}
-
 // Chooses the printer; false with a message when the one asked for is missing.
-bool SelectPrinter(PrinterList &printer, const Options &options)
+bool SelectPrinter(PrinterList &printer, const Options &options, const Route &route)
 {
     if (!options.pdf.empty()) {
         printer.SelectPdfPrinter();
@@ -185,15 +50,20 @@ bool SelectPrinter(PrinterList &printer, const Options &options)
         return true;
     }
     const QStringList printers = printer.Printers();
-    if (!options.printer.empty()) {
-        const int index = IndexOfPrinter(printers, ShownName(options.printer));
+    // A route's own printer must be there, as one named here must.
+    const std::string &routePrinter = route[Key::Printer].text;
+    const std::string &asked = !options.printer.empty()                     ? options.printer
+                               : routePrinter != Setting(Key::Printer).text ? routePrinter
+                                                                            : std::string();
+    if (!asked.empty()) {
+        const int index = IndexOfPrinter(printers, ShownName(asked));
         const QString serverError = printer.ServerError();
         if (index < 0 && !serverError.isEmpty()) {
             Complain(u"tlačový server %1 nie je dostupný"_s.arg(PrinterList::ServerAddress()));
             return false;
         }
         if (index < 0) {
-            Complain(u"tlačiareň %1 neexistuje; tlačiarne: %2"_s.arg(ShownName(options.printer),
+            Complain(u"tlačiareň %1 neexistuje; tlačiarne: %2"_s.arg(ShownName(asked),
                                                                      printers.join(u", "_s)));
             return false;
         }
@@ -236,7 +106,8 @@ QString FileProblem(const std::string &file, int *status)
 }
 
 // Prints one file; returns the exit status it stands for.
-int PrintOne(ConsoleHost &host, PrinterList &printer, const std::string &file, bool force)
+int PrintOne(ConsoleHost &host, PrinterList &printer, const std::string &file, bool force,
+             const Route &route)
 {
     const QString name = ShownName(file);
     int problem;
@@ -245,14 +116,21 @@ int PrintOne(ConsoleHost &host, PrinterList &printer, const std::string &file, b
         Complain(name + u": "_s + why);
         return problem;
     }
-    if (const PrintoutVerdict verdict = JudgePrintoutFile(file); !force && !verdict.printout) {
+    // Files the printer reads itself are no text to judge.
+    const bool pdfFile = !route.raw && IsPdfFile(file);
+    const bool passedOn = route.raw || pdfFile;
+    if (const PrintoutVerdict verdict = passedOn ? PrintoutVerdict{} : JudgePrintoutFile(file);
+        !force && !verdict.printout) {
         Complain(u"%1: nie je tlačový výstup: %2; nevytlačím ho (--force ho vytlačí)"_s.arg(
             name, verdict.why));
         return kExitOther;
     }
     int result;
     try {
-        result = PrintFile(host, printer, file, u"strana %i"_s);
+        result = route.raw ? PassFileThrough(printer, file, QString::fromLatin1(kRawFormat))
+                 : pdfFile ? PassFileThrough(printer, file, QString::fromLatin1(kPdfFormat))
+                           : PrintFile(host, printer, file, u"strana %i"_s, nullptr, nullptr,
+                                       route.entries);
     } catch (const std::exception &e) {
         // Raised while the document was being begun: nothing was printed.
         Complain(u"%1: tlač zlyhala: %2"_s.arg(name, QString::fromUtf8(e.what())));
@@ -293,13 +171,20 @@ int PrintOne(ConsoleHost &host, PrinterList &printer, const std::string &file, b
 int PrintAll(const Options &options)
 {
     PrinterList printer(PdfFolder);
+    const Route route = RouteFor(options);
     try {
-        if (!SelectPrinter(printer, options))
+        if (!SelectPrinter(printer, options, route))
             return kExitOther;
     } catch (const PlatformError &e) {
         Complain(QString::fromUtf8(e.what()));
         return kExitOther;
     }
+    if (route.raw && printer.IsPdfPrinter()) {
+        Complain(u"tlačiareň PDF nevie tlačiť súbory bez úprav (--raw, Raw=1); zvoľte inú"_s);
+        return kExitOther;
+    }
+    printer.SetFilePlace(route.pdfFolder.empty() ? QString() : RoutePdfFolder(route),
+                         QString::fromStdString(route.pdfName));
 
     ConsoleHost host;
     int status = kPrinted;
@@ -309,7 +194,7 @@ int PrintAll(const Options &options)
             Complain(u"%1: tlač prerušená"_s.arg(ShownName(file)));
             fileStatus = kExitOther;
         } else {
-            fileStatus = PrintOne(host, printer, file, options.force);
+            fileStatus = PrintOne(host, printer, file, options.force, route);
         }
         if (status == kPrinted)
             status = fileStatus;

@@ -5,20 +5,22 @@
 
 #include "settings/settings.h"
 
-void TxtDoc::LoadFromSettings()
+void TxtDoc::LoadFromSettings() { LoadFromSettings(Settings().entries); }
+
+void TxtDoc::LoadFromSettings(const SettingEntry *entries)
 {
     FreeFonts();
     for (int i = 0; i < kSlotCount; ++i) {
-        const SettingEntry &entry = FontSetting(i);
+        const SettingEntry &entry = entries[kFontTable + i];
         slots[i].face = entry.text;
         slots[i].size = entry.number;
     }
-    codePage = CodePage(Setting(Key::Codepage).number);
-    stretch = Setting(Key::Stretch).number;
-    offsetY = Setting(Key::OffsetY).number;
-    offsetX = Setting(Key::OffsetX).number;
-    lineSize = Setting(Key::LineSize).number;
-    condens17 = Setting(Key::Condens17).number;
-    escp = Setting(Key::Escp).number;
-    escpPins = Setting(Key::EscpPins).number;
+    codePage = CodePage(entries[Key::Codepage].number);
+    stretch = entries[Key::Stretch].number;
+    offsetY = entries[Key::OffsetY].number;
+    offsetX = entries[Key::OffsetX].number;
+    lineSize = entries[Key::LineSize].number;
+    condens17 = entries[Key::Condens17].number;
+    escp = entries[Key::Escp].number;
+    escpPins = entries[Key::EscpPins].number;
 }

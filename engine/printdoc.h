@@ -95,6 +95,8 @@ public:
 
     // Copies faces, sizes and options from the settings table; frees the fonts.
     void LoadFromSettings();
+    // The same from a table of settings in table order (a route's).
+    void LoadFromSettings(const struct SettingEntry *entries);
 
     // Reader.
     bool OpenDoc();

@@ -1,5 +1,9 @@
 #include "platform/printer.h"
 
+#include "platform/platformerror.h"
+
+using namespace Qt::StringLiterals;
+
 int IndexOfPrinter(const QStringList &printers, const QString &name)
 {
     const qsizetype exact = printers.indexOf(name);
@@ -10,4 +14,30 @@ int IndexOfPrinter(const QStringList &printers, const QString &name)
             return int(i);
     }
     return -1;
+}
+
+bool Printer::UsePrinterNamed(const QString &name)
+{
+    const int index = IndexOfPrinter(Printers(), name);
+    if (index < 0)
+        return false;
+    if (!borrowed_)
+        chosenIndex_ = PrinterIndex();
+    SetPrinterIndex(index);
+    borrowed_ = true;
+    return true;
+}
+
+void Printer::UseChosenPrinter()
+{
+    if (!borrowed_)
+        return;
+    borrowed_ = false;
+    SetPrinterIndex(chosenIndex_);
+}
+
+void Printer::SendDocument(const QByteArray &, const QString &format)
+{
+    throw PlatformError(
+        u"Tlačiareň %1 nevie tlačiť súbory typu %2."_s.arg(PrinterName(), format).toStdString());
 }

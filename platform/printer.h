@@ -3,6 +3,7 @@
 // The process's printer object (TPrinter): the list of printers, the current
 // one, and one printer document at a time.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -88,6 +89,31 @@ public:
     virtual int PageHeight() = 0;
     // Printable width of a sheet in device pixels; 0 when not known.
     virtual int PageWidth() = 0;
+
+    // Jobs go to the printer called name (as Printers() lists it) until
+    // UseChosenPrinter() puts the user's choice back: a pattern may print on
+    // a printer of its own. False, with nothing changed, when no printer is
+    // so called. Raises PlatformError while a document is open.
+    virtual bool UsePrinterNamed(const QString &name);
+    virtual void UseChosenPrinter();
+
+    // Sends bytes unchanged as one document of the format (a MIME type) to the
+    // current printer, titled Title(); for files the printer reads itself.
+    // Raises PlatformError, with a message for the user, when the printer
+    // refuses the format or does not take the document whole.
+    virtual void SendDocument(const QByteArray &bytes, const QString &format);
+
+    // For a printer that writes files: the folder and the file-name template
+    // of the next jobs' files; empty ones leave the printer's own.
+    virtual void SetFilePlace(const QString &folder, const QString &nameTemplate)
+    {
+        (void)folder;
+        (void)nameTemplate;
+    }
+
+private:
+    bool borrowed_ = false;
+    int chosenIndex_ = -1;
 };
 
 // Position of the printer called name in printers: the one spelled exactly so,

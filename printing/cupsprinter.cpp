@@ -300,6 +300,29 @@ void CupsPrinter::BeginDoc()
     if (job_)
         Fail(u"Tlačový dokument je už otvorený."_s);
     const PrinterGeometry geometry = Geometry();
+    std::unique_ptr<Job> job = SpoolJob();
+    job->device = std::make_unique<PdfWriter>(&job->spoolFile, geometry.dpi, geometry.layout);
+    job->device->SetTitle(title_);
+    job->device->SetCreator(u"Velotyp"_s);
+    if (!job->device->Begin())
+        Fail(u"Tlačový dokument sa nedá začať: %1"_s.arg(job->device->ErrorString()));
+    job_ = std::move(job);
+}
+
+void CupsPrinter::SendDocument(const QByteArray &bytes, const QString &format)
+{
+    if (job_)
+        Fail(u"Tlačový dokument je už otvorený."_s);
+    std::unique_ptr<Job> job = SpoolJob();
+    lastJobId_ = 0;
+    if (job->spoolFile.write(bytes) != bytes.size())
+        Fail(u"Dočasný súbor pre tlač sa nepodarilo zapísať: %1"_s.arg(
+            job->spoolFile.errorString()));
+    SendJob(*job, format.toLatin1());
+}
+
+std::unique_ptr<CupsPrinter::Job> CupsPrinter::SpoolJob()
+{
     auto job = std::make_unique<Job>();
     job->queue = CurrentQueue();
     if (job->queue.isEmpty() && ServerDown())
@@ -318,13 +341,7 @@ void CupsPrinter::BeginDoc()
         Fail(u"Dočasný súbor pre tlač sa nedá vytvoriť: %1"_s.arg(job->spoolFile.errorString()));
     if (const PrinterChoices *choices = ChoicesFor(job->queue))
         job->options = choices->options;
-
-    job->device = std::make_unique<PdfWriter>(&job->spoolFile, geometry.dpi, geometry.layout);
-    job->device->SetTitle(title_);
-    job->device->SetCreator(u"Velotyp"_s);
-    if (!job->device->Begin())
-        Fail(u"Tlačový dokument sa nedá začať: %1"_s.arg(job->device->ErrorString()));
-    job_ = std::move(job);
+    return job;
 }
 
 void CupsPrinter::NewPage()
@@ -343,10 +360,10 @@ void CupsPrinter::EndDoc()
     lastJobId_ = 0;
     if (!job->device->End())
         Fail(u"Tlačový dokument sa nepodarilo dokončiť: %1"_s.arg(job->device->ErrorString()));
-    SendJob(*job);
+    SendJob(*job, "application/pdf");
 }
 
-void CupsPrinter::SendJob(Job &job)
+void CupsPrinter::SendJob(Job &job, const QByteArray &format)
 {
     QFile &spool = job.spoolFile;
     const bool written = spool.flush() && spool.error() == QFileDevice::NoError;
@@ -372,7 +389,7 @@ void CupsPrinter::SendJob(Job &job)
         count = Cups().addOption(name.c_str(), value.c_str(), count, &options);
     for (const auto &[name, value] : job.options)
         count = Cups().addOption(name.c_str(), value.c_str(), count, &options);
-    count = Cups().addOption("document-format", "application/pdf", count, &options);
+    count = Cups().addOption("document-format", format.constData(), count, &options);
 
     const QByteArray path = QFile::encodeName(spool.fileName());
     const int jobId = Cups().printFile2(CUPS_HTTP_DEFAULT, queue.constData(), path.constData(),

@@ -49,6 +49,10 @@ public:
     void NewPage() override;
     // Hands the document to CUPS.
     void EndDoc() override;
+    // Hands bytes to CUPS as they are, as a job of the format: a PDF file to
+    // be rendered by the server, or "application/vnd.cups-raw" for a printer
+    // that reads the file itself.
+    void SendDocument(const QByteArray &bytes, const QString &format) override;
     // Drops the document; nothing reaches CUPS.
     void Abort() override;
     // Sent with the job after the queue's own options and before the
@@ -64,8 +68,11 @@ public:
     int PageHeight() override;
     int PageWidth() override;
 
-    // Chooses the queue called name (as listed) without asking the server.
+    // Chooses the queue called name (as listed) without asking the server;
+    // an empty name chooses none, so the server's default is taken.
     void ChooseQueue(const QString &name);
+    // The queue chosen, empty while none is; asks nothing.
+    QString ChosenQueue() const { return chosenQueue_; }
     // The queue jobs go to: the chosen one, else the server's default (which
     // becomes the chosen one); empty while there is none or the server
     // cannot be asked.
@@ -117,5 +124,7 @@ private:
 
     [[noreturn]] static void Fail(const QString &message);
     void ReadList();
-    void SendJob(Job &job);
+    // A job of the current queue with its spool file open and its options.
+    std::unique_ptr<Job> SpoolJob();
+    void SendJob(Job &job, const QByteArray &format);
 };

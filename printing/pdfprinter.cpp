@@ -3,10 +3,13 @@
 #include "pdf/pdfwriter.h"
 #include "platform/platformerror.h"
 #include "platform/programfolder.h"
+#include "printing/pdfname.h"
 #include "printing/pdfoutputfile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QIODevice>
 
 using namespace Qt::StringLiterals;
 
@@ -69,8 +72,23 @@ void PdfPrinter::SetChoices(const PrinterChoices &choices)
 
 const PrinterChoices *PdfPrinter::Choices() const { return choices_.get(); }
 
+void PdfPrinter::SetFilePlace(const QString &folder, const QString &nameTemplate)
+{
+    placeFolder_ = folder;
+    nameTemplate_ = nameTemplate;
+}
+
+QString PdfPrinter::NameForJob(const QString &folder) const
+{
+    const QDir dir(folder);
+    return PdfNameFromTemplate(nameTemplate_, title_, QDateTime::currentDateTime(),
+                               [&dir](const QString &name) { return dir.exists(name); });
+}
+
 QString PdfPrinter::FolderForJob() const
 {
+    if (!placeFolder_.isEmpty())
+        return placeFolder_;
     if (folder_)
         return folder_();
     return QDir(ProgramFolder()).filePath(u"pdf"_s);
@@ -128,7 +146,34 @@ void PdfPrinter::EndDoc()
         lastPdfFile_ = outputFile_;
         return;
     }
-    const QString path = job->file.PublishBeside(PdfNameFor(title_), &error);
+    const QString path = job->file.PublishBeside(NameForJob(FolderForJob()), &error);
+    if (path.isEmpty())
+        Fail(error);
+    lastPdfFile_ = path;
+}
+
+void PdfPrinter::SendDocument(const QByteArray &bytes, const QString &format)
+{
+    if (job_)
+        Fail(u"Tlačový dokument je už otvorený."_s);
+    if (format != u"application/pdf"_s)
+        Fail(u"Tlačiareň PDF nevie tlačiť súbory bez úprav; zvoľte pre ne inú tlačiareň."_s);
+    lastPdfFile_.clear();
+    PdfOutputFile file;
+    QString error;
+    const bool toFile = !outputFile_.isEmpty();
+    const QString folder = toFile ? QFileInfo(outputFile_).absolutePath() : FolderForJob();
+    if (!file.Open(folder, !toFile, &error))
+        Fail(error);
+    if (file.Device()->write(bytes) != bytes.size())
+        Fail(u"Súbor PDF sa nepodarilo zapísať: %1"_s.arg(file.Device()->errorString()));
+    if (toFile) {
+        if (!file.PublishAs(outputFile_, &error))
+            Fail(error);
+        lastPdfFile_ = outputFile_;
+        return;
+    }
+    const QString path = file.PublishBeside(NameForJob(folder), &error);
     if (path.isEmpty())
         Fail(error);
     lastPdfFile_ = path;

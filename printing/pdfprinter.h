@@ -37,6 +37,11 @@ public:
     void NewPage() override;
     // Publishes the PDF file under its name.
     void EndDoc() override;
+    // Keeps a PDF file as it is, under the name a job of its title would
+    // have; any other format is refused: the built-in printer has no printer
+    // language to pass files on in.
+    void SendDocument(const QByteArray &bytes, const QString &format) override;
+    void SetFilePlace(const QString &folder, const QString &nameTemplate) override;
     // Drops the document; nothing reaches the folder.
     void Abort() override;
     bool Printing() const override;
@@ -67,7 +72,11 @@ private:
     std::unique_ptr<PrinterChoices> choices_;
     std::unique_ptr<Job> job_;
     QString lastPdfFile_;
+    QString placeFolder_;
+    QString nameTemplate_;
 
     [[noreturn]] static void Fail(const QString &message);
     QString FolderForJob() const;
+    // The file name for the job now, in folder.
+    QString NameForJob(const QString &folder) const;
 };

@@ -100,6 +100,34 @@ void PrinterList::SelectQueue(const QString &name)
 
 void PrinterList::Refresh() { cups_.Refresh(); }
 
+bool PrinterList::UsePrinterNamed(const QString &name)
+{
+    RefuseWhilePrinting();
+    const QStringList names = Printers();
+    const int index = IndexOfPrinter(names, name);
+    if (index < 0)
+        return false;
+    if (!chosen_)
+        chosen_ = Choice{current_, cups_.ChosenQueue()};
+    if (index == int(names.size()) - 1) {
+        current_ = &pdf_;
+    } else {
+        cups_.ChooseQueue(names[index]);
+        current_ = &cups_;
+    }
+    return true;
+}
+
+void PrinterList::UseChosenPrinter()
+{
+    if (!chosen_)
+        return;
+    RefuseWhilePrinting();
+    current_ = chosen_->current;
+    cups_.ChooseQueue(chosen_->queue);
+    chosen_.reset();
+}
+
 QString PrinterList::PrinterName()
 {
     return &Current() == &pdf_ ? PdfPrinter::Name() : cups_.CurrentQueue();
@@ -196,6 +224,30 @@ void PrinterList::EndDoc()
     }
     lastJobId_ = &printer == &cups_ ? cups_.LastJobId() : 0;
     lastPdfFile_ = printer.LastPdfFile();
+}
+
+void PrinterList::SendDocument(const QByteArray &bytes, const QString &format)
+{
+    if (job_)
+        Fail(u"Tlačový dokument je už otvorený."_s);
+    lastError_.clear();
+    lastJobId_ = 0;
+    lastPdfFile_.clear();
+    Printer &printer = Current();
+    printer.SetTitle(title_);
+    try {
+        printer.SendDocument(bytes, format);
+    } catch (const PlatformError &e) {
+        lastError_ = QString::fromUtf8(e.what());
+        throw;
+    }
+    lastJobId_ = &printer == &cups_ ? cups_.LastJobId() : 0;
+    lastPdfFile_ = printer.LastPdfFile();
+}
+
+void PrinterList::SetFilePlace(const QString &folder, const QString &nameTemplate)
+{
+    pdf_.SetFilePlace(folder, nameTemplate);
 }
 
 void PrinterList::Abort()

@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class PrinterList : public Printer {
 public:
@@ -67,6 +68,14 @@ public:
     int PageHeight() override;
     int PageWidth() override;
 
+    // A route's printer for the next jobs; the user's choice, also a queue
+    // that has left the server or a default not known yet, comes back whole.
+    bool UsePrinterNamed(const QString &name) override;
+    // To the current printer; the place to the built-in "PDF".
+    void SendDocument(const QByteArray &bytes, const QString &format) override;
+    void SetFilePlace(const QString &folder, const QString &nameTemplate) override;
+    void UseChosenPrinter() override;
+
     // Name of the current printer (see PrinterIndex).
     QString PrinterName() override;
     // True while "PDF" is the current printer.
@@ -112,6 +121,12 @@ private:
     // The printer selected; null until the default is known.
     Printer *current_ = nullptr;
     Printer *job_ = nullptr;
+    // The user's choice while a route's printer is used.
+    struct Choice {
+        Printer *current;
+        QString queue;
+    };
+    std::optional<Choice> chosen_;
     QString title_;
     int lastJobId_ = 0;
     QString lastPdfFile_;

@@ -9,6 +9,7 @@ namespace {
 constexpr char kPurgedWord[] = "purged";
 constexpr std::size_t kRecordFields = 9;
 constexpr std::size_t kRecordFieldsWithReason = kRecordFields + 1;
+constexpr std::size_t kRecordFieldsWithHow = kRecordFieldsWithReason + 1;
 
 const char *const kResultWords[] = {"printed", "discarded", "deleted", "changed", "refused"};
 
@@ -123,13 +124,17 @@ std::string HistoryLine(const HistoryRecord &r)
            + EscapeHistoryField(r.queuedName) + '\t' + std::to_string(r.bytes) + '\t'
            + std::to_string(r.pages) + '\t' + EscapeHistoryField(r.printer) + '\t'
            + EscapeHistoryField(r.claimedName) + '\t' + EscapeHistoryField(r.pdfPath)
-           + (r.reason.empty() ? std::string() : '\t' + EscapeHistoryField(r.reason));
+           + (r.reason.empty() && r.how.empty() ? std::string()
+                                                : '\t' + EscapeHistoryField(r.reason))
+           + (r.how.empty() ? std::string() : '\t' + EscapeHistoryField(r.how));
 }
 
 bool ParseHistoryLine(const std::string &line, HistoryRecord *record)
 {
     const std::vector<std::string> f = SplitTabs(line);
-    if ((f.size() != kRecordFields && f.size() != kRecordFieldsWithReason) || f[0].size() != 8)
+    if ((f.size() != kRecordFields && f.size() != kRecordFieldsWithReason
+         && f.size() != kRecordFieldsWithHow)
+        || f[0].size() != 8)
         return false;
     HistoryRecord r;
     r.id = f[0];
@@ -148,8 +153,10 @@ bool ParseHistoryLine(const std::string &line, HistoryRecord *record)
     r.printer = UnescapeHistoryField(f[6]);
     r.claimedName = UnescapeHistoryField(f[7]);
     r.pdfPath = UnescapeHistoryField(f[8]);
-    if (f.size() == kRecordFieldsWithReason)
+    if (f.size() >= kRecordFieldsWithReason)
         r.reason = UnescapeHistoryField(f[9]);
+    if (f.size() == kRecordFieldsWithHow)
+        r.how = UnescapeHistoryField(f[10]);
     *record = std::move(r);
     return true;
 }

@@ -4,10 +4,12 @@
 // line a job, appended and synced so that a power loss costs at most the line
 // being written. Lines are tab-separated text a person can read:
 //
-//   ID  TIME  RESULT  QUEUED-NAME  BYTES  PAGES  PRINTER  CLAIMED-NAME  PDF-PATH [REASON]
+//   ID  TIME  RESULT  QUEUED-NAME  BYTES  PAGES  PRINTER  CLAIMED-NAME  PDF-PATH [REASON [HOW]]
 //
 // REASON, why a file was refused, is written only for a refused file, so a
-// log without refusals reads as it always did.
+// log without refusals reads as it always did. HOW is written only for a file
+// the printer read itself: "raw" for one passed on unchanged, "pdf" for a PDF
+// file (REASON is then empty).
 // A purged claimed file adds a line "ID TIME purged" that marks its record; a
 // job handed to a print server adds "ID TIME job N STATE" each time what the
 // server says of its job N changes.
@@ -56,6 +58,7 @@ struct HistoryRecord {
     std::string printer;
     std::string claimedName; // inside the hidden folder; no "/"
     std::string pdfPath;     // the PDF printer's output, else empty
+    std::string how;         // "raw", "pdf", or empty for a drawn job
     std::string reason;      // why it was refused, UTF-8; else empty
     bool purged = false;
     int jobId = 0; // the print server's, 0 for none

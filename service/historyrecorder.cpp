@@ -12,7 +12,8 @@ void HistoryRecorder::Record(const ClaimRecord &claim, HistoryResult why, unsign
     if (why == HistoryResult::Deleted)
         RecordAs(claim, why, pages, std::string(), std::string(), 0);
     else
-        RecordAs(claim, why, pages, printer_.PrinterName().toStdString(),
+        RecordAs(claim, why, pages,
+                 jobPrinter_.empty() ? printer_.PrinterName().toStdString() : jobPrinter_,
                  NameBytes(printer_.LastPdfFile()), printer_.LastJobId());
 }
 
@@ -31,7 +32,9 @@ void HistoryRecorder::RecordAs(const ClaimRecord &claim, HistoryResult why, unsi
     if (why != HistoryResult::Deleted) {
         record.printer = printer;
         record.pdfPath = pdfPath;
+        record.how = how_;
     }
+    ForgetJob();
     if (why == HistoryResult::Discarded)
         record.pdfPath.clear();
     if ((why == HistoryResult::Printed || why == HistoryResult::Changed) && jobId > 0) {

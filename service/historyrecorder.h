@@ -22,6 +22,21 @@ public:
     void RecordAs(const ClaimRecord &claim, HistoryResult why, unsigned pages,
                   const std::string &printer, const std::string &pdfPath, int jobId);
 
+    // The job whose file is recorded next: the printer it went to (a route's
+    // or a reprint's own, which the printer list no longer shows as current
+    // once the job has ended) and how ("raw", "pdf", or empty when drawn).
+    // The next record takes it; ForgetJob drops it unrecorded.
+    void SetJobForNext(const std::string &printer, const std::string &how)
+    {
+        jobPrinter_ = printer;
+        how_ = how;
+    }
+    void ForgetJob()
+    {
+        jobPrinter_.clear();
+        how_.clear();
+    }
+
     // Runs with each record written whose job a print server has yet to print.
     std::function<void(const HistoryRecord &)> onSent;
     // A file refused as no printout, left where it is: recorded once for each
@@ -31,5 +46,7 @@ public:
                        const std::string &reason);
 
 private:
+    std::string jobPrinter_;
+    std::string how_;
     Printer &printer_;
 };

@@ -23,8 +23,18 @@ void JournalPrinter::Finish()
 
 void JournalPrinter::EndDoc()
 {
+    HandOver([this] { printer_.EndDoc(); });
+}
+
+void JournalPrinter::SendDocument(const QByteArray &bytes, const QString &format)
+{
+    HandOver([&] { printer_.SendDocument(bytes, format); });
+}
+
+void JournalPrinter::HandOver(const std::function<void()> &handOver)
+{
     if (!part_) {
-        printer_.EndDoc();
+        handOver();
         return;
     }
     JobIntent intent;
@@ -47,7 +57,7 @@ void JournalPrinter::EndDoc()
         recordFolder_ = folder;
     Step(JobStep::Intended);
     try {
-        printer_.EndDoc();
+        handOver();
     } catch (...) {
         Finish();
         throw;

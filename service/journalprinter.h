@@ -8,6 +8,7 @@
 #include "platform/printer.h"
 #include "service/jobjournal.h"
 
+#include <functional>
 #include <string>
 
 struct PrintedPart;
@@ -34,6 +35,14 @@ public:
     void BeginDoc() override { printer_.BeginDoc(); }
     void NewPage() override { printer_.NewPage(); }
     void EndDoc() override;
+    // Handed over as EndDoc hands over a drawn one.
+    void SendDocument(const QByteArray &bytes, const QString &format) override;
+    bool UsePrinterNamed(const QString &name) override { return printer_.UsePrinterNamed(name); }
+    void UseChosenPrinter() override { printer_.UseChosenPrinter(); }
+    void SetFilePlace(const QString &folder, const QString &nameTemplate) override
+    {
+        printer_.SetFilePlace(folder, nameTemplate);
+    }
     void Abort() override { printer_.Abort(); }
     void SetJobOption(const std::string &name, const std::string &value) override
     {
@@ -48,6 +57,8 @@ public:
     int PageWidth() override { return printer_.PageWidth(); }
 
 private:
+    // Hands the job over through handOver, with its record written first.
+    void HandOver(const std::function<void()> &handOver);
     void Step(JobStep step) const
     {
         if (hook_)

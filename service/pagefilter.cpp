@@ -1,6 +1,7 @@
 #include "service/pagefilter.h"
 
 #include "platform/canvas.h"
+#include "platform/platformerror.h"
 
 // The printer's canvas with drawing switched off on the sheets not chosen.
 // Fonts and measuring still go through, so lines break and runs advance as
@@ -84,3 +85,9 @@ void PageFilterPrinter::EndDoc()
 void PageFilterPrinter::Abort() { printer_.Abort(); }
 
 Canvas &PageFilterPrinter::GetCanvas() { return *canvas_; }
+
+void PageFilterPrinter::SendDocument(const QByteArray &, const QString &)
+{
+    throw PlatformError("Zo súboru, ktorý tlačiareň číta sama (bez úprav alebo PDF), sa strany "
+                        "vybrať nedajú; vytlačte ho celý.");
+}

@@ -18,6 +18,14 @@ public:
     PageFilterPrinter(const PageFilterPrinter &) = delete;
     PageFilterPrinter &operator=(const PageFilterPrinter &) = delete;
 
+    bool UsePrinterNamed(const QString &name) override { return printer_.UsePrinterNamed(name); }
+    void UseChosenPrinter() override { printer_.UseChosenPrinter(); }
+    void SetFilePlace(const QString &folder, const QString &nameTemplate) override
+    {
+        printer_.SetFilePlace(folder, nameTemplate);
+    }
+    // A file the printer reads itself has no sheets to choose from.
+    void SendDocument(const QByteArray &bytes, const QString &format) override;
     QStringList Printers() override { return printer_.Printers(); }
     int PrinterIndex() override { return printer_.PrinterIndex(); }
     void SetPrinterIndex(int index) override { printer_.SetPrinterIndex(index); }

@@ -9,6 +9,7 @@
 #include "platform/timer.h"
 #include "service/claim.h"
 #include "service/pagefilter.h"
+#include "service/passthrough.h"
 #include "service/printjob.h"
 #include "service/printoutcheck.h"
 #include "service/queuegrid.h"
@@ -47,6 +48,13 @@ bool ContentsOf(const std::string &name, PrintedPart *part)
 struct ClearOnExit {
     std::string &text;
     ~ClearOnExit() { text.clear(); }
+};
+
+// Drops what the history was told of the job on every way out of a scope:
+// a record written later is of another file.
+struct ForgetJobOnExit {
+    HistoryRecorder &history;
+    ~ForgetJobOnExit() { history.ForgetJob(); }
 };
 
 // Drops the record of the job in flight on every way out of a scope.
@@ -95,7 +103,24 @@ void PollService::PrintFirstReady()
                 waitText_ = WaitText(name, why);
             continue;
         }
-        if (const PrintoutVerdict verdict = JudgePrintoutFile(name); !verdict.printout) {
+        // A route whose printer is away holds back its own files only.
+        const Route &route = routeGate_.RouteFor(name);
+        if (const QString wait = routeGate_.WhyWaiting(route, name); !wait.isEmpty()) {
+            if (waitText_.isEmpty())
+                waitText_ = wait;
+            continue;
+        }
+        // A route that holds its files lets them print only once the user
+        // decided so.
+        if (route.hold && released_.count(name) == 0) {
+            if (waitText_.isEmpty())
+                waitText_ = HoldText(name);
+            continue;
+        }
+        // Files the printer reads itself are no text to judge.
+        const bool passedOn = route.raw || IsPdfFile(name);
+        if (const PrintoutVerdict verdict = passedOn ? PrintoutVerdict{} : JudgePrintoutFile(name);
+            !verdict.printout) {
             RejectNotPrintout(row--, verdict.why);
             continue;
         }
@@ -139,7 +164,10 @@ QString PollService::PrintNow(const std::string &name, const PageRange &pages)
     waitText_.clear();
     const int rowsBefore = grid_.RowCount();
     QString refusal;
-    if (const PrintoutVerdict verdict = JudgePrintoutFile(name); !verdict.printout) {
+    // Files the printer reads itself are no text to judge.
+    const bool passedOn = RouteOf(RouteNumberOf(name)).raw || IsPdfFile(name);
+    if (const PrintoutVerdict verdict = passedOn ? PrintoutVerdict{} : JudgePrintoutFile(name);
+        !verdict.printout) {
         RejectNotPrintout(row, verdict.why);
         refusal = verdict.why;
     } else if (!MayClaimFrom(name)) {
@@ -159,11 +187,19 @@ void PollService::PrintHead(int row, const PageRange *pages, bool *nothingChosen
     const std::string name = grid_.Name(row);
     printing_ = name;
     ClearOnExit forget{printing_};
-    // Up to the history record, which names the printer the job went to.
-    const ScopedPrinter recordedPrinter(printer_, recorded_.For(name));
+    // A reprint goes to the printer its record names while that printer is
+    // still there; any other job to its route's own printer, or, where the
+    // route has none of its own, to the one the user chose last.
+    Route route = RouteOf(RouteNumberOf(name));
+    if (route[Key::Printer].text == Setting(Key::Printer).text)
+        route.entries[Key::Printer].text.clear();
+    if (const QString recorded = recorded_.For(name);
+        !recorded.isEmpty() && IndexOfPrinter(printer_.Printers(), recorded) >= 0)
+        route.entries[Key::Printer].text = recorded.toStdString();
     // The job's record goes once its file is claimed and recorded, or when it
     // was never handed over, on every way out.
     FinishJobOnExit finish{journal_};
+    ForgetJobOnExit forgetJob{history_};
 
     int result = kLocked;
     HistoryResult why = claims_.HasComeBack(name) ? HistoryResult::Changed : HistoryResult::Printed;
@@ -184,10 +220,12 @@ void PollService::PrintHead(int row, const PageRange *pages, bool *nothingChosen
         pageFormat.replace(u'%', u"%%"_s);
         pageFormat += u", strana %i..."_s;
         journal_.Arm(name, why, &printed);
+        RoutedJob job;
         std::optional<PageFilterPrinter> chosen;
         Printer &printer = pages ? static_cast<Printer &>(chosen.emplace(journal_, *pages))
                                  : static_cast<Printer &>(journal_);
-        result = PrintFile(host_, printer, name, pageFormat, &printed);
+        result = PrintRouted(host_, printer, route, name, pageFormat, &printed, &job);
+        history_.SetJobForNext(job.printer.toStdString(), job.how);
         if (chosen && result == kPrinted) {
             if (chosen->SheetsSent() == 0) {
                 if (nothingChosen)
@@ -276,6 +314,7 @@ bool PollService::PutAside(const std::string &name)
 void PollService::LeaveQueue(const std::string &name, const PrintedPart &printed, HistoryResult why)
 {
     backoff_.Forget(name);
+    released_.erase(name);
     const int claimed = claims_.ClaimAfterJob(name, &printed.opened, printed.end, printed.sum, why,
                                               why == HistoryResult::Discarded ? 0 : printed.pages,
                                               [this] { host_.ProcessMessages(); });
@@ -308,4 +347,18 @@ void PollService::LeaveQueue(const std::string &name, const PrintedPart &printed
         RemoveRow(row);
         grid_.SetSelectedRow(grid_.RowCount() > 1 ? 1 : -1);
     }
+}
+
+bool PollService::ReleaseHeld(const std::string &name)
+{
+    if (RowOf(name) <= 0)
+        return false;
+    released_.insert(name);
+    timer_.Soon(0);
+    return true;
+}
+
+bool PollService::Held(const std::string &name)
+{
+    return released_.count(name) == 0 && RouteOf(RouteNumberOf(name)).hold;
 }

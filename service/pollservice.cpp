@@ -79,6 +79,7 @@ void PollService::ScanAndPrint()
     const bool rebuilt = SyncIndex();
     FindOwnFiles();
     waitText_.clear();
+    routeGate_.Clear();
     const int rowsBefore = grid_.RowCount();
     watch_.SetFolders(WatchedFolders());
     watch_.ReadEvents();
@@ -146,23 +147,7 @@ void PollService::EarlyTick()
     timer_.Soon(kEarlyTickMs);
 }
 
-bool PollService::MatchesAPattern(const std::string &full) const
-{
-    for (int i = 0; i < kPathCount; ++i) {
-        const std::string pattern = Setting(SettingId(Key::Path1 + i)).text;
-        if (pattern.empty())
-            continue;
-        const PathPattern parts = AbsolutePattern(pattern);
-        if (full.size() <= parts.folder.size()
-            || full.compare(0, parts.folder.size(), parts.folder) != 0)
-            continue;
-        const std::string name = full.substr(parts.folder.size());
-        if (name.find('/') == std::string::npos && name.front() != '.'
-            && FileMask(parts.mask).Matches(name))
-            return true;
-    }
-    return false;
-}
+bool PollService::MatchesAPattern(const std::string &full) const { return RouteNumberOf(full) > 0; }
 
 void PollService::LookAfterClaims(bool everything)
 {

@@ -18,6 +18,7 @@
 #include "service/queuednames.h"
 #include "service/recordedprinters.h"
 #include "service/retrybackoff.h"
+#include "service/routing.h"
 #include "service/servedfolders.h"
 
 #include <QString>
@@ -76,6 +77,11 @@ public:
     // The context menu at a grid row (-1: outside every cell). Returns whether
     // the menu opens; a data row is selected first.
     bool ContextPopupAt(int row);
+    // Lets a file of a route that holds its files print at the next tick, as
+    // the user decided; false when it is not queued.
+    bool ReleaseHeld(const std::string &name);
+    // Whether the file waits for the user's decision.
+    bool Held(const std::string &name);
 
     // The file that will be queued as name prints on printer, not the current
     // one: a printout of the history printed again. A printer no longer
@@ -198,4 +204,8 @@ private:
     QString waitText_;
     // Where this tick's printout was written, for a printer that writes files.
     QString outputText_;
+    // Routes whose printer cannot take their files now.
+    RouteGate routeGate_{printer_};
+    // Held files the user let print.
+    std::unordered_set<std::string> released_;
 };

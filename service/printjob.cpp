@@ -290,14 +290,18 @@ QString TooManySheetsText()
 }
 
 int PrintFile(ServiceHost &host, Printer &printer, const std::string &fileName,
-              const QString &pageCaptionFormat, PrintedPart *part, SheetResume *resume)
+              const QString &pageCaptionFormat, PrintedPart *part, SheetResume *resume,
+              const SettingEntry *settings)
 {
     QString failure;
     if (part)
         part->failure.clear();
     TxtDoc doc;
     printer.Refresh();
-    doc.LoadFromSettings();
+    if (settings)
+        doc.LoadFromSettings(settings);
+    else
+        doc.LoadFromSettings();
     printer.SetTitle(ShownName(fileName));
     doc.fileName = fileName;
     if (!doc.OpenDoc()) {

@@ -71,7 +71,8 @@ QString TooManySheetsText();
 // When part is given it may say what an earlier job printed, and it receives
 // what this one printed once the file was opened.
 // With resume, the job notes where its sheets begin, or begins at a sheet
-// noted before; its sheets are then numbered from that one.
+// noted before; its sheets are then numbered from that one. settings, a table
+// in table order, stands for the settings table (a route's settings).
 int PrintFile(ServiceHost &host, Printer &printer, const std::string &fileName,
               const QString &pageCaptionFormat, PrintedPart *part = nullptr,
-              SheetResume *resume = nullptr);
+              SheetResume *resume = nullptr, const struct SettingEntry *settings = nullptr);

@@ -9,8 +9,6 @@
 #include <string>
 #include <unordered_map>
 
-class Printer;
-
 class RecordedPrinters {
 public:
     // The file queued as name prints on printer (a name as the printer list
@@ -22,20 +20,4 @@ public:
 
 private:
     std::unordered_map<std::string, QString> printers_;
-};
-
-// Makes the printer called name current for its lifetime and the one current
-// before it again afterwards. An empty name, or one no longer installed,
-// leaves the current printer as it is.
-class ScopedPrinter {
-public:
-    ScopedPrinter(Printer &printer, const QString &name);
-    ~ScopedPrinter();
-    ScopedPrinter(const ScopedPrinter &) = delete;
-    ScopedPrinter &operator=(const ScopedPrinter &) = delete;
-
-private:
-    Printer &printer_;
-    int before_ = -1;
-    bool switched_ = false;
 };

@@ -198,10 +198,15 @@ bool ReadEntryFrom(SettingEntry &entry, int kind, const IniSnapshot *loading)
     std::string value = loading && loading->Path() == path ? loading->Read(section, key)
                                                            : IniRead(path, section, key);
     const bool found = !value.empty();
-    if (!found)
-        value = entry.text;
-    value = Cut(value, kValueRoom);
+    SetEntryValue(entry, found ? value : entry.text, kind);
+    return found;
+}
 
+} // namespace
+
+void SetEntryValue(SettingEntry &entry, const std::string &read, int kind)
+{
+    const std::string value = Cut(read, kValueRoom);
     entry.text2 = SplitToken(value, 1, '=');
     // Only a font value is face "=" size; a path or a printer name keeps every
     // "=" it has, so what is written reads back the same.
@@ -211,10 +216,7 @@ bool ReadEntryFrom(SettingEntry &entry, int kind, const IniSnapshot *loading)
         entry.number = LenientInteger(entry.text);
     else if (kind == 2)
         entry.number = LenientInteger(entry.text2);
-    return found;
 }
-
-} // namespace
 
 bool ReadEntry(SettingEntry &entry, int kind) { return ReadEntryFrom(entry, kind, nullptr); }
 
@@ -276,9 +278,9 @@ namespace {
 
 // A system entry keeps its text in step with its number, so that what the
 // dialog shows and what a save writes is the value in use.
-void ClampSystem(SettingId id, int32_t low, int32_t high)
+void ClampSystem(SettingEntry *entries, SettingId id, int32_t low, int32_t high)
 {
-    SettingEntry &entry = Setting(id);
+    SettingEntry &entry = entries[id];
     const int32_t kept = std::clamp(entry.number, low, high);
     if (kept != entry.number) {
         entry.number = kept;
@@ -288,24 +290,26 @@ void ClampSystem(SettingId id, int32_t low, int32_t high)
 
 } // namespace
 
-void ClampToDialogRanges()
+void ClampToDialogRanges() { ClampToDialogRanges(Settings().entries); }
+
+void ClampToDialogRanges(SettingEntry *entries)
 {
     for (int slot = 0; slot < kFontCount; ++slot) {
-        SettingEntry &font = FontSetting(slot);
+        SettingEntry &font = entries[kFontTable + slot];
         const int32_t kept = std::clamp(font.number, 0, kFontSizeMax);
         if (kept != font.number) {
             font.number = kept;
             font.text2 = std::to_string(kept);
         }
     }
-    ClampSystem(Key::OffsetY, 0, kMarginMax);
-    ClampSystem(Key::OffsetX, 0, kMarginMax);
-    ClampSystem(Key::LineSize, kLineSizeMin, kLineSizeMax);
-    ClampSystem(Key::Timer, kTimerMin, kTimerMax);
+    ClampSystem(entries, Key::OffsetY, 0, kMarginMax);
+    ClampSystem(entries, Key::OffsetX, 0, kMarginMax);
+    ClampSystem(entries, Key::LineSize, kLineSizeMin, kLineSizeMax);
+    ClampSystem(entries, Key::Timer, kTimerMin, kTimerMax);
     // Pins other than 9 and 24 mean nothing to a printer: they decide per file.
-    const int32_t pins = Setting(Key::EscpPins).number;
+    const int32_t pins = entries[Key::EscpPins].number;
     if (pins != 9 && pins != 24)
-        ClampSystem(Key::EscpPins, 0, 0);
+        ClampSystem(entries, Key::EscpPins, 0, 0);
 }
 
 int SaveSettings()
@@ -340,10 +344,13 @@ QString IniFolder()
 
 QString PdfFolder()
 {
-    const QString base = IniFolder();
     const std::string &ini = Settings().iniPath;
-    const std::string configured =
-        ini.empty() ? std::string() : IniRead(ini, "System", "PdfFolder");
+    return PdfFolderNamed(ini.empty() ? std::string() : IniRead(ini, "System", "PdfFolder"));
+}
+
+QString PdfFolderNamed(const std::string &configured)
+{
+    const QString base = IniFolder();
     if (configured.empty()) {
         const QString &chosen = Settings().defaultPdfFolder;
         return chosen.isEmpty() ? QDir(base).filePath(u"pdf"_s) : chosen;

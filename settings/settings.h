@@ -122,6 +122,9 @@ int32_t LenientInteger(const std::string &s);
 // size dropped), anything else number. WriteEntry returns 1, or 0 after a
 // failure has been shown.
 bool ReadEntry(SettingEntry &entry, int kind);
+// Sets entry from a value as read from the file (cut to kValueRoom), by the
+// read kind: what ReadEntry does with a value it found.
+void SetEntryValue(SettingEntry &entry, const std::string &value, int kind);
 int WriteEntry(SettingEntry &entry, int kind);
 // Reads all 22 entries, then keeps every number within what the settings
 // dialog allows (ClampToDialogRanges), so that no hand-written value can make
@@ -142,12 +145,17 @@ inline constexpr int32_t kTimerMax = 999;
 // Brings the numbers of the font sizes, margins, LineSize and Timer into those
 // ranges; a negative font size becomes 0, the style's default.
 void ClampToDialogRanges();
+// The same for a table of kSettingCount entries other than the program's.
+void ClampToDialogRanges(SettingEntry *entries);
 
 // The folder the built-in printer "PDF" writes into: the INI file's System
 // PdfFolder (a relative one counts from the INI file's folder), else "pdf"
 // beside the INI file (in the documents folder when ChooseIniPath moved the INI
 // file to the user's configuration folder). Read anew at every call.
 QString PdfFolder();
+// The folder a PdfFolder value names, by the same rule; for an empty one the
+// default folder, whatever System PdfFolder says.
+QString PdfFolderNamed(const std::string &configured);
 
 // How long, and up to how many megabytes, files that left the queue are kept
 // in the hidden folders beside the print files: the INI file's System

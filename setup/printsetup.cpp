@@ -6,6 +6,7 @@
 #include "platform/messages.h"
 #include "settings/settings.h"
 #include "setup/previewsamples.h"
+#include "setup/routesetup.h"
 #include "setup/setupdialogs.h"
 #include "setup/setupfields.h"
 #include "setup/setuppaths.h"
@@ -44,16 +45,19 @@ void btnSetupClick(QWidget *owner, SetupHost &host)
         ~LowerSetupOpen() { host.SetSetupOpen(false); }
     } lowerSetupOpen{host};
     QPointer<TfrmSetup> dialog = new TfrmSetup(owner);
+    dialog->printerNames = [&host] { return host.PrinterNames(); };
     host.SetSetupOpen(true);
 
     const int result = dialog->exec();
     switch (result) {
     case kSetupSave:
         SaveSettings();
+        KeepRoutesWithPatterns(snapshot);
         host.StartPollTimer(Setting(Key::Timer).number);
         host.ShowTrayIcon(Setting(Key::TrayIcon).number != 0);
         break;
     case kSetupApply:
+        KeepRoutesWithPatterns(snapshot);
         host.StartPollTimer(Setting(Key::Timer).number);
         host.ShowTrayIcon(Setting(Key::TrayIcon).number != 0);
         break;
@@ -285,6 +289,13 @@ bool TfrmSetup::BrowsePath(SettingEntry &entry)
     }
     entry.text = path.toStdString();
     return true;
+}
+
+void TfrmSetup::pmniRouteClick()
+{
+    const int r = sagridPath->currentRow();
+    if (r >= 0 && r < kPathCount && !PathEntry(r).text.empty())
+        EditRoute(this, r + 1, printerNames ? printerNames() : QStringList());
 }
 
 void TfrmSetup::btnEditClick()

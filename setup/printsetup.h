@@ -6,8 +6,10 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,6 +41,8 @@ public:
     // Raised while the settings dialog is open, so that no poll tick reads
     // settings half edited.
     virtual void SetSetupOpen(bool open) = 0;
+    // The printers a route may name, as the printer list spells them.
+    virtual QStringList PrinterNames() { return {}; }
 };
 
 // Results the dialog closes with.
@@ -106,6 +110,10 @@ public:
     // the first field that holds no number shown and that field marked and
     // focused, when one does not.
     bool btnSaveClick();
+    // "Vlastnosti cesty…" of the path list's context menu.
+    void pmniRouteClick();
+    // The names the route dialog offers; set by the dialog's opener.
+    std::function<QStringList()> printerNames;
     void btnEditClick();
     void btnAddClick();
     void btnRemoveClick();

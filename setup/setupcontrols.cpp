@@ -6,6 +6,7 @@
 #include "settings/settings.h"
 #include "setup/setupwidgets.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -84,6 +85,12 @@ void TfrmSetup::CreateControls()
     btnAdd->setGeometry(414, 48, 81, 25);
     btnRemove = new QPushButton(u"Odob&rať"_s, grpPath);
     btnRemove->setGeometry(414, 80, 81, 25);
+    // Each pattern's own printer and settings, from the path list's menu.
+    sagridPath->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto *pmniRoute = new QAction(u"&Vlastnosti cesty…"_s, sagridPath);
+    pmniRoute->setObjectName(u"pmniRoute"_s);
+    sagridPath->addAction(pmniRoute);
+    connect(pmniRoute, &QAction::triggered, this, &TfrmSetup::pmniRouteClick);
 
     btnApply = new QPushButton(u"&Použiť"_s, this);
     btnApply->setGeometry(342, 386, 80, 25);

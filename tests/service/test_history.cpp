@@ -104,6 +104,25 @@ TEST_F(HistoryTest, ARefusalKeepsItsReasonAndOtherRecordsKeepTheirNineFields)
     }
 }
 
+TEST_F(HistoryTest, HowAFileWentComesBackAndADrawnJobsLineIsAsBefore)
+{
+    HistoryRecord raw = Record("1-label.lp2");
+    raw.how = "raw";
+    HistoryRecord drawn = Record("2-list.prn");
+    Append(raw);
+    Append(drawn);
+    const std::vector<HistoryRecord> read = ReadHistory(hidden_);
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0].how, "raw");
+    EXPECT_EQ(read[0].reason, "");
+    EXPECT_EQ(read[1].how, "");
+    // Nine fields for a drawn job, as older logs have them.
+    const std::string log = ReadWholeFile(HistoryLogPath(hidden_));
+    const std::string second = log.substr(log.find('\n') + 1);
+    EXPECT_EQ(std::count(second.begin(), second.end(), '\t'), 8);
+    EXPECT_NE(log.find("\t\traw\n"), std::string::npos);
+}
+
 TEST_F(HistoryTest, IdsAreStableAcrossReadsAndDifferBetweenJobs)
 {
     const std::string a = Append(Record("1-list.prn"));
