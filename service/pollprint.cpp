@@ -188,11 +188,8 @@ void PollService::PrintHead(int row, const PageRange *pages, bool *nothingChosen
     printing_ = name;
     ClearOnExit forget{printing_};
     // A reprint goes to the printer its record names while that printer is
-    // still there; any other job to its route's own printer, or, where the
-    // route has none of its own, to the one the user chose last.
+    // still there; any other job to its route's printer.
     Route route = RouteOf(RouteNumberOf(name));
-    if (route[Key::Printer].text == Setting(Key::Printer).text)
-        route.entries[Key::Printer].text.clear();
     if (const QString recorded = recorded_.For(name);
         !recorded.isEmpty() && IndexOfPrinter(printer_.Printers(), recorded) >= 0)
         route.entries[Key::Printer].text = recorded.toStdString();

@@ -13,9 +13,12 @@ namespace {
 // The built-in printer by the name the printer list gives it.
 const QString kPdfPrinterName = u"PDF"_s;
 
+// The route's own printer; empty where it names the global one, whose files
+// go to the printer the user chose last (and without a look at the server).
 QString RoutePrinter(const Route &route)
 {
-    return QString::fromStdString(route[Key::Printer].text);
+    const std::string &own = route[Key::Printer].text;
+    return own == Setting(Key::Printer).text ? QString() : QString::fromStdString(own);
 }
 
 bool IsPdfPrinterName(const QString &name)
@@ -81,8 +84,7 @@ QString RouteCaption(const std::string &name, const QString &current)
 {
     const Route route = RouteOf(RouteNumberOf(name));
     const QString own = RoutePrinter(route);
-    const QString printer =
-        own.isEmpty() || own == QString::fromStdString(Setting(Key::Printer).text) ? current : own;
+    const QString printer = own.isEmpty() ? current : own;
     return u"Tlačiareň: "_s + printer + (route.raw ? u", bez úprav"_s : QString());
 }
 
