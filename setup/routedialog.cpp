@@ -2,6 +2,8 @@
 
 #include "platform/messages.h"
 #include "settings/route.h"
+#include "setup/setupfields.h"
+#include "setup/setupwidgets.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,6 +12,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <algorithm>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -26,6 +31,11 @@ const Choice kCodepages[] = {{kCommon, ""},
                              {u"Latin 2 (852)"_s, "852"},
                              {u"Ansi (1250)"_s, "0"}};
 const Choice kModes[] = {{kCommon, ""}, {u"Grafický"_s, "1"}, {u"Fontový"_s, "0"}};
+// The main dialog's "Jazyk" and pins choices, with their INI values.
+const Choice kLanguages[] = {
+    {kCommon, ""}, {u"Vlastný"_s, "0"}, {u"ESC/P"_s, "1"}, {u"Auto"_s, "2"}, {u"PCL"_s, "3"}};
+const Choice kPins[] = {
+    {kCommon, ""}, {u"Auto"_s, "0"}, {u"9 ihiel"_s, "9"}, {u"24 ihiel"_s, "24"}};
 
 template <std::size_t N>
 QComboBox *ChoiceBox(QWidget *owner, const Choice (&choices)[N], const std::string &value)
@@ -40,6 +50,44 @@ QComboBox *ChoiceBox(QWidget *owner, const Choice (&choices)[N], const std::stri
 }
 
 QString FromIni(const std::string &value) { return QString::fromLocal8Bit(value); }
+
+// A margin box: empty for the common value, else centimetres as the main
+// dialog shows them.
+QLineEdit *MarginEdit(QWidget *owner, const std::string &tenths)
+{
+    auto *edit = new QLineEdit(
+        tenths.empty() ? QString() : CentimetreText(int32_t(LenientInteger(tenths))), owner);
+    edit->setPlaceholderText(kCommon);
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit] { MarkValid(edit); });
+    return edit;
+}
+
+// The margin in tenths of a centimetre; "" for an empty box, nothing for a
+// box that holds no number.
+std::optional<std::string> MarginValue(const QLineEdit *edit)
+{
+    const QString text = edit->text().trimmed();
+    if (text.isEmpty())
+        return std::string();
+    const std::optional<int32_t> tenths = ClampedNumber(text, 0, kMarginMax, 10);
+    if (!tenths)
+        return std::nullopt;
+    return std::to_string(*tenths);
+}
+
+// The line size as typed, held to the main dialog's range; "" for the common
+// value, nothing for a box that holds no whole number.
+std::optional<std::string> LineSizeValue(const QComboBox *box)
+{
+    const QString text = box->currentText().trimmed();
+    if (text.isEmpty())
+        return std::string();
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok)
+        return std::nullopt;
+    return std::to_string(std::clamp<int32_t>(value, kLineSizeMin, kLineSizeMax));
+}
 
 } // namespace
 
@@ -64,6 +112,28 @@ RouteDialog::RouteDialog(QWidget *owner, int number, const QStringList &printers
     form->addRow(u"&Kódová stránka:"_s, cbxCodepage);
     cbxMode = ChoiceBox(this, kModes, read("Stretch"));
     form->addRow(u"&Režim:"_s, cbxMode);
+    cbxLineSize = new QComboBox(this);
+    cbxLineSize->setEditable(true);
+    cbxLineSize->addItem(QString());
+    for (int32_t size = kLineSizeMax; size >= kLineSizeMin; --size)
+        cbxLineSize->addItem(QString::number(size));
+    cbxLineSize->lineEdit()->setPlaceholderText(kCommon);
+    cbxLineSize->setEditText(FromIni(read("LineSize")));
+    connect(cbxLineSize, &QComboBox::currentTextChanged, cbxLineSize,
+            [this] { MarkValid(cbxLineSize); });
+    form->addRow(u"D&lĺžka riadku:"_s, cbxLineSize);
+    cbxEscp = ChoiceBox(this, kLanguages, read("Escp"));
+    form->addRow(u"&Jazyk:"_s, cbxEscp);
+    cbxPins = ChoiceBox(this, kPins, read("EscpPins"));
+    cbxPins->setToolTip(u"Ihly tlačiarne ESC/P"_s);
+    form->addRow(u"I&hly:"_s, cbxPins);
+    edOffsetY = MarginEdit(this, read("OffsetY"));
+    form->addRow(u"H&orný okraj [cm]:"_s, edOffsetY);
+    edOffsetX = MarginEdit(this, read("OffsetX"));
+    form->addRow(u"Ľ&avý okraj [cm]:"_s, edOffsetX);
+    cbtHold = new QCheckBox(u"Pre&d tlačou zobraziť náhľad"_s, this);
+    cbtHold->setChecked(LenientInteger(read(kHoldKey)) != 0);
+    form->addRow(QString(), cbtHold);
     cbtRaw = new QCheckBox(u"&Bez úprav: súbory priamo tlačiarni"_s, this);
     cbtRaw->setChecked(LenientInteger(read(kRawKey)) != 0);
     form->addRow(QString(), cbtRaw);
@@ -89,6 +159,12 @@ std::map<std::string, std::string> RouteDialog::Values() const
         {"Printer", printer.toLocal8Bit().toStdString()},
         {"Codepage", cbxCodepage->currentData().toString().toStdString()},
         {"Stretch", cbxMode->currentData().toString().toStdString()},
+        {"LineSize", LineSizeValue(cbxLineSize).value_or(std::string())},
+        {"Escp", cbxEscp->currentData().toString().toStdString()},
+        {"EscpPins", cbxPins->currentData().toString().toStdString()},
+        {"OffsetY", MarginValue(edOffsetY).value_or(std::string())},
+        {"OffsetX", MarginValue(edOffsetX).value_or(std::string())},
+        {kHoldKey, cbtHold->isChecked() ? "1" : ""},
         {kRawKey, cbtRaw->isChecked() ? "1" : ""},
         {kPdfFolderKey, edPdfFolder->text().trimmed().toLocal8Bit().toStdString()},
         {kPdfNameKey, edPdfName->text().trimmed().toLocal8Bit().toStdString()},
@@ -97,6 +173,22 @@ std::map<std::string, std::string> RouteDialog::Values() const
 
 void RouteDialog::done(int result)
 {
+    // As in the main dialog, a box that holds no number keeps the dialog open
+    // with the box marked; the checks stop at the first one.
+    if (result == QDialog::Accepted) {
+        for (QLineEdit *edit : {edOffsetY, edOffsetX}) {
+            if (!MarginValue(edit)) {
+                ReportNotANumber(edit->text(), false);
+                MarkInvalid(edit);
+                return;
+            }
+        }
+        if (!LineSizeValue(cbxLineSize)) {
+            ReportNotANumber(cbxLineSize->currentText(), true);
+            MarkInvalid(cbxLineSize);
+            return;
+        }
+    }
     if (result == QDialog::Accepted && cbtRaw->isChecked()) {
         // The built-in printer has no printer language to pass files on in.
         const QString printer = cbxPrinter->currentText().trimmed();

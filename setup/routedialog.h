@@ -26,6 +26,12 @@ public:
     QComboBox *cbxPrinter = nullptr;
     QComboBox *cbxCodepage = nullptr;
     QComboBox *cbxMode = nullptr;
+    QComboBox *cbxLineSize = nullptr;
+    QComboBox *cbxEscp = nullptr;
+    QComboBox *cbxPins = nullptr;
+    QLineEdit *edOffsetY = nullptr;
+    QLineEdit *edOffsetX = nullptr;
+    QCheckBox *cbtHold = nullptr;
     QCheckBox *cbtRaw = nullptr;
     QLineEdit *edPdfFolder = nullptr;
     QLineEdit *edPdfName = nullptr;

@@ -6,6 +6,7 @@
 
 #include "fakemessages.h"
 #include "settings/route.h"
+#include "setup/setupwidgets.h"
 #include "skipexit.h"
 #include "tempdir.h"
 
@@ -17,9 +18,11 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -101,6 +104,115 @@ TEST_F(RouteDialogTest, WritesWhatChangedAndNothingElse)
         EXPECT_EQ(Ini().substr(0, sizeof kIni - 1), kIni) << c.name;
     }
     EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(RouteDialogTest, EditsTheProducerSettingsAndGivesThemBack)
+{
+    const auto pick = [](QComboBox *box, const QString &value) {
+        box->setCurrentIndex(box->findData(value));
+    };
+    struct Case {
+        const char *name;
+        std::function<void(RouteDialog &)> edit;
+        const char *section; // the whole [Path2] section afterwards; an empty key is unset
+        // What the route's files then print with (the global INI: 80, auto,
+        // automatic pins, no margins).
+        int32_t lineSize, escp, pins, offsetX, offsetY;
+        bool hold;
+    } cases[] = {
+        {"own line size, language, pins, margins and preview",
+         [&](RouteDialog &d) {
+             d.cbxLineSize->setEditText(u"77"_s);
+             pick(d.cbxEscp, u"1"_s);
+             pick(d.cbxPins, u"24"_s);
+             d.edOffsetY->setText(u"1,5"_s);
+             d.edOffsetX->setText(u"0.3"_s);
+             d.cbtHold->setChecked(true);
+         },
+         "[Path2]\nEscp=1\nEscpPins=24\nHold=1\nLineSize=77\nOffsetX=3\nOffsetY=15\n", 77, 1, 24, 3,
+         15, true},
+        {"the dialog shows the route as written, so nothing changes", [](RouteDialog &) {},
+         "[Path2]\nEscp=1\nEscpPins=24\nHold=1\nLineSize=77\nOffsetX=3\nOffsetY=15\n", 77, 1, 24, 3,
+         15, true},
+        {"a line size out of range is held to the main dialog's range",
+         [](RouteDialog &d) { d.cbxLineSize->setEditText(u"120"_s); },
+         "[Path2]\nEscp=1\nEscpPins=24\nHold=1\nLineSize=80\nOffsetX=3\nOffsetY=15\n", 80, 1, 24, 3,
+         15, true},
+        {"emptied fields give every key back to the global value",
+         [&](RouteDialog &d) {
+             d.cbxLineSize->setEditText(QString());
+             pick(d.cbxEscp, QString());
+             pick(d.cbxPins, QString());
+             d.edOffsetY->clear();
+             d.edOffsetX->clear();
+             d.cbtHold->setChecked(false);
+         },
+         "[Path2]\nEscp=\nEscpPins=\nHold=\nLineSize=\nOffsetX=\nOffsetY=\n", 80, 2, 0, 0, 0,
+         false},
+    };
+    for (const Case &c : cases) {
+        Edit(c.edit);
+        const std::string ini = Ini();
+        EXPECT_EQ(ini.substr(0, sizeof kIni - 1), kIni) << c.name;
+        EXPECT_EQ(ini.substr(std::min(ini.size(), sizeof kIni - 1)), c.section) << c.name;
+        const Route route = RouteOf(2);
+        EXPECT_EQ(route[Key::LineSize].number, c.lineSize) << c.name;
+        EXPECT_EQ(route[Key::Escp].number, c.escp) << c.name;
+        EXPECT_EQ(route[Key::EscpPins].number, c.pins) << c.name;
+        EXPECT_EQ(route[Key::OffsetX].number, c.offsetX) << c.name;
+        EXPECT_EQ(route[Key::OffsetY].number, c.offsetY) << c.name;
+        EXPECT_EQ(route.hold, c.hold) << c.name;
+    }
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(RouteDialogTest, AFieldWithoutANumberKeepsTheDialogOpenAndWritesNothing)
+{
+    struct Case {
+        const char *name;
+        std::function<QWidget *(RouteDialog &)> spoil;
+        const char *message;
+    } cases[] = {
+        {"top margin",
+         [](RouteDialog &d) {
+             d.edOffsetY->setText(u"jeden"_s);
+             return d.edOffsetY;
+         },
+         "„jeden“ nie je platné číslo."},
+        {"left margin",
+         [](RouteDialog &d) {
+             d.edOffsetX->setText(u"1,2,3"_s);
+             return d.edOffsetX;
+         },
+         "„1,2,3“ nie je platné číslo."},
+        {"line size",
+         [](RouteDialog &d) {
+             d.cbxLineSize->setEditText(u"78,5"_s);
+             return d.cbxLineSize;
+         },
+         "„78,5“ nie je platné celé číslo."},
+    };
+    for (const Case &c : cases) {
+        boxes.shown.clear();
+        bool stayedOpen = false;
+        bool marked = false;
+        std::vector<QString> shown;
+        const bool wrote = Edit([&](RouteDialog &d) {
+            d.cbtHold->setChecked(true); // a valid change that must not be written either
+            QWidget *field = c.spoil(d);
+            d.accept();
+            stayedOpen = d.isVisible();
+            marked = IsMarkedInvalid(field);
+            for (const auto &box : boxes.shown)
+                shown.push_back(box.text);
+        });
+        EXPECT_TRUE(stayedOpen) << c.name;
+        EXPECT_TRUE(marked) << c.name;
+        EXPECT_FALSE(wrote) << c.name;
+        EXPECT_EQ(Ini(), kIni) << c.name;
+        ASSERT_EQ(shown.size(), 1u) << c.name;
+        EXPECT_EQ(shown[0], QString::fromUtf8(c.message)) << c.name;
+    }
 }
 
 TEST_F(RouteDialogTest, RawToThePdfPrinterIsRefusedWithItsReason)
