@@ -29,7 +29,7 @@ QString Expanded(QString name, const QString &stem, const QDateTime &at)
 QString PdfNameFromTemplate(const QString &nameTemplate, const QString &title, const QDateTime &at,
                             const std::function<bool(const QString &)> &taken)
 {
-    const QString plain = PdfNameFor(title);
+    QString plain = PdfNameFor(title);
     if (nameTemplate.trimmed().isEmpty())
         return plain;
     const QString stem = plain.chopped(4); // ".pdf"
