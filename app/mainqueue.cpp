@@ -30,6 +30,17 @@ bool TfrmMain::tblFilesKeyDown(int key, Qt::KeyboardModifiers modifiers)
 
 void TfrmMain::pmniDeleteClick() { service_.DeleteSelected(); }
 
+void TfrmMain::pmniPrintHeldClick()
+{
+    const int row = queue_.SelectedRow();
+    if (row < 1 || row >= queue_.RowCount())
+        return;
+    const QString refusal = service_.PrintNow(queue_.Name(row), PageRange());
+    if (!refusal.isEmpty())
+        Messages().Show(u"Súbor sa nevytlačil: %1."_s.arg(refusal), u"Velotyp"_s, MsgButtons::Ok,
+                        MsgIcon::Error);
+}
+
 bool TfrmMain::ShowPreview()
 {
     return OpenQueuedPreview(
@@ -80,8 +91,10 @@ void TfrmMain::tblFilesContextPopup(const QPoint &pos)
     const int row = tblFiles->rowAt(pos.y());
     const int column = tblFiles->columnAt(pos.x());
     const int gridRow = row >= 0 && column >= 0 ? row + 1 : -1;
-    if (service_.ContextPopupAt(gridRow))
-        pmnuFile->popup(tblFiles->viewport()->mapToGlobal(pos));
+    if (!service_.ContextPopupAt(gridRow))
+        return;
+    pmniPrintHeld->setVisible(service_.Held(queue_.Name(gridRow)));
+    pmnuFile->popup(tblFiles->viewport()->mapToGlobal(pos));
 }
 
 void TfrmMain::ShowHistory()

@@ -82,6 +82,7 @@ public:
     void ShowTrayState() override;
     void SetStatusCaption(const QString &caption) override;
     void SetWaitHint(const QString &hint) override;
+    void SetHeldFiles(int files) override;
     void FilePrinted(const QString &name) override;
     void ReportProblem(const QString &key, const QString &text, const QString &boxCaption) override;
     void ClearProblem(const QString &key) override;
@@ -117,6 +118,9 @@ public:
     void TimerSysTrayTimer();
     bool tblFilesKeyDown(int key, Qt::KeyboardModifiers modifiers);
     void pmniDeleteClick();
+    // "Vytlačiť" for a file its route holds: prints it at once, as the
+    // preview's "Tlačiť" does.
+    void pmniPrintHeldClick();
     // "Náhľad" of the selected file (Enter, double click, context menu);
     // false when no file is selected.
     bool ShowPreview();
@@ -150,6 +154,7 @@ public:
     QMenu *pmnuFile = nullptr;
     QAction *pmniDelete = nullptr;
     QAction *pmniDeleteAll = nullptr;
+    QAction *pmniPrintHeld = nullptr;
     QAction *pmniHistory = nullptr;
     QToolButton *btnHistory = nullptr;
     QTimer *TimerSysTray = nullptr;
@@ -182,6 +187,8 @@ private:
     bool tickErrorShown_ = false;
     QString statusCaption_;
     QString waitHint_;
+    // Queued files that wait for the user's decision.
+    int heldFiles_ = 0;
     QString lastPrinted_;
     // The next row "Zmazať všetky súbory" deletes; 0 when it is not running.
     int deleteAllRow_ = 0;

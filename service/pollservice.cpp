@@ -79,6 +79,7 @@ void PollService::ScanAndPrint()
     const bool rebuilt = SyncIndex();
     FindOwnFiles();
     waitText_.clear();
+    waitIsHold_ = false;
     routeGate_.Clear();
     const int rowsBefore = grid_.RowCount();
     watch_.SetFolders(WatchedFolders());
@@ -107,10 +108,11 @@ void PollService::ScanAndPrint()
 
     if (host_.IsPaused() == PauseState::Running && grid_.RowCount() > 1)
         PrintFirstReady();
+    CountHeld();
 
     const int files = grid_.RowCount() - 1;
     const int change = grid_.RowCount() - rowsBefore;
-    const QString caption = TickCaption(files, change, outputText_, waitText_);
+    const QString caption = TickCaption(files, change, outputText_, WaitWithHeld());
     // Which INI file is in use is said once, with the first tick.
     host_.SetStatusCaption(std::exchange(iniNoteDue_, false) ? WithIniNote(caption) : caption);
     host_.SetWaitHint(waitText_);

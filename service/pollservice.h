@@ -82,6 +82,8 @@ public:
     bool ReleaseHeld(const std::string &name);
     // Whether the file waits for the user's decision.
     bool Held(const std::string &name);
+    // How many queued files wait for the user's decision, as last counted.
+    int HeldCount() const { return int(heldFiles_.size()); }
 
     // The file that will be queued as name prints on printer, not the current
     // one: a printout of the history printed again. A printer no longer
@@ -117,8 +119,10 @@ private:
     void AppendRows(const std::vector<NewRow> &rows);
     void RemoveRow(int row);
     // pages, when given, chooses the sheets sent; nothingChosen is raised
-    // when none of the file's pages was among them (nothing printed).
-    void PrintHead(int row, const PageRange *pages = nullptr, bool *nothingChosen = nullptr);
+    // when none of the file's pages was among them (nothing printed). The
+    // job's print result goes to *result when given.
+    void PrintHead(int row, const PageRange *pages = nullptr, bool *nothingChosen = nullptr,
+                   int *result = nullptr);
     void PrintFirstReady();
     void FindOwnFiles();
     // Never a printout, whatever it holds: one of the program's own files, or a
@@ -153,6 +157,13 @@ private:
     // service's back; returns whether it did.
     bool SyncIndex();
     int RowOf(const std::string &name) const;
+    // Counts the queued files their routes hold, and tells the host when the
+    // number changed.
+    void CountHeld();
+    // A file that no longer waits for the user's decision.
+    void ForgetHeld(const std::string &name);
+    // The status line's reason to wait, with how many files are held.
+    QString WaitWithHeld() const;
 
     ServiceHost &host_;
     QueueGrid &grid_;
@@ -208,4 +219,9 @@ private:
     RouteGate routeGate_{printer_};
     // Held files the user let print.
     std::unordered_set<std::string> released_;
+    // Queued files held for the user's decision and not released, as the
+    // last tick found them.
+    std::unordered_set<std::string> heldFiles_;
+    // Whether waitText_ is the first held file's.
+    bool waitIsHold_ = false;
 };

@@ -34,6 +34,7 @@ void PollService::RemoveRow(int row)
     queued_.Erase(grid_.Name(row));
     recorded_.Forget(grid_.Name(row));
     released_.erase(grid_.Name(row));
+    ForgetHeld(grid_.Name(row));
     grid_.DeleteRow(row);
     if (rows - 1 <= 1)
         grid_.SetFixedRows(0);

@@ -93,6 +93,16 @@ QString HoldText(const std::string &name)
     return u"Čaká: "_s + FileNameOnly(name) + u" – čaká na vaše rozhodnutie (Náhľad, Tlačiť)"_s;
 }
 
+QString HeldText(int files)
+{
+    // Slovak counts one, two to four, and five or more apart.
+    if (files == 1)
+        return u"na vaše rozhodnutie čaká 1 súbor"_s;
+    if (files >= 2 && files <= 4)
+        return u"na vaše rozhodnutie čakajú %1 súbory"_s.arg(files);
+    return u"na vaše rozhodnutie čaká %1 súborov"_s.arg(files);
+}
+
 QString RawToPdfPrinterText()
 {
     return u"tlačiareň PDF nevie tlačiť súbory bez úprav (Raw=1); zvoľte pre cestu inú tlačiareň"_s;
@@ -100,7 +110,11 @@ QString RawToPdfPrinterText()
 
 const Route &RouteGate::RouteFor(const std::string &name)
 {
-    const int number = RouteNumberOf(name);
+    return RouteNumbered(RouteNumberOf(name));
+}
+
+const Route &RouteGate::RouteNumbered(int number)
+{
     auto known = routes_.find(number);
     if (known == routes_.end())
         known = routes_.emplace(number, RouteOf(number)).first;
