@@ -152,7 +152,7 @@ bool PollService::MayClaimFrom(const std::string &name)
     return true;
 }
 
-QString PollService::PrintNow(const std::string &name, const PageRange &pages)
+QString PollService::PrintNow(const std::string &name, const PageRange &pages, bool *failed)
 {
     if (busy_ || setupOpen_)
         return u"práve sa tlačí alebo menia nastavenia, skúste to o chvíľu znova"_s;
@@ -181,8 +181,11 @@ QString PollService::PrintNow(const std::string &name, const PageRange &pages)
         refusal = nothingChosen ? u"v zvolenom rozsahu nie je žiadna strana"_s : waitText_;
         // A failed job keeps its file queued, unless the user put it aside:
         // that is no printout to report as done.
-        if (refusal.isEmpty() && result == kPrintFailed && RowOf(name) > 0)
+        if (refusal.isEmpty() && result == kPrintFailed && RowOf(name) > 0) {
             refusal = u"tlač zlyhala"_s;
+            if (failed)
+                *failed = true;
+        }
     }
     host_.SetStatusCaption(
         TickCaption(grid_.RowCount() - 1, grid_.RowCount() - rowsBefore, outputText_, waitText_));

@@ -91,11 +91,14 @@ void PollService::ScanAndPrint()
         nextRescan_ = now + kRescanSeconds;
     }
     std::vector<std::string> arrivals;
+    std::vector<std::string> requests;
     for (std::string &path : watch_.TakeTouched()) {
-        if (InClaimFolder(path))
-            claims_.Touched(path);
-        else
+        if (!InClaimFolder(path))
             arrivals.push_back(std::move(path));
+        else if (IsDecisionRequest(path))
+            requests.push_back(std::move(path));
+        else
+            claims_.Touched(path);
     }
     LookAfterClaims(rescan);
     FollowJobs();
@@ -105,6 +108,10 @@ void PollService::ScanAndPrint()
         if (!pattern.empty())
             ScanPattern(pattern, arrivals);
     }
+
+    // After the scan, so that a file written just before its request is
+    // found; before printing, so that a file let go prints at once.
+    TakeDecisions(std::move(requests), rescan);
 
     if (host_.IsPaused() == PauseState::Running && grid_.RowCount() > 1)
         PrintFirstReady();

@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/folderwatch.h"
 #include "service/claimkeeper.h"
+#include "service/decisionrequest.h"
 #include "service/history.h"
 #include "service/historyrecorder.h"
 #include "service/jobfollower.h"
@@ -73,7 +74,10 @@ public:
 
     // Queue editing.
     void DeleteSelected(); // pmniDeleteClick, Ctrl+Del
-    void DeleteAll();      // pmniDeleteAllClick
+    // Claims the queued file name as the grid's delete does, with its history
+    // record; 0, or the error code (kLocked while its job prints it).
+    int DeleteQueued(const std::string &name);
+    void DeleteAll(); // pmniDeleteAllClick
     // The context menu at a grid row (-1: outside every cell). Returns whether
     // the menu opens; a data row is selected first.
     bool ContextPopupAt(int row);
@@ -92,8 +96,9 @@ public:
 
     // Prints the queued file name at once, ahead of the queue, only the
     // pages chosen; afterwards it leaves the queue (or stays) as the head of
-    // the queue does after its job. Empty when the job ran, else why not.
-    QString PrintNow(const std::string &name, const PageRange &pages);
+    // the queue does after its job. Empty when the job ran, else why not;
+    // *failed is raised when the printer did not take the job.
+    QString PrintNow(const std::string &name, const PageRange &pages, bool *failed = nullptr);
 
     // Runs at each step of a job between its hand-over and its history
     // record; for tests that stop the process there.
@@ -157,6 +162,13 @@ private:
     // service's back; returns whether it did.
     bool SyncIndex();
     int RowOf(const std::string &name) const;
+    // DeleteQueued of a row.
+    int ClaimQueued(int row);
+    // Acts on the decisions velotyp-print left for held files (requests: the
+    // ones the folder watch saw; with everything, every one waiting in the
+    // folders this instance serves).
+    void TakeDecisions(std::vector<std::string> requests, bool everything);
+    DecisionAnswer Decide(const DecisionRequest &request);
     // Counts the queued files their routes hold, and tells the host when the
     // number changed.
     void CountHeld();
@@ -224,4 +236,7 @@ private:
     std::unordered_set<std::string> heldFiles_;
     // Whether waitText_ is the first held file's.
     bool waitIsHold_ = false;
+    // Claim folders listed for requests since the watch saw them: the watch
+    // reports every new request there.
+    std::unordered_set<std::string> requestsListed_;
 };
