@@ -15,6 +15,9 @@ struct DotImage;
 namespace escp {
 
 constexpr int kEsc = 27;
+// FS: on 24-pin printers that also take NEC's codes, FS 3 n sets the line
+// spacing to n/360 inch, as ESC + n does.
+constexpr int kFs = 28;
 // Position units per inch: every pitch, line spacing and graphics density of
 // 9-pin (1/216, 1/72 inch) and 24-pin printers (1/180, 1/360, 1/720 inch) is
 // a whole number of them, so no move rounds and none adds up an error.

@@ -271,6 +271,10 @@ const Fixture kSpacing[] = {
      "A\x06\nE\x1b+\x30\nF"s,
      {"sheet", "T 0 0 A 12", "T 0 90 B 12", "T 0 160 C 12", "T 0 224 D 12", "T 0 296 E 12",
       "T 0 392 F 12"}},
+    {"FS 3 n is n/360 inch, as 24-pin printers with NEC's codes take it",
+     "A\x1c"
+     "3\x30\nB"s,
+     {"sheet", "T 0 0 A 12", "T 0 96 B 12"}},
     {"ESC 2 goes back to 1/6 inch",
      "\x1b"
      "0\x1b"
