@@ -6,8 +6,10 @@
 #include "app/historywindow.h"
 #include "app/previewwindow.h"
 #include "platform/messages.h"
+#include "platform/platformerror.h"
 #include "platform/printer.h"
 #include "service/pagerange.h"
+#include "service/routing.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -47,6 +49,20 @@ bool TfrmMain::ShowPreview()
         this, queue_, [this] { pmniDeleteClick(); },
         [this](const std::string &name, const PageRange &pages) {
             return service_.PrintNow(name, pages);
+        },
+        [this](const std::string &name) {
+            // As the file's job lays it out: its route's settings, its
+            // printer's sheet.
+            PageSetup setup;
+            setup.route = RouteOf(RouteNumberOf(name));
+            if (sheetOf_) {
+                try {
+                    setup.sheet = sheetOf_(PrinterOfFile(name, printer_.PrinterName()));
+                } catch (const PlatformError &) {
+                    // No printer at all: the sheet of the built-in printer.
+                }
+            }
+            return setup;
         });
 }
 

@@ -7,6 +7,7 @@
 #include "app/abouttext.h"
 #include "app/problemboard.h"
 #include "app/queuetable.h"
+#include "platform/pagelayout.h"
 #include "platform/timer.h"
 #include "service/pollservice.h"
 #include "service/servicehost.h"
@@ -47,13 +48,17 @@ Q_SIGNALS:
 // printer setup dialog for the current printer. Returns whether the user
 // confirmed it; the confirmed choices then apply to the following jobs.
 using PrinterSetupDialog = std::function<bool(QWidget *parent)>;
+// The sheet a job on the printer called name is drawn on, as that job lays
+// it out, for the preview.
+using PrinterSheet = std::function<PageLayout(const QString &name)>;
 
 class TfrmMain : public QWidget, public ServiceHost, public TickTimer, public SetupHost {
     Q_OBJECT
 public:
     // Builds the controls and computes the INI path; FormCreate does the rest.
     // "class": the settings table names an entry Printer too.
-    explicit TfrmMain(class Printer &printer, PrinterSetupDialog setupDialog = {});
+    explicit TfrmMain(class Printer &printer, PrinterSetupDialog setupDialog = {},
+                      PrinterSheet sheetOf = {});
     ~TfrmMain() override;
 
     // The start-up steps: printer list, queue header, settings, stored printer,
@@ -180,6 +185,7 @@ private:
 
     class Printer &printer_;
     PrinterSetupDialog setupDialog_;
+    PrinterSheet sheetOf_;
     PauseState pauseState_ = PauseState::Running;
     int closing_ = 0;
     TrayImageId trayIconIndex_ = TrayImageId::Paused;

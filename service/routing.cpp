@@ -88,6 +88,12 @@ QString RouteCaption(const std::string &name, const QString &current)
     return u"Tlačiareň: "_s + printer + (route.raw ? u", bez úprav"_s : QString());
 }
 
+QString PrinterOfFile(const std::string &name, const QString &current)
+{
+    const QString own = RoutePrinter(RouteOf(RouteNumberOf(name)));
+    return own.isEmpty() ? current : own;
+}
+
 QString HoldText(const std::string &name)
 {
     return u"Čaká: "_s + FileNameOnly(name) + u" – čaká na vaše rozhodnutie (Náhľad, Tlačiť)"_s;

@@ -48,6 +48,8 @@ private:
 // "Tlačiareň: NAME" for a queued file, with ", bez úprav" for a raw route;
 // current names the printer of files whose route has none of its own.
 QString RouteCaption(const std::string &name, const QString &current);
+// The printer a queued file prints on: its route's own, else current.
+QString PrinterOfFile(const std::string &name, const QString &current);
 
 // "Čaká: NAME – ..." for a file its route holds until the user decides.
 QString HoldText(const std::string &name);
