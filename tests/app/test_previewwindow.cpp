@@ -365,6 +365,38 @@ TEST_F(PreviewTest, ThePageIsThePaperOfTheFilesPrinter)
     ResetSettings();
 }
 
+// A route's settings are the preview's too: the same bytes in another code
+// page are other letters.
+TEST_F(PreviewTest, ARoutesSettingsDrawItsFiles)
+{
+    FakePrinter printer;
+    FakeMessages messages;
+    dir_.File("common.prn", "\x87\x87\x87\x87\r\n");
+    dir_.File("route.cp", "\x87\x87\x87\x87\r\n");
+    const std::string ini =
+        dir_.File("velotyp.ini", "[Path]\nPath1=" + dir_ / "*.prn" + "\nPath2=" + dir_ / "*.cp"
+                                     + "\n[System]\nTimer=0\nCodepage=895\n"
+                                       "[Path2]\nCodepage=852\n");
+    TfrmMain window(printer);
+    Settings().iniPath = ini;
+    window.FormCreate();
+    window.SetPaused(PauseState::Paused);
+    window.ScanAndPrint();
+    ASSERT_EQ(window.Queue().RowCount(), 3);
+    std::vector<QImage> pages;
+    for (int row = 1; row < window.Queue().RowCount(); ++row) {
+        window.Queue().SetSelectedRow(row);
+        QTest::keyClick(window.tblFiles, Qt::Key_Return);
+        TfrmPreview *preview = window.findChild<TfrmPreview *>();
+        ASSERT_NE(preview, nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(Ready(*preview), 10000);
+        pages.push_back(preview->PageImage());
+        delete preview;
+    }
+    EXPECT_NE(pages[0], pages[1]);
+    ResetSettings();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
