@@ -73,6 +73,14 @@ void PollService::StartPollTimer(int seconds)
 void PollService::ScanAndPrint()
 {
     earlyTickPending_ = false;
+    // A long job runs beneath this tick: the decisions handed over meanwhile
+    // do not wait for its end, or velotyp-print would give up on them. (Not
+    // beneath a scan, whose rows found are not in the grid yet.)
+    if (busy_ && !printing_.empty() && !setupOpen_ && !deciding_) {
+        deciding_ = true;
+        TakeDecisions({}, true);
+        deciding_ = false;
+    }
     if (busy_ || setupOpen_)
         return;
     TickScope busy(*this);

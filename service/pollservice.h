@@ -239,4 +239,6 @@ private:
     // Claim folders listed for requests since the watch saw them: the watch
     // reports every new request there.
     std::unordered_set<std::string> requestsListed_;
+    // Raised while the requests are taken beneath a running job.
+    bool deciding_ = false;
 };

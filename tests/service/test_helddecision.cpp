@@ -164,6 +164,43 @@ TEST_F(HeldDecisionTest, TheInstanceServingTheFolderDecidesAsItsQueueWould)
             << entry.path().filename();
 }
 
+// A long job does not keep a decision waiting: the ticks that come while it
+// prints take the requests left meanwhile.
+TEST_F(HeldDecisionTest, ARequestIsTakenWhileAnotherFilePrints)
+{
+    WriteOldFile(temp / "a/held.lp2", "held\n");
+    WriteOldFile(temp / "a/long.prn", "long\n\x0cpage two\n");
+    FakeHost host;
+    host.paused = PauseState::Paused;
+    FakeGrid grid;
+    FakeTimer timer;
+    PollService service{host, grid, timer, printer};
+    service.ScanAndPrint();
+    ASSERT_EQ(service.HeldCount(), 1);
+
+    const std::string request = temp / "a/.velotyp/.decide-7-1";
+    const std::string answer = temp / "a/.velotyp/.answer-7-1";
+    bool asked = false;
+    host.onProcess = [&](int) {
+        if (!printer.printing || asked)
+            return;
+        asked = true;
+        WriteFile(request, "release\nheld.lp2");
+        service.ScanAndPrint(); // an expiry of the poll timer during the job
+        EXPECT_FALSE(Exists(request));
+        EXPECT_TRUE(ReadWholeFile(answer).starts_with(std::to_string(int(Status::Done)) + "\n"))
+            << ReadWholeFile(answer);
+        EXPECT_EQ(service.HeldCount(), 0);
+    };
+    host.paused = PauseState::Running;
+    service.ScanAndPrint();
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(printer.Count("EndDoc"), 1);
+    service.ScanAndPrint();
+    EXPECT_EQ(printer.Count("EndDoc"), 2);
+    EXPECT_EQ(grid.Names(), std::vector<std::string>{});
+}
+
 // A request names a file in its folder only: one naming a path, or saying
 // nothing the instance knows, is refused without touching any file.
 TEST_F(HeldDecisionTest, ARequestLeadingOutOfItsFolderIsRefused)
