@@ -81,6 +81,18 @@ public:
     }
     // Cancels a job the server holds; false when it could not.
     virtual bool CancelJob(int /*jobId*/) { return false; }
+    // A mark the server keeps with the next job handed over, so that the job
+    // can be found by it when its id never reached the caller (a process
+    // killed while the server took the job). A printer without a server
+    // ignores it.
+    virtual void SetJobMark(const std::string &mark) { (void)mark; }
+    // The id of the caller's job carrying mark, in any state; 0 when the
+    // server has none, -1 when it cannot be asked (or there is no server).
+    virtual int FindMarkedJob(const std::string &mark)
+    {
+        (void)mark;
+        return -1;
+    }
 
     // The sheet's canvas; valid between BeginDoc and EndDoc/Abort. Its
     // PixelsPerInch() is the printer's vertical resolution.

@@ -52,7 +52,21 @@ Loaded Load()
                      && Resolve(handle, "cupsLastErrorString", &f.lastErrorString, &e)
                      && Resolve(handle, "cupsPrintFile2", &f.printFile2, &e)
                      && Resolve(handle, "cupsServer", &f.server, &e)
-                     && Resolve(handle, "ippGetResolution", &f.ippGetResolution, &e);
+                     && Resolve(handle, "ippGetResolution", &f.ippGetResolution, &e)
+                     && Resolve(handle, "cupsDoRequest", &f.doRequest, &e)
+                     && Resolve(handle, "cupsUser", &f.user, &e)
+                     && Resolve(handle, "ippNewRequest", &f.ippNewRequest, &e)
+                     && Resolve(handle, "ippAddString", &f.ippAddString, &e)
+                     && Resolve(handle, "ippAddStrings", &f.ippAddStrings, &e)
+                     && Resolve(handle, "ippAddBoolean", &f.ippAddBoolean, &e)
+                     && Resolve(handle, "ippDelete", &f.ippDelete, &e)
+                     && Resolve(handle, "ippGetStatusCode", &f.ippGetStatusCode, &e)
+                     && Resolve(handle, "ippFirstAttribute", &f.ippFirstAttribute, &e)
+                     && Resolve(handle, "ippNextAttribute", &f.ippNextAttribute, &e)
+                     && Resolve(handle, "ippGetName", &f.ippGetName, &e)
+                     && Resolve(handle, "ippGetGroupTag", &f.ippGetGroupTag, &e)
+                     && Resolve(handle, "ippGetInteger", &f.ippGetInteger, &e)
+                     && Resolve(handle, "ippGetString", &f.ippGetString, &e);
     if (!all)
         loaded.functions = CupsLibrary{};
     return loaded;

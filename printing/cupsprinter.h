@@ -20,6 +20,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 class CupsPrinter : public Printer {
@@ -103,6 +104,11 @@ public:
     // asked about is not among them.
     std::vector<JobProgress> ProgressOf(const std::vector<int> &jobIds) override;
     bool CancelJob(int jobId) override;
+    // The mark travels as a job attribute of its own, which the server keeps
+    // with the job and passes to nobody who does not ask for it.
+    void SetJobMark(const std::string &mark) override { mark_ = mark; }
+    int FindMarkedJob(const std::string &mark) override;
+    static constexpr char kJobMarkAttribute[] = "velotyp-job-mark";
 
 private:
     struct Queue {
@@ -121,6 +127,7 @@ private:
     std::unique_ptr<PrinterGeometry> geometry_;
     std::unique_ptr<Job> job_;
     int lastJobId_ = 0;
+    std::string mark_; // for the next job only
 
     [[noreturn]] static void Fail(const QString &message);
     void ReadList();

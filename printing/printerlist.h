@@ -107,6 +107,9 @@ public:
         return cups_.ProgressOf(jobIds);
     }
     bool CancelJob(int jobId) override { return cups_.CancelJob(jobId); }
+    // Only CUPS jobs carry marks; "PDF" finds its output by the file's identity.
+    void SetJobMark(const std::string &mark) override { cups_.SetJobMark(mark); }
+    int FindMarkedJob(const std::string &mark) override { return cups_.FindMarkedJob(mark); }
     // The message of the last failure raised, kept for a caller that only
     // learns that the job failed.
     QString LastError() const { return lastError_; }
