@@ -139,6 +139,7 @@ void PollService::FinishOpenJob(const std::string &folder)
 {
     if (!openJobsFinished_.insert(folder).second)
         return;
+    printedFiles_.Load(folder);
     JobIntent unclaimed;
     const auto findJob = [this](const std::string &mark) { return printer_.FindMarkedJob(mark); };
     if (claims_.FinishOpenJob(folder, &unclaimed, findJob) == 0)
