@@ -24,6 +24,13 @@ enum class JobProgress {
     Lost,      // the server does not know it (any more)
 };
 
+// A job a print server accepted, as whoever follows it knows it: its id, and
+// the mark it was sent with (empty when not known).
+struct SentJob {
+    int id = 0;
+    std::string mark;
+};
+
 class Printer {
 public:
     virtual ~Printer() = default;
@@ -74,10 +81,13 @@ public:
     // The print server's id of the job the last EndDoc handed over; 0 for a
     // printer without a server.
     virtual int LastJobId() const { return 0; }
-    // What the server says of each of the jobs it accepted, in order.
-    virtual std::vector<JobProgress> ProgressOf(const std::vector<int> &jobIds)
+    // What the server says of each of the jobs it accepted, in order. A job
+    // under the id that carries another mark is not the one sent, and that
+    // one is lost: a server that lost its jobs in a crash gives their ids to
+    // new jobs.
+    virtual std::vector<JobProgress> ProgressOf(const std::vector<SentJob> &jobs)
     {
-        return std::vector<JobProgress>(jobIds.size(), JobProgress::Unknown);
+        return std::vector<JobProgress>(jobs.size(), JobProgress::Unknown);
     }
     // Cancels a job the server holds; false when it could not.
     virtual bool CancelJob(int /*jobId*/) { return false; }

@@ -12,8 +12,6 @@
 struct CupsLibrary {
     decltype(&::cupsAddOption) addOption;
     decltype(&::cupsCancelJob2) cancelJob2;
-    decltype(&::cupsFreeJobs) freeJobs;
-    decltype(&::cupsGetJobs2) getJobs2;
     decltype(&::cupsCopyDestInfo) copyDestInfo;
     decltype(&::cupsFindDestDefault) findDestDefault;
     decltype(&::cupsFreeDestInfo) freeDestInfo;

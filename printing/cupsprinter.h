@@ -102,7 +102,7 @@ public:
     int LastJobId() const override { return lastJobId_; }
     // Asks the server for its active jobs, and for the others only when one
     // asked about is not among them.
-    std::vector<JobProgress> ProgressOf(const std::vector<int> &jobIds) override;
+    std::vector<JobProgress> ProgressOf(const std::vector<SentJob> &jobs) override;
     bool CancelJob(int jobId) override;
     // The mark travels as a job attribute of its own, which the server keeps
     // with the job and passes to nobody who does not ask for it.
@@ -128,6 +128,9 @@ private:
     std::unique_ptr<Job> job_;
     int lastJobId_ = 0;
     std::string mark_; // for the next job only
+    // The server was seen to keep the mark of a job: one without it is not
+    // the job sent.
+    bool marksKept_ = false;
 
     [[noreturn]] static void Fail(const QString &message);
     void ReadList();

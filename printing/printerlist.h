@@ -102,9 +102,9 @@ public:
     // What the last EndDoc produced: the CUPS job id (0 for "PDF").
     int LastJobId() const override { return lastJobId_; }
     // Jobs are followed on the print server whichever printer is current.
-    std::vector<JobProgress> ProgressOf(const std::vector<int> &jobIds) override
+    std::vector<JobProgress> ProgressOf(const std::vector<SentJob> &jobs) override
     {
-        return cups_.ProgressOf(jobIds);
+        return cups_.ProgressOf(jobs);
     }
     bool CancelJob(int jobId) override { return cups_.CancelJob(jobId); }
     // Only CUPS jobs carry marks; "PDF" finds its output by the file's identity.

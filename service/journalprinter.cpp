@@ -66,6 +66,8 @@ void JournalPrinter::HandOver(const std::function<void()> &handOver)
         throw;
     }
     printer_.SetJobMark({});
+    markedJob_ = printer_.LastJobId();
+    mark_ = intent.mark;
     Step(JobStep::HandedOver);
     if (!recordFolder_.empty()) {
         intent.accepted = true;

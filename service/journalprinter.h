@@ -24,6 +24,9 @@ public:
     // record goes.
     void Finish();
     void SetStepHook(JobStepHook hook) { hook_ = std::move(hook); }
+    // The mark the job of jobId was sent with, when it was the last one this
+    // printer handed over; else empty.
+    std::string MarkOf(int jobId) const { return jobId == markedJob_ ? mark_ : std::string(); }
 
     QStringList Printers() override { return printer_.Printers(); }
     int PrinterIndex() override { return printer_.PrinterIndex(); }
@@ -75,4 +78,6 @@ private:
     // The hidden folder holding the record written for the job; empty while
     // none is.
     std::string recordFolder_;
+    int markedJob_ = 0;
+    std::string mark_;
 };

@@ -210,6 +210,51 @@ TEST_F(JobFollowTest, JobTheServerLostInACrashIsReportedAndPrintedAgainOnce)
     TestServer::Admin(u"lpadmin"_s, {u"-x"_s, u"lost"_s});
 }
 
+TEST_F(JobFollowTest, JobThatGotTheIdOfALostJobIsNotTakenForIt)
+{
+    const QString jobs = TestServer::Folder() + u"/jobs-taken"_s;
+    ASSERT_TRUE(TestServer::AddCaptureQueue(u"taken"_s, jobs));
+    ASSERT_TRUE(TestServer::Admin(u"cupsdisable"_s, {u"taken"_s}));
+    ASSERT_NO_FATAL_FAILURE(UseQueue(u"taken"_s));
+    WriteOldFile(dir / "list.prn", "one line\n");
+    service.ScanAndPrint();
+    ASSERT_EQ(Records().size(), 1u);
+    const int lost = Records()[0].jobId;
+    // The job is seen waiting on the server, with its mark.
+    now += JobFollower::kFollowSeconds;
+    service.ScanAndPrint();
+    ASSERT_EQ(Records()[0].jobState, JobState::Sent);
+
+    ASSERT_TRUE(TestServer::Crash());
+    ASSERT_TRUE(TestServer::AddCaptureQueue(u"taken"_s, jobs));
+    // Another program's jobs take the ids the server gives out again after
+    // the crash, the lost job's among them.
+    WriteOldFile(dir / "other.txt", "another program\n");
+    const QRegularExpression requestId(u"taken-(\\d+)"_s);
+    int last = 0;
+    while (last < lost) {
+        const CommandResult sent =
+            RunProgram(u"lp"_s, {u"-d"_s, u"taken"_s, u"-t"_s, u"another program"_s,
+                                 QString::fromStdString(dir / "other.txt")});
+        const auto match = requestId.match(sent.out);
+        ASSERT_TRUE(match.hasMatch()) << sent.out.toStdString() << sent.err.toStdString();
+        last = match.captured(1).toInt();
+    }
+    ASSERT_EQ(last, lost) << "the server gave out new ids only";
+
+    ASSERT_TRUE(TickUntil([&] { return Records().size() == 2 && AllEnded(); }));
+    const std::vector<HistoryRecord> records = Records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].jobState, JobState::Failed);
+    EXPECT_EQ(records[1].jobState, JobState::Completed);
+    ASSERT_TRUE(WaitForJob(jobs, records[1].jobId).found);
+    int ours = 0;
+    for (int id : JobIds(jobs))
+        ours += WaitForJob(jobs, id).title != u"another program"_s;
+    EXPECT_EQ(ours, 1);
+    TestServer::Admin(u"lpadmin"_s, {u"-x"_s, u"taken"_s});
+}
+
 } // namespace
 
 int main(int argc, char **argv)
