@@ -3,6 +3,7 @@
 // the server loses in a crash is reported and its kept printout printed again
 // once, and a job a user cancels is left canceled.
 
+#include "plainsettings.h"
 #include "printingsupport.h"
 #include "servicefakes.h"
 
@@ -38,16 +39,7 @@ public:
 
 class JobFollowTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ResetSettings();
-        Setting(Key::PICA).text = "Courier New";
-        Setting(Key::PICA).number = 12;
-        Setting(Key::Codepage).number = 852;
-        Setting(Key::LineSize).number = 80;
-        Setting(Key::Timer).number = 5;
-        Setting(Key::Path1).text = dir / "*.prn";
-    }
+    void SetUp() override { UseServiceSettings(dir / "*.prn"); }
 
     void UseQueue(const QString &queue)
     {
