@@ -8,6 +8,7 @@
 // never talks to the server through libcups, so no child shares its
 // connection.
 
+#include "plainsettings.h"
 #include "printingsupport.h"
 #include "servicefakes.h"
 
@@ -15,7 +16,6 @@
 #include "service/historylog.h"
 #include "service/jobjournal.h"
 #include "service/pollservice.h"
-#include "settings/settings.h"
 #include "skipexit.h"
 
 #include <gtest/gtest.h>
@@ -50,13 +50,7 @@ class JobMarkTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetSettings();
-        Setting(Key::PICA).text = "Courier New";
-        Setting(Key::PICA).number = 12;
-        Setting(Key::Codepage).number = 852;
-        Setting(Key::LineSize).number = 80;
-        Setting(Key::Timer).number = 5;
-        Setting(Key::Path1).text = dir / "*.prn";
+        UseServiceSettings(dir / "*.prn");
         ASSERT_TRUE(TestServer::AddCaptureQueue(kQueue, TestServer::Folder() + u"/jobs-marked"_s));
         ASSERT_TRUE(TestServer::Admin(u"cupsdisable"_s, {kQueue}));
         // Jobs of an earlier case are canceled, and no longer counted.

@@ -5,12 +5,12 @@
 // Each run is a child process whose root is bound by the permission bits, so
 // the sticky bit refuses it the move as it refuses any other user.
 
+#include "plainsettings.h"
 #include "restricted.h"
 #include "servicefakes.h"
 
 #include "service/pollservice.h"
 #include "service/printedfiles.h"
-#include "settings/settings.h"
 
 #include <gtest/gtest.h>
 
@@ -52,13 +52,7 @@ class PrintedFilesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetSettings();
-        Setting(Key::PICA).text = "Courier New";
-        Setting(Key::PICA).number = 12;
-        Setting(Key::Codepage).number = 852;
-        Setting(Key::LineSize).number = 80;
-        Setting(Key::Timer).number = 5;
-        Setting(Key::Path1).text = dir / "*.prn";
+        UseServiceSettings(dir / "*.prn");
         boxes.attended = false;
         if (geteuid() != 0)
             GTEST_SKIP() << "giving a file to another user needs root";
