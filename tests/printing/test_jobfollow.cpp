@@ -11,12 +11,10 @@
 #include "service/historylog.h"
 #include "service/pollservice.h"
 #include "settings/settings.h"
-#include "skipexit.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -249,14 +247,4 @@ TEST_F(JobFollowTest, JobThatGotTheIdOfALostJobIsNotTakenForIt)
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    TestServer::Attach();
-    PrivateTempDir();
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    const int result = WithSkips(RUN_ALL_TESTS());
-    TestServer::Detach();
-    QDir(PrivateTempDir()).removeRecursively();
-    return result;
-}
+int main(int argc, char **argv) { return RunOnTestServer(argc, argv); }

@@ -16,12 +16,9 @@
 #include "service/historylog.h"
 #include "service/jobjournal.h"
 #include "service/pollservice.h"
-#include "skipexit.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QRegularExpression>
 
 #include <signal.h>
@@ -56,6 +53,7 @@ protected:
         // Jobs of an earlier case are canceled, and no longer counted.
         TestServer::Admin(u"cancel"_s, {u"-a"_s, kQueue});
     }
+    static void TearDownTestSuite() { TestServer::Admin(u"lpadmin"_s, {u"-x"_s, kQueue}); }
 
     // Runs a service in a child process that is killed at step; true when it
     // died there.
@@ -141,15 +139,4 @@ INSTANTIATE_TEST_SUITE_P(
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    TestServer::Attach();
-    PrivateTempDir();
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    const int result = WithSkips(RUN_ALL_TESTS());
-    TestServer::Admin(u"lpadmin"_s, {u"-x"_s, kQueue});
-    TestServer::Detach();
-    QDir(PrivateTempDir()).removeRecursively();
-    return result;
-}
+int main(int argc, char **argv) { return RunOnTestServer(argc, argv); }
