@@ -276,12 +276,13 @@ std::shared_ptr<const Bitmap> ImageBitmap::Snapshot() const
     return copy;
 }
 
-void PainterCanvas::TurnPage(bool landscape, int printableHeight)
+void PainterCanvas::TurnPage(PageTurn turn, QSize printable)
 {
     if (unturned_)
         painter_.setTransform(*std::exchange(unturned_, std::nullopt));
-    if (!landscape)
+    if (turn == PageTurn::Upright)
         return;
     unturned_ = painter_.transform();
-    painter_.setTransform(QTransform(0, -1, 1, 0, 0, printableHeight) * *unturned_);
+    const TurnMatrix m = MatrixOf(turn, printable);
+    painter_.setTransform(QTransform(m.a, m.b, m.c, m.d, m.e, m.f) * *unturned_);
 }

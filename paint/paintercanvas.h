@@ -48,7 +48,7 @@ public:
     void StretchDraw(const QRect &rect, const Bitmap &bitmap) override;
     void DrawDots(const QRect &rect, const DotImage &image) override;
     std::unique_ptr<Bitmap> CreateBitmap() override;
-    void TurnPage(bool landscape, int printableHeight) override;
+    void TurnPage(PageTurn turn, QSize printable) override;
 
     void SetBitmapKind(BitmapKind kind) { bitmapKind_ = kind; }
     BitmapKind GetBitmapKind() const { return bitmapKind_; }

@@ -469,7 +469,7 @@ void PdfCanvas::StartContent(const QByteArray &prefix)
     page_->turned = false;
 }
 
-void PdfCanvas::TurnPage(bool landscape, int printableHeight)
+void PdfCanvas::TurnPage(PageTurn turn, QSize printable)
 {
     Page &p = *page_;
     if (p.turned) {
@@ -477,10 +477,12 @@ void PdfCanvas::TurnPage(bool landscape, int printableHeight)
         p.Forget();
         p.turned = false;
     }
-    if (!landscape)
+    if (turn == PageTurn::Upright)
         return;
-    p.content += "q 0 -1 1 0 0 ";
-    p.Num(printableHeight);
+    const TurnMatrix m = MatrixOf(turn, printable);
+    p.content += "q ";
+    for (double v : {m.a, m.b, m.c, m.d, m.e, m.f})
+        p.Num(v);
     p.content += "cm\n";
     p.turned = true;
 }

@@ -80,7 +80,7 @@ bool PdfWriter::FinishPage()
 {
     const QSize paper = layout_.Sheet();
     // A turned sheet's state is closed before the page takes its content.
-    canvas_->TurnPage(false, 0);
+    canvas_->TurnPage(PageTurn::Upright, QSize());
     if (document_->AddPage(canvas_->Content(), QRectF(0, 0, paper.width(), paper.height()))) {
         canvas_->StartContent(pageStart_);
         return true;

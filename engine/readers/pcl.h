@@ -161,8 +161,9 @@ private:
     // Page format.
     int pageSize_ = 26; // A4
     bool landscape_ = false;
-    int32_t pageWidth_ = 0;  // logical page
-    int32_t pageLength_ = 0; // logical page
+    PageTurn turn_ = PageTurn::Upright; // how the page lies on the sheet
+    int32_t pageWidth_ = 0;             // logical page
+    int32_t pageLength_ = 0;            // logical page
     int32_t topMargin_ = 0;
     int32_t textLength_ = 0;
     int32_t leftMargin_ = 0;

@@ -123,7 +123,10 @@ void PclReader::SetOrientation(int orientation)
     Flush();
     EndPage();
     // The reversed orientations print the same page turned half round.
+    static constexpr PageTurn kTurns[] = {PageTurn::Upright, PageTurn::Landscape,
+                                          PageTurn::UpsideDown, PageTurn::ReverseLandscape};
     landscape_ = orientation % 2 == 1;
+    turn_ = kTurns[orientation];
     ResetPage();
 }
 
