@@ -38,6 +38,7 @@ Loaded Load()
     std::string &e = loaded.error;
     const bool all = Resolve(handle, "cupsAddOption", &f.addOption, &e)
                      && Resolve(handle, "cupsCancelJob2", &f.cancelJob2, &e)
+                     && Resolve(handle, "cupsCheckDestSupported", &f.checkDestSupported, &e)
                      && Resolve(handle, "cupsFreeJobs", &f.freeJobs, &e)
                      && Resolve(handle, "cupsGetJobs2", &f.getJobs2, &e)
                      && Resolve(handle, "cupsCopyDestInfo", &f.copyDestInfo, &e)

@@ -12,6 +12,7 @@
 struct CupsLibrary {
     decltype(&::cupsAddOption) addOption;
     decltype(&::cupsCancelJob2) cancelJob2;
+    decltype(&::cupsCheckDestSupported) checkDestSupported;
     decltype(&::cupsFreeJobs) freeJobs;
     decltype(&::cupsGetJobs2) getJobs2;
     decltype(&::cupsCopyDestInfo) copyDestInfo;

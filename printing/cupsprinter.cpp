@@ -78,6 +78,28 @@ QString RefusalReason(ipp_status_t status, const QString &serverText, bool queue
     }
 }
 
+// The job option CUPS names a tray by.
+constexpr char kMediaSource[] = "media-source";
+
+// Whether a job option the print file chose goes with its job. A tray is
+// named only to a queue that has it: a printer without it would take the
+// job from wherever it likes, or refuse it. Copies and sides go to every
+// queue, which handles them itself where the printer cannot.
+bool FileOptionFits(cups_dest_t *dest, const std::string &name, const std::string &value)
+{
+    if (name != kMediaSource)
+        return true;
+    if (!dest)
+        return false;
+    cups_dinfo_t *info = Cups().copyDestInfo(CUPS_HTTP_DEFAULT, dest);
+    if (!info)
+        return false;
+    const bool fits =
+        Cups().checkDestSupported(CUPS_HTTP_DEFAULT, dest, info, name.c_str(), value.c_str()) != 0;
+    Cups().freeDestInfo(info);
+    return fits;
+}
+
 // A CUPS destination looked up afresh; freed with the object.
 class NamedDest {
 public:
@@ -384,9 +406,10 @@ void CupsPrinter::SendJob(Job &job, const QByteArray &format)
                 count = Cups().addOption(dest.get()->options[i].name, dest.get()->options[i].value,
                                          count, &options);
         }
+        for (const auto &[name, value] : job.fileOptions)
+            if (FileOptionFits(dest.get(), name, value))
+                count = Cups().addOption(name.c_str(), value.c_str(), count, &options);
     }
-    for (const auto &[name, value] : job.fileOptions)
-        count = Cups().addOption(name.c_str(), value.c_str(), count, &options);
     for (const auto &[name, value] : job.options)
         count = Cups().addOption(name.c_str(), value.c_str(), count, &options);
     count = Cups().addOption("document-format", format.constData(), count, &options);

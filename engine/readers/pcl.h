@@ -199,6 +199,7 @@ private:
     Raster raster_;
 
     bool sheetStarted_ = false;
+    bool sourceChosen_ = false; // the job's paper source was passed on
     int blankSheets_ = 0;
     int32_t drawnRight_ = 0;
 };
