@@ -139,6 +139,7 @@ private:
 struct PdfCanvas::Page {
     QByteArray content;
     bool turned = false; // a turn's state is open on the content
+    bool colour = true;  // false: a black-only printer's sheet
     int face = -1;
     double size = 0;
     double spacing = 0;
@@ -247,11 +248,15 @@ struct PdfCanvas::Page {
         if (image.bits.size() < stride * std::size_t(image.height))
             return;
         content += "q ";
-        if (image.ink != 0) {
-            // A stencil paints in the fill colour: the ink of the dots.
-            Num(double((image.ink >> 16) & 0xFF) / 255);
-            Num(double((image.ink >> 8) & 0xFF) / 255);
-            Num(double(image.ink & 0xFF) / 255);
+        const uint32_t ink = colour ? image.ink : 0;
+        if (ink != 0) {
+            // A stencil paints in the fill colour: the ink of the dots,
+            // multiplied with the inks already on the spot.
+            content += kInkBlend;
+            content += " gs ";
+            Num(double((ink >> 16) & 0xFF) / 255);
+            Num(double((ink >> 8) & 0xFF) / 255);
+            Num(double(ink & 0xFF) / 255);
             content += "rg ";
         }
         UnitSquareOnto(t, target);
@@ -447,6 +452,8 @@ void PdfCanvas::StretchDraw(const QRect &rect, const Bitmap &bitmap)
     Sink sink(*page_, *table_, *fontSet_);
     bitmap.Replay(sink, rect);
 }
+
+void PdfCanvas::SetColour(bool colour) { page_->colour = colour; }
 
 void PdfCanvas::DrawDots(const QRect &rect, const DotImage &image)
 {

@@ -41,6 +41,9 @@ public:
     std::unique_ptr<Bitmap> CreateBitmap() override;
     void TurnPage(PageTurn turn, QSize printable) override;
 
+    // False for a black-only printer: dots of every ink are drawn black.
+    void SetColour(bool colour);
+
     // The content stream of the sheet: prefix, then what was drawn since, in
     // device pixels with y downward (prefix maps them onto the page).
     const QByteArray &Content() const;

@@ -50,6 +50,7 @@ bool PdfWriter::Begin()
         return false;
     }
     canvas_ = std::make_unique<PdfCanvas>(*document_, dpi_, dpi_);
+    canvas_->SetColour(colour_);
 
     // Device pixels with y downward from the top left of the printable area,
     // as the canvas draws, onto the page's points.

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string_view>
 
 using namespace Qt::StringLiterals;
 
@@ -78,6 +80,32 @@ QString RefusalReason(ipp_status_t status, const QString &serverText, bool queue
     }
 }
 
+// The value of one of a destination's options; null when it has none.
+const char *DestOption(const cups_dest_t &dest, std::string_view name)
+{
+    for (int i = 0; i < dest.num_options; ++i)
+        if (name == dest.options[i].name)
+            return dest.options[i].value;
+    return nullptr;
+}
+
+// Whether a queue says it prints black only: its driver makes it a
+// black-and-white printer and not a colour one. A raw queue has no driver
+// to say so (the server calls it black and white all the same): what it is
+// sent goes to the printer unchanged, colours included.
+bool BlackOnly(const cups_dest_t &dest)
+{
+    const char *model = DestOption(dest, "printer-make-and-model");
+    const char *typeText = DestOption(dest, "printer-type");
+    if (!typeText || (model && std::string_view(model) == "Local Raw Printer"))
+        return false;
+    char *end = nullptr;
+    const unsigned long type = std::strtoul(typeText, &end, 10);
+    if (end == typeText)
+        return false;
+    return (type & CUPS_PRINTER_BW) != 0 && (type & CUPS_PRINTER_COLOR) == 0;
+}
+
 // The job option CUPS names a tray by.
 constexpr char kMediaSource[] = "media-source";
 
@@ -132,6 +160,7 @@ PrinterGeometry QueueGeometry(const QString &name)
     NamedDest dest(name);
     if (!dest.get())
         return geometry;
+    geometry.colour = !BlackOnly(*dest.get());
     cups_dinfo_t *info = Cups().copyDestInfo(CUPS_HTTP_DEFAULT, dest.get());
     if (!info)
         return geometry;
@@ -325,6 +354,7 @@ void CupsPrinter::BeginDoc()
     std::unique_ptr<Job> job = SpoolJob();
     job->device = std::make_unique<PdfWriter>(&job->spoolFile, geometry.dpi, geometry.layout);
     job->device->SetTitle(title_);
+    job->device->SetColour(geometry.colour);
     job->device->SetCreator(u"Velotyp"_s);
     if (!job->device->Begin())
         Fail(u"Tlačový dokument sa nedá začať: %1"_s.arg(job->device->ErrorString()));
@@ -444,6 +474,8 @@ void CupsPrinter::SetJobOption(const std::string &name, const std::string &value
 }
 
 bool CupsPrinter::Printing() const { return job_ != nullptr; }
+
+bool CupsPrinter::PrintsColour() { return Geometry().colour; }
 
 Canvas &CupsPrinter::GetCanvas()
 {
