@@ -60,6 +60,9 @@ public:
     bool Next();
 
     int32_t DrawnRight() const { return drawnRight_; }
+    // The cursor's vertical position (a base line) from the top of the
+    // sheet, device pixels.
+    int32_t CurrentY() const { return PxY(y_); }
     // Bytes of the input taken so far.
     std::size_t Taken() const { return in_.Taken(); }
 
