@@ -153,7 +153,7 @@ bool PclReader::Next()
         else if (c < 32)
             Control(c);
         else
-            Character(uint8_t(c));
+            TextRun(uint8_t(c));
     }
     return true;
 }

@@ -138,6 +138,9 @@ private:
     ActiveFont &Resolve();
     Font DrawnFont();
     void Character(uint8_t c);
+    // Character(first), then the text bytes held after it that join its run
+    // as Character would join them, taken at once.
+    void TextRun(uint8_t first);
     int32_t Advance(uint8_t cp852);
     void Flush();
     void DrawRun(const Run &run);
