@@ -77,9 +77,9 @@ void TfrmMain::DeleteSomeOfAll()
 
 void TfrmMain::tblFilesContextPopup(const QPoint &pos)
 {
-    const int row = tblFiles->rowAt(pos.y());
+    const int row = queue_.RowAt(pos.y());
     const int column = tblFiles->columnAt(pos.x());
-    const int gridRow = row >= 0 && column >= 0 ? row + 1 : -1;
+    const int gridRow = column >= 0 ? row : -1;
     if (service_.ContextPopupAt(gridRow))
         pmnuFile->popup(tblFiles->viewport()->mapToGlobal(pos));
 }

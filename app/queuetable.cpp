@@ -7,9 +7,11 @@
 #include <QItemSelectionModel>
 #include <QStyle>
 #include <QTableView>
+#include <QTimer>
 #include <QVariant>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -21,9 +23,20 @@
 // split into its folder (held once for all the files of that folder) and the
 // rest, and the size as the tick wrote it; the shown name is decoded only when
 // the view paints it.
+//
+// The head of the queue leaves at every printout, hundreds of times a second
+// while a backlog drains, and the view's work for a removed row grows with the
+// rows it holds. So a row leaving from the head stays on show for a moment,
+// and the view hears of all the rows gone from the head at once, a few times a
+// second. The queue's own row numbers (live rows) never count those rows.
 class QueueModel : public QAbstractTableModel {
 public:
-    using QAbstractTableModel::QAbstractTableModel;
+    explicit QueueModel(QObject *parent) : QAbstractTableModel(parent)
+    {
+        flush_.setSingleShot(true);
+        flush_.setInterval(kHeadFlush);
+        QObject::connect(&flush_, &QTimer::timeout, this, [this] { Flush(); });
+    }
 
     // What a row's tool tip says of its file; asked only when it is shown.
     std::function<QString(const std::string &)> toolTip;
@@ -40,13 +53,13 @@ public:
     QVariant data(const QModelIndex &index, int role) const override
     {
         if (role == Qt::ToolTipRole && toolTip && index.isValid() && index.row() < rowCount())
-            return toolTip(Name(index.row()));
+            return toolTip(ViewName(index.row()));
         if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount())
             return {};
         const Row &row = rows_[std::size_t(index.row())];
         if (index.column() == 1)
             return QString::fromUtf8(row.size);
-        return QFile::decodeName(Bytes(index.row()));
+        return QFile::decodeName(Bytes(row));
     }
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
@@ -69,8 +82,16 @@ public:
         Q_EMIT headerDataChanged(Qt::Horizontal, section, section);
     }
 
+    // The queue's rows, without those that left the head a moment ago.
+    int LiveRows() const { return rowCount() - gone_; }
+    // The view's row of live row `row`, and the other way round (-1 for a row
+    // that has already left).
+    int ViewRow(int row) const { return row + gone_; }
+    int LiveRow(int viewRow) const { return viewRow >= gone_ ? viewRow - gone_ : -1; }
+
     void Resize(int rows)
     {
+        Flush();
         const int now = rowCount();
         if (rows > now) {
             beginInsertRows({}, now, rows - 1);
@@ -86,14 +107,59 @@ public:
 
     void Remove(int row)
     {
-        beginRemoveRows({}, row, row);
-        rows_.erase(rows_.begin() + row);
+        if (row == 0) {
+            ++gone_;
+            if (!flush_.isActive())
+                flush_.start();
+            return;
+        }
+        const int at = ViewRow(row);
+        beginRemoveRows({}, at, at);
+        rows_.erase(rows_.begin() + at);
         endRemoveRows();
     }
 
-    QByteArray Bytes(int row) const
+    // Tells the view of the rows gone from the head.
+    void Flush()
     {
-        const Row &r = rows_[std::size_t(row)];
+        flush_.stop();
+        if (gone_ == 0)
+            return;
+        beginRemoveRows({}, 0, gone_ - 1);
+        rows_.erase(rows_.begin(), rows_.begin() + gone_);
+        gone_ = 0;
+        endRemoveRows();
+    }
+
+    std::string Name(int row) const { return ViewName(ViewRow(row)); }
+    QString Size(int row) const { return QString::fromUtf8(rows_[std::size_t(ViewRow(row))].size); }
+
+    void Set(int row, const std::string &name, const QString &size)
+    {
+        const std::size_t slash = name.rfind('/');
+        const std::size_t split = slash == std::string::npos ? 0 : slash + 1;
+        const int at = ViewRow(row);
+        Row &r = rows_[std::size_t(at)];
+        r.folder = FolderId(name.substr(0, split));
+        r.rest = name.substr(split);
+        r.size = size.toStdString();
+        Q_EMIT dataChanged(index(at, 0), index(at, 1));
+    }
+
+private:
+    // How long a row that left the head stays on show: short enough that the
+    // queue looks current, long enough to take many rows in one go.
+    static constexpr std::chrono::milliseconds kHeadFlush{150};
+
+    struct Row {
+        std::uint32_t folder = 0;
+        // Short enough, as most file names are, to live inside the record.
+        std::string rest;
+        std::string size;
+    };
+
+    QByteArray Bytes(const Row &r) const
+    {
         const std::string &folder = folders_[r.folder];
         QByteArray bytes;
         bytes.reserve(static_cast<qsizetype>(folder.size())
@@ -102,31 +168,11 @@ public:
         bytes.append(r.rest.data(), static_cast<qsizetype>(r.rest.size()));
         return bytes;
     }
-    std::string Name(int row) const
+    std::string ViewName(int viewRow) const
     {
-        const Row &r = rows_[std::size_t(row)];
+        const Row &r = rows_[std::size_t(viewRow)];
         return folders_[r.folder] + r.rest;
     }
-    QString Size(int row) const { return QString::fromUtf8(rows_[std::size_t(row)].size); }
-
-    void Set(int row, const std::string &name, const QString &size)
-    {
-        const std::size_t slash = name.rfind('/');
-        const std::size_t split = slash == std::string::npos ? 0 : slash + 1;
-        Row &r = rows_[std::size_t(row)];
-        r.folder = FolderId(name.substr(0, split));
-        r.rest = name.substr(split);
-        r.size = size.toStdString();
-        Q_EMIT dataChanged(index(row, 0), index(row, 1));
-    }
-
-private:
-    struct Row {
-        std::uint32_t folder = 0;
-        // Short enough, as most file names are, to live inside the record.
-        std::string rest;
-        std::string size;
-    };
 
     std::uint32_t FolderId(const std::string &folder)
     {
@@ -140,9 +186,11 @@ private:
         return last_;
     }
 
-    // The head leaves at every printout: a deque drops it without moving
-    // the rows behind it, however long the queue.
+    // The view's rows: first gone_ rows that already left the head, then the
+    // queue. A deque drops the head without moving the rows behind it.
     std::deque<Row> rows_;
+    int gone_ = 0;
+    QTimer flush_;
     // Folder 0 is the empty one, that of a name without a slash.
     std::vector<std::string> folders_{std::string()};
     std::unordered_map<std::string, std::uint32_t> folderIds_{{std::string(), 0}};
@@ -155,7 +203,7 @@ QueueTable::QueueTable(QTableView &table) : table_(table), model_(new QueueModel
     table_.setModel(model_);
 }
 
-int QueueTable::RowCount() const { return model_->rowCount() + 1; }
+int QueueTable::RowCount() const { return model_->LiveRows() + 1; }
 
 void QueueTable::SetRowCount(int rows) { model_->Resize(rows > 1 ? rows - 1 : 0); }
 
@@ -204,13 +252,14 @@ void QueueTable::DeleteRow(int row)
 int QueueTable::SelectedRow() const
 {
     const QModelIndexList rows = table_.selectionModel()->selectedRows();
-    return rows.isEmpty() ? -1 : rows.first().row() + 1;
+    const int row = rows.isEmpty() ? -1 : model_->LiveRow(rows.first().row());
+    return row < 0 ? -1 : row + 1;
 }
 
 void QueueTable::SetSelectedRow(int row)
 {
     if (row >= 1 && row < RowCount())
-        table_.selectRow(row - 1);
+        table_.selectRow(model_->ViewRow(row - 1));
     else
         table_.clearSelection();
 }
@@ -225,13 +274,21 @@ int QueueTable::ClientWidth() const
     // Computed rather than read from the viewport, which a hidden window has
     // not laid out yet.
     const QRect contents = table_.contentsRect();
-    const int rowsHeight = model_->rowCount() * kRowHeight;
+    const int rowsHeight = model_->LiveRows() * kRowHeight;
     const int room = contents.height() - table_.horizontalHeader()->height();
     int width = contents.width();
     if (rowsHeight > room)
         width -= table_.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &table_);
     return width;
 }
+
+int QueueTable::RowAt(int y) const
+{
+    const int row = model_->LiveRow(table_.rowAt(y));
+    return row < 0 ? -1 : row + 1;
+}
+
+void QueueTable::Flush() { model_->Flush(); }
 
 void QueueTable::SetColumnWidth(int column, int width) { table_.setColumnWidth(column, width); }
 

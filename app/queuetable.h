@@ -33,6 +33,13 @@ public:
     int TextWidth(const QString &text) const override;
     int ClientWidth() const override;
     void SetColumnWidth(int column, int width) override;
+    // The row shown at y in the table's viewport, -1 for none (or for a file
+    // that has just left the queue).
+    int RowAt(int y) const;
+    // Shows at once the rows that have left the head of the queue (they
+    // otherwise stay on show a moment, so that a draining backlog costs the
+    // view one change for many files).
+    void Flush();
     // What a row's tool tip says of the file it holds (its printer).
     void SetToolTip(std::function<QString(const std::string &)> toolTip);
 

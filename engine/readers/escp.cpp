@@ -108,6 +108,13 @@ int EscpReader::Byte()
     return static_cast<uint8_t>(buffer_[pos_++]);
 }
 
+int EscpReader::Peek()
+{
+    if (!Need(1))
+        return -1;
+    return static_cast<uint8_t>(buffer_[pos_]);
+}
+
 bool EscpReader::Next()
 {
     lineDone_ = false;
@@ -230,6 +237,12 @@ void EscpReader::Control(int c)
     case 20: // DC4
         style_.doubleWidthLine = false;
         break;
+    case kFs: { // FS 3 n: line spacing n/360 inch; other FS codes print nothing
+        int n = 0;
+        if (Peek() == '3' && Byte() >= 0 && Param(&n))
+            lineSpacing_ = n * (kInch / 360);
+        break;
+    }
     case 24: // CAN: the text of the current line is dropped
         std::erase_if(items_, [](const Item &item) { return !item.dots; });
         CarriageReturn();

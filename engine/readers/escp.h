@@ -117,6 +117,8 @@ private:
     // the unit ESC ( U set.
     int32_t FineFeed() const;
     int Byte();
+    // The next byte without taking it; -1 at the end.
+    int Peek();
     bool Need(std::size_t n);
     void Fill();
 

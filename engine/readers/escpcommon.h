@@ -15,6 +15,9 @@ struct DotImage;
 namespace escp {
 
 constexpr int kEsc = 27;
+// FS: on 24-pin printers that also take NEC's codes, FS 3 n sets the line
+// spacing to n/360 inch, as ESC + n does.
+constexpr int kFs = 28;
 // Position units per inch: every pitch, line spacing and graphics density of
 // 9-pin (1/216, 1/72 inch) and 24-pin printers (1/180, 1/360, 1/720 inch) is
 // a whole number of them, so no move rounds and none adds up an error.
@@ -68,8 +71,14 @@ uint32_t RasterInk(int colour);
 
 // The least a raster printer's dot covers, across and down: 1/360 inch.
 constexpr int32_t kRasterDot = kInch / 360;
-// How many further steps of step one dot covers.
-int DotSpread(int32_t step);
+// The least a pin's dot covers across: 1/120 inch on 9 pins, 1/180 on 24. In
+// the densest bit-image modes a printer cannot fire a pin in two columns
+// running, so drivers leave every other column of a solid area to a second
+// pass or to the width of the dot.
+constexpr int32_t kNinePinDot = kInch / 120;
+constexpr int32_t kTwentyFourPinDot = kInch / 180;
+// How many further steps of step a dot covering dot covers.
+int DotSpread(int32_t step, int32_t dot = kRasterDot);
 // image with each dot also set in the spreadX columns right of it and the
 // spreadY rows below it; the image grows by as much.
 DotImage Spread(const DotImage &image, int spreadX, int spreadY);

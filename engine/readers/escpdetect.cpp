@@ -205,6 +205,8 @@ void EscpForEachTextByte(std::string_view head, const std::function<void(uint8_t
         const char c = head[i++];
         if (c == kEsc && i < head.size())
             i += CommandLength(head, i, state);
+        else if (c == kFs && i < head.size() && head[i] == '3')
+            i += 2;
         else if (c != kEsc)
             each(static_cast<uint8_t>(c));
     }

@@ -87,7 +87,10 @@ uint32_t RasterInk(int colour)
     }
 }
 
-int DotSpread(int32_t step) { return step > 0 ? int((kRasterDot + step - 1) / step) - 1 : 0; }
+int DotSpread(int32_t step, int32_t dot)
+{
+    return step > 0 ? std::max(int((dot + step - 1) / step) - 1, 0) : 0;
+}
 
 DotImage Spread(const DotImage &image, int spreadX, int spreadY)
 {
@@ -210,7 +213,9 @@ void EscpReader::Graphics(int mode)
                     image.bits[row * stride + std::size_t(col / 8)] |= uint8_t(0x80 >> (col % 8));
                 }
         }
-    AddDots(std::move(image), whole * m.step, m.rows * m.rowStep, whole * m.step);
+    const int spread = DotSpread(m.step, pins_ == kNinePins ? kNinePinDot : kTwentyFourPinDot);
+    AddDots(Spread(image, spread, 0), (whole + spread) * m.step, m.rows * m.rowStep,
+            whole * m.step);
 }
 
 void EscpReader::AddDots(DotImage image, int32_t width, int32_t height, int32_t advance)

@@ -372,6 +372,45 @@ TEST_F(MainWindowTest, QueueGridHeaderWidthsAndRows)
     EXPECT_LT(w.Queue().ClientWidth(), inside);
 }
 
+TEST_F(MainWindowTest, RowsLeavingTheHeadStayOnShowUntilTheViewIsTold)
+{
+    TfrmMain &w = Create();
+    QTableView *grid = w.tblFiles;
+    w.Queue().SetRowCount(5);
+    for (int row = 1; row < 5; ++row)
+        w.Queue().SetRow(row, Path((std::to_string(row) + ".prn").c_str()), u"1"_s);
+    w.Queue().SetSelectedRow(2);
+
+    // Two printouts leave the head: the queue's rows move up at once, the
+    // view keeps showing them until it hears of both in one change.
+    w.Queue().DeleteRow(1);
+    w.Queue().DeleteRow(1);
+    EXPECT_EQ(w.Queue().RowCount(), 3);
+    EXPECT_EQ(w.Queue().Name(1), Path("3.prn"));
+    EXPECT_EQ(grid->model()->rowCount(), 4);
+    EXPECT_EQ(w.Queue().SelectedRow(), 2);
+    EXPECT_EQ(grid->selectionModel()->selectedRows().value(0).row(), 3);
+    EXPECT_EQ(w.Queue().RowAt(grid->rowViewportPosition(0) + 1), -1);
+    EXPECT_EQ(w.Queue().RowAt(grid->rowViewportPosition(2) + 1), 1);
+
+    // A row further down leaves the view at once; edits land on their file.
+    w.Queue().DeleteRow(2);
+    w.Queue().SetRow(1, Path("3.prn"), u"9"_s);
+    EXPECT_EQ(grid->model()->rowCount(), 3);
+    EXPECT_EQ(grid->model()->index(2, 1).data().toString(), u"9"_s);
+
+    w.Queue().Flush();
+    EXPECT_EQ(grid->model()->rowCount(), 1);
+    EXPECT_EQ(grid->model()->index(0, 0).data().toString(), QString::fromStdString(Path("3.prn")));
+    EXPECT_EQ(w.Queue().RowAt(grid->rowViewportPosition(0) + 1), 1);
+
+    // Left alone, the view catches up by itself.
+    w.Queue().SetRowCount(3);
+    w.Queue().DeleteRow(1);
+    EXPECT_EQ(grid->model()->rowCount(), 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return grid->model()->rowCount() == 1; }, 2000));
+}
+
 TEST_F(MainWindowTest, CtrlDelDeletesTheSelectedQueuedFile)
 {
     for (const char *name : {"a.prn", "b.prn", "c.prn"})

@@ -1,5 +1,8 @@
 #include "printingsupport.h"
 
+#include "skipexit.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,6 +10,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
@@ -184,4 +189,16 @@ QString PrivateTempDir()
         qputenv("TMPDIR", pattern);
     }
     return dir;
+}
+
+int RunOnTestServer(int argc, char **argv)
+{
+    TestServer::Attach();
+    PrivateTempDir();
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    const int result = WithSkips(RUN_ALL_TESTS());
+    TestServer::Detach();
+    QDir(PrivateTempDir()).removeRecursively();
+    return result;
 }

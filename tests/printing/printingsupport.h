@@ -59,3 +59,8 @@ QString PdfText(const QString &pdf, int page);
 // A fresh private TMPDIR for the process, so tests can see that nothing is
 // left behind in it.
 QString PrivateTempDir();
+
+// The main of a test program that prints on the private server: attaches it
+// (before the private TMPDIR, which the server's backend user cannot reach),
+// runs the tests and leaves nothing behind in the private TMPDIR.
+int RunOnTestServer(int argc, char **argv);

@@ -9,7 +9,6 @@
 #include "printing/dialog/printersetup.h"
 #include "printing/printerchoicesfile.h"
 #include "printing/printerlist.h"
-#include "skipexit.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -548,16 +547,4 @@ TEST_F(CupsPrinterTest, ChoosingPdfOutputInTheDialogSelectsThePdfPrinter)
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    // The server's folder must be reachable by the user its backend runs as,
-    // which the private temporary folder is not.
-    TestServer::Attach();
-    PrivateTempDir();
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    const int result = WithSkips(RUN_ALL_TESTS());
-    TestServer::Detach();
-    QDir(PrivateTempDir()).removeRecursively();
-    return result;
-}
+int main(int argc, char **argv) { return RunOnTestServer(argc, argv); }

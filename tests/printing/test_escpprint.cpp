@@ -2,6 +2,7 @@
 // pdftotext, a bar code printed as a bit image decoded from a 300 dpi
 // rendering, and own-code files that detection leaves exactly as they were.
 
+#include "pageimages.h"
 #include "printingsupport.h"
 
 #include <QCoreApplication>
@@ -21,43 +22,6 @@ QString Program() { return QStringLiteral(VELOTYP_PRINT_EXE); }
 // ľščťžýáíéúäňô in Kamenický.
 const QByteArray kSlovakKamenicky = "\x8c\xa8\x87\x9f\x91\x98\xa0\xa1\x82\xa3\x84\xa4\x93";
 const QString kSlovak = u"ľščťžýáíéúäňô"_s;
-
-// The twelve digits and check digit of an EAN-13 code as its 95 modules
-// (1 black, 0 white).
-QByteArray Ean13Modules(const char *digits12, char *check)
-{
-    static const char *const kL[10] = {"0001101", "0011001", "0010011", "0111101", "0100011",
-                                       "0110001", "0101111", "0111011", "0110111", "0001011"};
-    static const char *const kParity[10] = {"LLLLLL", "LLGLGG", "LLGGLG", "LLGGGL", "LGLLGG",
-                                            "LGGLLG", "LGGGLG", "LGLGLG", "LGLGGL", "LGGLGL"};
-    int sum = 0;
-    for (int i = 0; i < 12; ++i)
-        sum += (digits12[i] - '0') * (i % 2 ? 3 : 1);
-    *check = char('0' + (10 - sum % 10) % 10);
-    const QByteArray all = QByteArray(digits12) + *check;
-    auto r = [](const char *l) {
-        QByteArray code(l);
-        for (char &c : code)
-            c = c == '0' ? '1' : '0';
-        return code;
-    };
-    QByteArray modules = "101";
-    for (int i = 1; i <= 6; ++i) {
-        const char *l = kL[all[i] - '0'];
-        if (kParity[all[0] - '0'][i - 1] == 'L') {
-            modules += l;
-        } else {
-            QByteArray g = r(l);
-            std::reverse(g.begin(), g.end());
-            modules += g;
-        }
-    }
-    modules += "01010";
-    for (int i = 7; i <= 12; ++i)
-        modules += r(kL[all[i] - '0']);
-    modules += "101";
-    return modules;
-}
 
 // The bar code as ESC/P: one 60 dpi column of 24 dots a module, four rows of
 // bit images stacked with feeds of 24/180 inch, a quiet zone on each side.

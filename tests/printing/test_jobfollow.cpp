@@ -3,6 +3,7 @@
 // reported and its kept printout printed again once, and a job a user cancels
 // is left canceled.
 
+#include "plainsettings.h"
 #include "printingsupport.h"
 #include "servicefakes.h"
 
@@ -10,12 +11,10 @@
 #include "service/historylog.h"
 #include "service/pollservice.h"
 #include "settings/settings.h"
-#include "skipexit.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QThread>
 
 #include <chrono>
@@ -37,16 +36,7 @@ public:
 
 class JobFollowTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ResetSettings();
-        Setting(Key::PICA).text = "Courier New";
-        Setting(Key::PICA).number = 12;
-        Setting(Key::Codepage).number = 852;
-        Setting(Key::LineSize).number = 80;
-        Setting(Key::Timer).number = 5;
-        Setting(Key::Path1).text = dir / "*.prn";
-    }
+    void SetUp() override { UseServiceSettings(dir / "*.prn"); }
 
     void UseQueue(const QString &queue)
     {
@@ -165,14 +155,4 @@ TEST_F(JobFollowTest, JobCanceledByAUserIsMarkedAndNotPrintedAgain)
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    TestServer::Attach();
-    PrivateTempDir();
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    const int result = WithSkips(RUN_ALL_TESTS());
-    TestServer::Detach();
-    QDir(PrivateTempDir()).removeRecursively();
-    return result;
-}
+int main(int argc, char **argv) { return RunOnTestServer(argc, argv); }

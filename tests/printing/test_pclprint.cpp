@@ -3,6 +3,7 @@
 // the file puts them, and the raster pages of Ghostscript's laser printer
 // drivers printed at their source's scale, with a bar code that scans.
 
+#include "pageimages.h"
 #include "printingsupport.h"
 
 #include <QCoreApplication>
@@ -26,61 +27,6 @@ constexpr int kRenderDpi = 600;
 // The built-in PDF printer prints inside margins of 1/6 inch (12 points) as
 // an office printer does; the page's positions count from their corner.
 constexpr double kOriginMm = 12 * kMmPerInch / 72;
-
-// A grey page as pdftoppm writes it (binary PGM).
-struct Gray {
-    int width = 0;
-    int height = 0;
-    QByteArray pixels;
-    bool Dark(int x, int y) const
-    {
-        return static_cast<unsigned char>(pixels[qsizetype(y) * width + x]) < 128;
-    }
-};
-
-std::optional<Gray> ReadPgm(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    // "P5", width, height, maximum, each after white space, then the pixels.
-    QList<QByteArray> fields;
-    qsizetype at = 0;
-    while (fields.size() < 4 && at < bytes.size()) {
-        while (at < bytes.size() && QChar::isSpace(bytes[at]))
-            ++at;
-        const qsizetype start = at;
-        while (at < bytes.size() && !QChar::isSpace(bytes[at]))
-            ++at;
-        fields.append(bytes.mid(start, at - start));
-    }
-    if (fields.size() < 4 || fields[0] != "P5")
-        return std::nullopt;
-    Gray gray;
-    gray.width = fields[1].toInt();
-    gray.height = fields[2].toInt();
-    gray.pixels = bytes.mid(at + 1);
-    if (gray.pixels.size() < qsizetype(gray.width) * gray.height)
-        return std::nullopt;
-    return gray;
-}
-
-// Dark runs along a row or a column, as [first, last] pixel pairs.
-std::vector<std::pair<int, int>> DarkRuns(const Gray &g, bool alongRow, int at, int from, int to)
-{
-    std::vector<std::pair<int, int>> runs;
-    for (int i = from; i < to; ++i) {
-        const bool dark = alongRow ? g.Dark(i, at) : g.Dark(at, i);
-        if (!dark)
-            continue;
-        if (!runs.empty() && runs.back().second == i - 1)
-            runs.back().second = i;
-        else
-            runs.push_back({i, i});
-    }
-    return runs;
-}
 
 int Px(double mm) { return int(mm / kMmPerInch * kRenderDpi); }
 double Mm(int px) { return px * kMmPerInch / kRenderDpi; }
@@ -197,41 +143,6 @@ TEST_F(PclPrintTest, AnInvoiceInPc852PrintsItsTextExactlyAndItsRulesInPlace)
             EXPECT_NEAR(Mm(runs[0].second + 1), last, 0.2);
         }
     }
-}
-
-// The twelve digits and check digit of an EAN-13 code as its 95 modules.
-QByteArray Ean13Modules(const char *digits12, char *check)
-{
-    static const char *const kL[10] = {"0001101", "0011001", "0010011", "0111101", "0100011",
-                                       "0110001", "0101111", "0111011", "0110111", "0001011"};
-    static const char *const kParity[10] = {"LLLLLL", "LLGLGG", "LLGGLG", "LLGGGL", "LGLLGG",
-                                            "LGGLLG", "LGGGLG", "LGLGLG", "LGLGGL", "LGGLGL"};
-    int sum = 0;
-    for (int i = 0; i < 12; ++i)
-        sum += (digits12[i] - '0') * (i % 2 ? 3 : 1);
-    *check = char('0' + (10 - sum % 10) % 10);
-    const QByteArray all = QByteArray(digits12) + *check;
-    auto r = [](const char *l) {
-        QByteArray code(l);
-        for (char &c : code)
-            c = c == '0' ? '1' : '0';
-        return code;
-    };
-    QByteArray modules = "101";
-    for (int i = 1; i <= 6; ++i) {
-        const char *l = kL[all[i] - '0'];
-        if (kParity[all[0] - '0'][i - 1] == 'L') {
-            modules += l;
-        } else {
-            QByteArray g = r(l);
-            std::reverse(g.begin(), g.end());
-            modules += g;
-        }
-    }
-    modules += "01010";
-    for (int i = 7; i <= 12; ++i)
-        modules += r(kL[all[i] - '0']);
-    return modules + "101";
 }
 
 // An A4 page of PostScript: a filled square of one inch and the bar code,

@@ -4,7 +4,6 @@
 
 #include "printingsupport.h"
 #include "servicefakes.h"
-#include "skipexit.h"
 
 #include "printing/printerlist.h"
 #include "service/history.h"
@@ -238,16 +237,4 @@ TEST_F(RoutesTest, AnIniFromBeforeRoutesPrintsByteForByteAsBefore)
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    // The server's folder must be reachable by the user its backend runs as,
-    // which the private temporary folder is not.
-    TestServer::Attach();
-    PrivateTempDir();
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    const int result = WithSkips(RUN_ALL_TESTS());
-    TestServer::Detach();
-    QDir(PrivateTempDir()).removeRecursively();
-    return result;
-}
+int main(int argc, char **argv) { return RunOnTestServer(argc, argv); }

@@ -3,6 +3,7 @@
 // file printed once and recorded once after the next start. Each run is a
 // child process of its own, stopped by the step hook.
 
+#include "plainsettings.h"
 #include "servicefakes.h"
 
 #include "platform/leftovers.h"
@@ -39,16 +40,7 @@ struct Instance {
 
 class JobJournalTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ResetSettings();
-        Setting(Key::PICA).text = "Courier New";
-        Setting(Key::PICA).number = 12;
-        Setting(Key::Codepage).number = 852;
-        Setting(Key::LineSize).number = 80;
-        Setting(Key::Timer).number = 5;
-        Setting(Key::Path1).text = dir / "*.prn";
-    }
+    void SetUp() override { UseServiceSettings(dir / "*.prn"); }
 
     // Runs a service in a child process that is killed at step; true when it
     // died there.

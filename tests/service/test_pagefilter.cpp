@@ -1,6 +1,7 @@
 // A job printed with a choice of pages: only the sheets chosen reach the
 // printer, each drawn as it is in the whole printout, in every language.
 
+#include "plainsettings.h"
 #include "servicefakes.h"
 
 #include "service/pagefilter.h"
@@ -40,10 +41,7 @@ class PageFilterTest : public ::testing::TestWithParam<FilterCase> {
 protected:
     void SetUp() override
     {
-        ResetSettings();
-        Setting(Key::PICA).text = "Courier New";
-        Setting(Key::PICA).number = 12;
-        Setting(Key::Codepage).number = 852;
+        UsePlainSettings();
         Setting(Key::Stretch).number = 0;
     }
     TempDir dir{"pagefilter"};

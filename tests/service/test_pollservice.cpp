@@ -1,6 +1,7 @@
 // The poll tick, the poll timer and queue editing, on real temporary folders
 // with a recording printer, a fake window, grid, timer and message boxes.
 
+#include "plainsettings.h"
 #include "restricted.h"
 #include "servicefakes.h"
 
@@ -33,10 +34,7 @@ class PollServiceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetSettings();
-        Setting(Key::PICA).text = "Courier New";
-        Setting(Key::PICA).number = 12;
-        Setting(Key::Codepage).number = 852;
+        UsePlainSettings();
         Setting(Key::Stretch).number = 0;
         Setting(Key::LineSize).number = 80;
         Setting(Key::Timer).number = 5;

@@ -1,5 +1,6 @@
 // The print job on real files, with a recording printer and a fake window.
 
+#include "plainsettings.h"
 #include "servicefakes.h"
 
 #include "engine/readers/escp.h"
@@ -63,10 +64,7 @@ class PrintJobTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetSettings();
-        Setting(Key::PICA).text = "Courier New";
-        Setting(Key::PICA).number = 12;
-        Setting(Key::Codepage).number = 852; // drawn as the bytes stand
+        UsePlainSettings();
         Setting(Key::Stretch).number = 0;
         Setting(Key::LineSize).number = 80;
     }

@@ -2,6 +2,7 @@
 // once, the one left out says which process serves the folder, and the folder
 // is served again once that process is gone.
 
+#include "plainsettings.h"
 #include "servicefakes.h"
 
 #include "platform/folderlock.h"
@@ -31,16 +32,7 @@ struct Instance {
 
 class ServedFoldersTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ResetSettings();
-        Setting(Key::PICA).text = "Courier New";
-        Setting(Key::PICA).number = 12;
-        Setting(Key::Codepage).number = 852;
-        Setting(Key::LineSize).number = 80;
-        Setting(Key::Timer).number = 5;
-        Setting(Key::Path1).text = dir / "*.prn";
-    }
+    void SetUp() override { UseServiceSettings(dir / "*.prn"); }
 
     TempDir dir{"served"};
     FakeMessages boxes;

@@ -2,6 +2,7 @@
 // after it exactly as the job from the file's beginning did: the styles,
 // line spacing and lines that carry over from the sheets before included.
 
+#include "plainsettings.h"
 #include "servicefakes.h"
 
 #include "service/printjob.h"
@@ -51,10 +52,7 @@ class SheetResumeTest : public ::testing::TestWithParam<ResumeCase> {
 protected:
     void SetUp() override
     {
-        ResetSettings();
-        Setting(Key::PICA).text = "Courier New";
-        Setting(Key::PICA).number = 12;
-        Setting(Key::Codepage).number = 852;
+        UsePlainSettings();
         Setting(Key::Stretch).number = GetParam().contents.find("graphic") != std::string::npos;
         Setting(Key::LineSize).number = 78;
     }
