@@ -76,6 +76,7 @@ public:
     void ShowTrayIcon(bool visible) override;
     void SetSetupOpen(bool open) override { service_.SetSetupOpen(open); }
     QStringList PrinterNames() override;
+    bool PrintsColour() override;
     bool TrayIconVisible() const;
 
     // ServiceHost

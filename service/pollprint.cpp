@@ -233,7 +233,9 @@ void PollService::PrintHead(int row, const PageRange *pages, bool *nothingChosen
         Printer &printer = pages ? static_cast<Printer &>(chosen.emplace(journal_, *pages))
                                  : static_cast<Printer &>(journal_);
         result = PrintRouted(host_, printer, route, name, pageFormat, &printed, &job);
-        history_.SetJobForNext(job.printer.toStdString(), job.how);
+        // An ESC/P file drawn here says for how many pins it was read.
+        history_.SetJobForNext(job.printer.toStdString(),
+                               job.how.empty() ? EscpPinsHow(printed.escpPins) : job.how);
         if (chosen && result == kPrinted) {
             if (chosen->SheetsSent() == 0) {
                 if (nothingChosen)

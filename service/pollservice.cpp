@@ -47,7 +47,9 @@ PollService::PollService(ServiceHost &host, QueueGrid &grid, TickTimer &timer, P
       claims_(history_, clock, [this](const std::string &folder) { return watch_.Sees(folder); }),
       follower_(printer, clock), backoff_(clock)
 {
-    history_.onSent = [this](const HistoryRecord &record) { follower_.Sent(record); };
+    history_.onSent = [this](const HistoryRecord &record) {
+        follower_.Sent(record, journal_.MarkOf(record.jobId));
+    };
 }
 
 void PollService::StartPollTimer(int seconds)

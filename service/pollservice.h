@@ -148,7 +148,8 @@ private:
     // everything: every claimed file under watch is looked at.
     void LookAfterClaims(bool everything);
     // Finishes, once per folder, the job an earlier run left in flight there,
-    // before the folder is scanned.
+    // and takes in the printed files it could not claim, before the folder is
+    // scanned.
     void FinishOpenJob(const std::string &folder);
     // Asks the print server how the jobs it accepted ended: a failed one is
     // reported and its kept printout queued again, once.
