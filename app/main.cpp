@@ -4,7 +4,6 @@
 #include "app/application.h"
 #include "app/commandline.h"
 #include "app/formstyle.h"
-#include "app/printersheet.h"
 #include "app/rootnotice.h"
 #include "app/singleinstance.h"
 #include "app/slovaktexts.h"
@@ -15,6 +14,7 @@
 #include "printing/dialog/printersetupdialog.h"
 #include "printing/printerchoicesfile.h"
 #include "printing/printerlist.h"
+#include "printing/printersheet.h"
 #include "settings/settings.h"
 
 #include <QFile>

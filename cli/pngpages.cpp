@@ -7,13 +7,20 @@
 
 #include "paint/pageimageprinter.h"
 #include "platform/names.h"
+#include "platform/platformerror.h"
 #include "platform/printresult.h"
 #include "platform/programfolder.h"
 #include "platform/runtimefolder.h"
+#include "printing/printerchoicesfile.h"
+#include "printing/printerlist.h"
+#include "printing/printersheet.h"
 #include "service/printjob.h"
+#include "service/routing.h"
+#include "settings/route.h"
 #include "settings/settings.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 
@@ -132,10 +139,29 @@ int main(int argc, char **argv)
         Complain(u"priečinok %1 sa nedá vytvoriť"_s.arg(folder.path()));
         return kExitOther;
     }
+    // As the file's job lays it out, and the preview shows it: its route's
+    // settings on its printer's sheet, with the paper chosen for that printer.
+    const Route route = RouteOf(RouteNumberOf(options.file));
+    PageLayout sheet = WithPrintableArea(PageLayout{});
+    {
+        PrinterList printers;
+        printers.SetAllChoices(ReadPrinterChoices(
+            PrinterChoicesPath(QFile::decodeName(QByteArray::fromStdString(Settings().iniPath)))));
+        try {
+            // The stored printer, else the default one, as the main program
+            // chooses.
+            const QString stored = ShownName(Setting(Key::Printer).text);
+            const QString current =
+                printers.Printers().contains(stored) ? stored : printers.PrinterName();
+            sheet = PrinterSheetOf(printers, PrinterOfFile(options.file, current));
+        } catch (const PlatformError &) {
+            // No printer at all: the built-in printer's sheet.
+        }
+    }
     bool written = true;
     unsigned saved = 0;
     PageImagePrinter printer(
-        options.dpi, PageLayout{},
+        options.dpi, sheet,
         [&](unsigned sheet, const QImage &image) {
             const QString name = folder.filePath(u"page-%1.png"_s.arg(sheet, 4, 10, QChar(u'0')));
             if (!image.save(name, "PNG")) {
@@ -148,7 +174,8 @@ int main(int argc, char **argv)
     PngHost host(printer, options.pages.Last());
     int result;
     try {
-        result = PrintFile(host, printer, options.file, u"strana %i"_s);
+        result =
+            PrintFile(host, printer, options.file, u"strana %i"_s, nullptr, nullptr, route.entries);
     } catch (const std::exception &e) {
         Complain(u"%1: %2"_s.arg(ShownName(options.file), QString::fromUtf8(e.what())));
         return kPrintFailed;

@@ -8,6 +8,9 @@
 #include "fakemessages.h"
 #include "fakeprinter.h"
 #include "platform/messages.h"
+#include "printing/printerchoicesfile.h"
+#include "printing/printerlist.h"
+#include "printing/printersheet.h"
 #include "settings/settings.h"
 #include "skipexit.h"
 #include "tempdir.h"
@@ -71,30 +74,80 @@ TEST_F(PreviewTest, CountsThePagesAndShowsTheFirst)
     EXPECT_EQ(preview->lblPage->text(), u"Strana 1 z 4"_s);
 }
 
+// The queued file's preview, through the window and the real printer object,
+// against velotyp-print --png on the same INI file: the same sheet, the same
+// settings, the same pixels. Only the built-in printer is there.
 TEST_F(PreviewTest, TheFirstPageIsWhatVelotypPrintWritesPixelForPixel)
 {
-    const QString ini = QString::fromStdString(ini_);
-    const QString out = QString::fromStdString(dir_ / "png");
-    QProcess png;
-    png.start(QStringLiteral(VELOTYP_PRINT_EXE),
-              {u"--ini"_s, ini, u"--png"_s, out, u"--pages"_s, u"1"_s, u"--dpi"_s,
-               QString::number(kDpi), QString::fromStdString(file_)});
-    ASSERT_TRUE(png.waitForFinished(30000));
-    ASSERT_EQ(png.exitCode(), 0) << png.readAllStandardError().toStdString();
-    const QImage written(out + u"/page-0001.png"_s);
-    ASSERT_FALSE(written.isNull());
+    dir_.File("route.lp2", "\x87\x87\x87\x87\r\n\x0cStrana dva\r\n");
+    struct Case {
+        const char *name;
+        std::string file;
+        bool letterChosen;
+        QSize paper; // in points
+    } cases[] = {
+        {"the common settings on the current printer's A4", file_, false, {595, 842}},
+        {"a route on Letter with its own code page", dir_ / "route.lp2", true, {612, 792}},
+    };
+    const std::string ini =
+        dir_.File("velotyp.ini", "[Path]\nPath1=" + dir_ / "*.txt" + "\nPath2=" + dir_ / "*.lp2"
+                                     + "\n[System]\nTimer=0\nCodepage=895\n[Path2]\nPrinter=PDF\n"
+                                       "Codepage=852\n");
+    const QString choicesFile = PrinterChoicesPath(QString::fromStdString(ini));
+    for (const Case &c : cases) {
+        ChoicesByPrinter choices;
+        if (c.letterChosen) {
+            choices[u"PDF"_s].hasLayout = true;
+            choices[u"PDF"_s].layout.paper = c.paper;
+        }
+        QString error;
+        ASSERT_TRUE(WritePrinterChoices(choicesFile, choices, &error)) << error.toStdString();
 
-    auto preview = Open(file_);
-    QTRY_VERIFY_WITH_TIMEOUT(Ready(*preview), 10000);
-    preview->SetZoom(TfrmPreview::Zoom::Actual);
-    const QImage shown = preview->imgPage->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
-    EXPECT_EQ(shown.size(), written.size());
-    const QImage expected = written.convertToFormat(QImage::Format_RGB32);
-    int differing = 0;
-    for (int y = 0; y < std::min(shown.height(), expected.height()); ++y)
-        for (int x = 0; x < std::min(shown.width(), expected.width()); ++x)
-            differing += shown.pixel(x, y) != expected.pixel(x, y);
-    EXPECT_EQ(differing, 0);
+        // As the main program builds it.
+        PrinterList printer;
+        printer.SetAllChoices(ReadPrinterChoices(choicesFile));
+        FakeMessages messages;
+        TfrmMain window(printer, {},
+                        [&printer](const QString &name) { return PrinterSheetOf(printer, name); });
+        Settings().iniPath = ini;
+        window.FormCreate();
+        window.SetPaused(PauseState::Paused);
+        window.ScanAndPrint();
+        // At the resolution the window gives the preview at 100 %.
+        const int dpi = window.logicalDpiY();
+        const QString out = QString::fromStdString(dir_ / "png") + QString::number(c.letterChosen);
+        QProcess png;
+        png.start(QStringLiteral(VELOTYP_PRINT_EXE),
+                  {u"--ini"_s, QString::fromStdString(ini), u"--png"_s, out, u"--pages"_s, u"1"_s,
+                   u"--dpi"_s, QString::number(dpi), QString::fromStdString(c.file)});
+        ASSERT_TRUE(png.waitForFinished(30000)) << c.name;
+        ASSERT_EQ(png.exitCode(), 0) << c.name << png.readAllStandardError().toStdString();
+        const QImage written(out + u"/page-0001.png"_s);
+        ASSERT_FALSE(written.isNull()) << c.name;
+        EXPECT_EQ(written.size(),
+                  QSize((c.paper.width() * dpi + 36) / 72, (c.paper.height() * dpi + 36) / 72))
+            << c.name;
+
+        int row = 1;
+        while (row < window.Queue().RowCount() && window.Queue().Name(row) != c.file)
+            ++row;
+        ASSERT_LT(row, window.Queue().RowCount()) << c.name;
+        window.Queue().SetSelectedRow(row);
+        ASSERT_TRUE(window.ShowPreview()) << c.name;
+        TfrmPreview *preview = window.findChild<TfrmPreview *>();
+        ASSERT_NE(preview, nullptr) << c.name;
+        QTRY_VERIFY_WITH_TIMEOUT(Ready(*preview), 10000);
+        const QImage shown = preview->PageImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(shown.size(), written.size()) << c.name;
+        const QImage expected = written.convertToFormat(QImage::Format_RGB32);
+        int differing = 0;
+        for (int y = 0; y < std::min(shown.height(), expected.height()); ++y)
+            for (int x = 0; x < std::min(shown.width(), expected.width()); ++x)
+                differing += shown.pixel(x, y) != expected.pixel(x, y);
+        EXPECT_EQ(differing, 0) << c.name;
+        delete preview;
+        ResetSettings();
+    }
 }
 
 struct KeyCase {

@@ -2,9 +2,9 @@
 // printer, or its own, with the margins its jobs keep. Only the built-in PDF
 // printer is asked; no print server is needed.
 
-#include "app/printersheet.h"
 #include "printing/printerchoices.h"
 #include "printing/printerlist.h"
+#include "printing/printersheet.h"
 #include "tempdir.h"
 
 #include <gtest/gtest.h>

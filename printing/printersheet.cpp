@@ -1,4 +1,4 @@
-#include "app/printersheet.h"
+#include "printing/printersheet.h"
 
 #include "platform/platformerror.h"
 #include "printing/printerchoices.h"
