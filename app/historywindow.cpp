@@ -252,7 +252,8 @@ TfrmHistory::TfrmHistory(QWidget *parent, DesktopOpener opener)
     connect(btnReprint, &QPushButton::clicked, this, [this] { btnReprintClick(); });
     connect(tblHistory, &QAbstractItemView::doubleClicked, this, [this] {
         if (const HistoryRecord *r = Current())
-            OpenKeptPreview(this, *r, [this] { btnReprintClick(); });
+            OpenKeptPreview(
+                this, *r, [this] { btnReprintClick(); }, keptSetup_ ? keptSetup_(*r) : PageSetup());
     });
     connect(btnOpenFolder, &QPushButton::clicked, this, [this] { btnOpenFolderClick(); });
     connect(btnOpenPdf, &QPushButton::clicked, this, [this] { btnOpenPdfClick(); });

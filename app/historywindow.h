@@ -4,6 +4,7 @@
 // can be printed again by copying its claimed file back into its folder, where
 // the queue finds it like any new printout.
 
+#include "app/pagerender.h"
 #include "service/history.h"
 
 #include <QAbstractTableModel>
@@ -61,6 +62,12 @@ public:
     const HistoryRecord *Current() const;
 
     void SetReprintPrinters(ReprintPrinters printers) { printers_ = std::move(printers); }
+    // How the preview of a kept printout lays it out; the default sheet and
+    // the settings table without it.
+    void SetKeptSetup(std::function<PageSetup(const HistoryRecord &)> setupOf)
+    {
+        keptSetup_ = std::move(setupOf);
+    }
     void btnReprintClick();
     void btnOpenFolderClick();
     void btnOpenPdfClick();
@@ -83,6 +90,7 @@ private:
     QSortFilterProxyModel *sorted_ = nullptr;
     DesktopOpener opener_;
     ReprintPrinters printers_;
+    std::function<PageSetup(const HistoryRecord &)> keptSetup_;
 };
 
 // The Slovak text of a result, as the view shows it.

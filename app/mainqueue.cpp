@@ -2,6 +2,8 @@
 
 #include "app/velotypmain.h"
 
+#include "app/keptsetup.h"
+
 #include "app/application.h"
 #include "app/historywindow.h"
 #include "app/previewwindow.h"
@@ -122,6 +124,14 @@ void TfrmMain::ShowHistory()
                                          [this](const std::string &copy, const QString &printer) {
                                              service_.PrintOn(copy, printer);
                                          }});
+        frmHistory_->SetKeptSetup([this](const HistoryRecord &record) {
+            try {
+                return KeptPageSetup(record, printer_.Printers(), printer_.PrinterName(), sheetOf_);
+            } catch (const PlatformError &) {
+                // No printer at all: the built-in printer's sheet.
+                return KeptPageSetup(record, {}, QString(), {});
+            }
+        });
     } else {
         frmHistory_->Reload();
     }

@@ -299,17 +299,19 @@ bool OpenQueuedPreview(QWidget *parent, QueueTable &queue, std::function<void()>
     return true;
 }
 
-bool OpenKeptPreview(QWidget *parent, const HistoryRecord &record, std::function<void()> reprint)
+bool OpenKeptPreview(QWidget *parent, const HistoryRecord &record, std::function<void()> reprint,
+                     PageSetup setup)
 {
     const std::string kept = record.ClaimedPath();
     if (record.purged || kept.empty() || !QFileInfo::exists(ShownName(kept)))
         return false;
-    auto *preview = new TfrmPreview(kept, QFileInfo(ShownName(record.queuedName)).fileName(),
-                                    parent->logicalDpiY(), parent,
-                                    [reprint = std::move(reprint)](const QString &) {
-                                        reprint();
-                                        return QString();
-                                    });
+    auto *preview = new TfrmPreview(
+        kept, QFileInfo(ShownName(record.queuedName)).fileName(), parent->logicalDpiY(), parent,
+        [reprint = std::move(reprint)](const QString &) {
+            reprint();
+            return QString();
+        },
+        {}, std::move(setup));
     preview->SetRangeShown(false);
     preview->setAttribute(Qt::WA_DeleteOnClose);
     preview->show();

@@ -102,5 +102,7 @@ bool OpenQueuedPreview(QWidget *parent, QueueTable &queue, std::function<void()>
                        const std::function<PageSetup(const std::string &name)> &setupOf = {});
 
 // Opens "Náhľad" on the kept file of a history record; its "Tlačiť" calls
-// reprint. False when the record keeps no file any more.
-bool OpenKeptPreview(QWidget *parent, const HistoryRecord &record, std::function<void()> reprint);
+// reprint; setup lays the pages out. False when the record keeps no file any
+// more.
+bool OpenKeptPreview(QWidget *parent, const HistoryRecord &record, std::function<void()> reprint,
+                     PageSetup setup = {});
