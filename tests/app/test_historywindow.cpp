@@ -4,6 +4,7 @@
 
 #include "app/application.h"
 #include "app/historywindow.h"
+#include "app/previewwindow.h"
 #include "app/velotypmain.h"
 #include "fakemessages.h"
 #include "fakeprinter.h"
@@ -171,6 +172,53 @@ TEST_F(HistoryWindowTest, CtrlHOpensItAndAReprintPrintsThroughTheQueue)
     h->close();
     w.btnHistory->click();
     EXPECT_NE(w.HistoryWindow(), nullptr);
+}
+
+// A kept printout's preview is on the paper of the printer that printed it,
+// and on the current printer's once that one is gone.
+TEST_F(HistoryWindowTest, TheKeptPrintoutsPreviewIsOnThePaperItPrintedOn)
+{
+    Claimed(dir, "list.prn", 1000, "Druhy raz\n");
+    WriteFile(dir / "velotyp.ini", iniText);
+    struct Case {
+        const char *name;
+        QStringList printers;
+        QString asked;
+        QSize paper; // points
+    } cases[] = {
+        {"its printer is there", {u"Fake"_s, u"Kancelária"_s}, u"Kancelária"_s, {612, 792}},
+        {"its printer is gone", {u"Fake"_s}, u"Fake"_s, {595, 842}},
+    };
+    for (const Case &c : cases) {
+        FakePrinter printer;
+        printer.names = c.printers;
+        QString asked;
+        TfrmMain w(printer, {}, [&asked](const QString &name) {
+            asked = name;
+            PageLayout sheet;
+            if (name == u"Kancelária"_s)
+                sheet.paper = {612, 792};
+            return sheet;
+        });
+        Settings().iniPath = dir / "velotyp.ini";
+        w.FormCreate();
+        w.ShowHistory();
+        TfrmHistory *h = w.HistoryWindow();
+        ASSERT_NE(h, nullptr) << c.name;
+        ASSERT_NE(h->Current(), nullptr) << c.name;
+        const QModelIndex row = h->tblHistory->currentIndex();
+        Q_EMIT h->tblHistory->doubleClicked(row);
+        TfrmPreview *preview = h->findChild<TfrmPreview *>();
+        ASSERT_NE(preview, nullptr) << c.name;
+        QTRY_VERIFY_WITH_TIMEOUT(preview->PageShown(), 10000);
+        EXPECT_EQ(asked, c.asked) << c.name;
+        const int dpi = h->logicalDpiY();
+        EXPECT_EQ(preview->PageImage().size(),
+                  QSize((c.paper.width() * dpi + 36) / 72, (c.paper.height() * dpi + 36) / 72))
+            << c.name;
+        delete preview;
+        h->close();
+    }
 }
 
 // A refused file is listed with its reason and, never claimed, has no copy

@@ -31,12 +31,12 @@ TEST(KeptSetupTest, ThePatternAndPrinterThatPrintedItLayItOut)
         int route;
         std::string codepage;
     } cases[] = {
-        {"a route's printout on the route's printer", dir / "b.lp2", "letter", u"letter"_s, 2, "852"},
+        {"a route's printout on the route's printer", dir / "b.lp2", "letter", u"letter"_s, 2,
+         "852"},
         {"the printer it went to, not the route's now", dir / "b.lp2", "laser", u"laser"_s, 2,
          "852"},
         {"a printer that is gone: the route's now", dir / "b.lp2", "old", u"letter"_s, 2, "852"},
-        {"a pattern that is gone: the current settings", dir / "c.doc", "laser", u"a4"_s, 0,
-         "895"},
+        {"a pattern that is gone: the current settings", dir / "c.doc", "laser", u"a4"_s, 0, "895"},
         {"the common settings' printout", dir / "a.prn", "a4", u"a4"_s, 1, "895"},
     };
     for (const Case &c : cases) {
@@ -53,7 +53,8 @@ TEST(KeptSetupTest, ThePatternAndPrinterThatPrintedItLayItOut)
                 return sheet;
             });
         EXPECT_EQ(asked, c.sheetOf) << c.name;
-        EXPECT_EQ(setup.sheet.paper, c.sheetOf == u"letter"_s ? QSize(612, 792) : PageLayout{}.paper)
+        EXPECT_EQ(setup.sheet.paper,
+                  c.sheetOf == u"letter"_s ? QSize(612, 792) : PageLayout{}.paper)
             << c.name;
         ASSERT_TRUE(setup.route.has_value()) << c.name;
         EXPECT_EQ(setup.route->number, c.route) << c.name;
