@@ -91,6 +91,9 @@ QString HistoryResultText(const HistoryRecord &record)
             text += u": "_s + QString::fromStdString(record.reason);
         break;
     }
+    // An ESC/P file says for which printer it was read.
+    if (const int pins = PinsOfHow(record.how))
+        text += u", ESC/P %1 ihiel"_s.arg(pins);
     if (record.purged)
         text += u", súbor odstránený"_s;
     return text;

@@ -18,6 +18,8 @@ void PrinterComboBox::showPopup()
 
 QStringList TfrmMain::PrinterNames() { return printer_.Printers(); }
 
+bool TfrmMain::PrintsColour() { return printer_.PrintsColour(); }
+
 void TfrmMain::FillPrinterList()
 {
     const QStringList names = printer_.Printers();

@@ -14,6 +14,7 @@
 
 #include "countingdevice.h"
 #include "listingreport.h"
+#include "plainpages.h"
 
 #include <benchmark/benchmark.h>
 
@@ -108,6 +109,16 @@ void Report(benchmark::State &state, int stretch, bool escp)
 void FontOwnCodes(benchmark::State &state) { Report(state, 0, false); }
 void FontEscp(benchmark::State &state) { Report(state, 0, true); }
 void GraphicOwnCodes(benchmark::State &state) { Report(state, 1, false); }
+
+// Plain pages in font mode, as a print job reads them from a file.
+void PlainOwnCodes(benchmark::State &state)
+{
+    PrintPlainPages<EscpReader>(state, kDpi, true, [](TxtDoc &doc) { Prepare(doc, 0); });
+}
+void PlainEscp(benchmark::State &state)
+{
+    PrintPlainPages<EscpReader>(state, kDpi, false, [](TxtDoc &doc) { Prepare(doc, 0); });
+}
 void GraphicEscp(benchmark::State &state) { Report(state, 1, true); }
 
 } // namespace
@@ -116,6 +127,8 @@ BENCHMARK(FontOwnCodes)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(FontEscp)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(GraphicOwnCodes)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(GraphicEscp)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(PlainOwnCodes)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(PlainEscp)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 int main(int argc, char **argv)
 {

@@ -16,6 +16,7 @@
 
 #include "countingdevice.h"
 #include "listingreport.h"
+#include "plainpages.h"
 
 #include <benchmark/benchmark.h>
 
@@ -121,6 +122,16 @@ void Report(benchmark::State &state, int stretch, bool pcl)
 void FontOwnCodes(benchmark::State &state) { Report(state, 0, false); }
 void FontPcl(benchmark::State &state) { Report(state, 0, true); }
 void GraphicOwnCodes(benchmark::State &state) { Report(state, 1, false); }
+
+// Plain pages in font mode, as a print job reads them from a file.
+void PlainOwnCodes(benchmark::State &state)
+{
+    PrintPlainPages<PclReader>(state, kDpi, true, [](TxtDoc &doc) { Prepare(doc, 0); });
+}
+void PlainPcl(benchmark::State &state)
+{
+    PrintPlainPages<PclReader>(state, kDpi, false, [](TxtDoc &doc) { Prepare(doc, 0); });
+}
 void GraphicPcl(benchmark::State &state) { Report(state, 1, true); }
 
 } // namespace
@@ -129,6 +140,8 @@ BENCHMARK(FontOwnCodes)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(FontPcl)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(GraphicOwnCodes)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(GraphicPcl)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(PlainOwnCodes)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(PlainPcl)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 int main(int argc, char **argv)
 {

@@ -8,10 +8,12 @@
 #include <cstring>
 #include <vector>
 
-void PaintDots(QPainter &painter, const QRect &rect, const DotImage &dots)
+void PaintDots(QPainter &painter, const QRect &rect, const DotImage &dots, bool colour)
 {
     if (rect.isEmpty() || dots.width <= 0 || dots.height <= 0)
         return;
+    const uint32_t ink = colour ? dots.ink : 0;
+    const QRgb inkRgb = qRgb(int(ink >> 16) & 0xFF, int(ink >> 8) & 0xFF, int(ink) & 0xFF);
     const QPaintEngine *engine = painter.paintEngine();
     if (engine && engine->type() == QPaintEngine::Raster && painter.transform().isIdentity()) {
         // A pixel p from the left edge shows dot p * width / rect.width(),
@@ -26,9 +28,16 @@ void PaintDots(QPainter &painter, const QRect &rect, const DotImage &dots)
             auto *line = reinterpret_cast<QRgb *>(scaled.scanLine(q));
             for (int p = 0; p < rect.width(); ++p)
                 if (dots.Dot(column[std::size_t(p)], row))
-                    line[p] = qRgb(0, 0, 0);
+                    line[p] = inkRgb;
         }
+        if (ink == 0) {
+            painter.drawImage(rect.topLeft(), scaled);
+            return;
+        }
+        painter.save();
+        painter.setCompositionMode(QPainter::CompositionMode_Multiply);
         painter.drawImage(rect.topLeft(), scaled);
+        painter.restore();
         return;
     }
     // Set bits are black: as a bitmap, Qt's PDF engine writes the image as a
@@ -39,7 +48,7 @@ void PaintDots(QPainter &painter, const QRect &rect, const DotImage &dots)
     for (int j = 0; j < dots.height; ++j)
         std::memcpy(mask.scanLine(j), dots.bits.data() + std::size_t(j) * stride, stride);
     painter.save();
-    painter.setPen(Qt::black);
+    painter.setPen(QColor(inkRgb));
     painter.setBackgroundMode(Qt::TransparentMode);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.setRenderHint(QPainter::LosslessImageRendering);

@@ -46,7 +46,10 @@ QImage InkOnly(const QImage &image)
 // Replayed drawing painted through a QPainter.
 class PainterSink : public BitmapSink {
 public:
-    PainterSink(QPainter &painter, QtFaces &faces) : painter_(painter), faces_(faces) {}
+    PainterSink(QPainter &painter, QtFaces &faces, bool colour)
+        : painter_(painter), faces_(faces), colour_(colour)
+    {
+    }
 
     void Enter(const QRect &target, const QSize &size) override
     {
@@ -77,7 +80,7 @@ public:
     }
     void Dots(const QRect &target, const DotImage &image) override
     {
-        PaintDots(painter_, target, image);
+        PaintDots(painter_, target, image, colour_);
     }
 
     // Inside a stretched bitmap a raster bitmap comes as its dots, as it
@@ -87,6 +90,7 @@ public:
 private:
     QPainter &painter_;
     QtFaces &faces_;
+    bool colour_;
     int depth_ = 0;
 };
 
@@ -159,7 +163,7 @@ void PainterCanvas::StretchDraw(const QRect &rect, const Bitmap &bitmap)
         return;
     // Each kind of bitmap draws itself through the sink: a raster one paints
     // its pixels, a recorded one replays its drawing.
-    PainterSink sink(painter_, faces_);
+    PainterSink sink(painter_, faces_, colour_);
     bitmap.Replay(sink, rect);
 }
 
@@ -169,7 +173,7 @@ void PainterCanvas::DrawDots(const QRect &rect, const DotImage &image)
         return;
     if (activate_ && !activate_())
         return;
-    PaintDots(painter_, rect, image);
+    PaintDots(painter_, rect, image, colour_);
 }
 
 std::unique_ptr<Bitmap> PainterCanvas::CreateBitmap()
@@ -242,6 +246,8 @@ void ImageBitmap::SetPixelsPerInch(int dpi) { canvas_->SetResolution(dpi, dpi); 
 
 Canvas &ImageBitmap::GetCanvas() { return *canvas_; }
 
+void ImageBitmap::SetColour(bool colour) { canvas_->SetColour(colour); }
+
 void ImageBitmap::Paint(QPainter &painter, const QRect &rect) const
 {
     if (rect.isEmpty() || image_.isNull())
@@ -276,12 +282,13 @@ std::shared_ptr<const Bitmap> ImageBitmap::Snapshot() const
     return copy;
 }
 
-void PainterCanvas::TurnPage(bool landscape, int printableHeight)
+void PainterCanvas::TurnPage(PageTurn turn, QSize printable)
 {
     if (unturned_)
         painter_.setTransform(*std::exchange(unturned_, std::nullopt));
-    if (!landscape)
+    if (turn == PageTurn::Upright)
         return;
     unturned_ = painter_.transform();
-    painter_.setTransform(QTransform(0, -1, 1, 0, 0, printableHeight) * *unturned_);
+    const TurnMatrix m = MatrixOf(turn, printable);
+    painter_.setTransform(QTransform(m.a, m.b, m.c, m.d, m.e, m.f) * *unturned_);
 }

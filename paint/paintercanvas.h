@@ -48,8 +48,10 @@ public:
     void StretchDraw(const QRect &rect, const Bitmap &bitmap) override;
     void DrawDots(const QRect &rect, const DotImage &image) override;
     std::unique_ptr<Bitmap> CreateBitmap() override;
-    void TurnPage(bool landscape, int printableHeight) override;
+    void TurnPage(PageTurn turn, QSize printable) override;
 
+    // False for a black-only printer: dots of every ink are drawn black.
+    void SetColour(bool colour) { colour_ = colour; }
     void SetBitmapKind(BitmapKind kind) { bitmapKind_ = kind; }
     BitmapKind GetBitmapKind() const { return bitmapKind_; }
     // Changes the resolution fonts assigned from now on are formed at.
@@ -66,6 +68,7 @@ private:
     QtFaces faces_;
     std::function<bool()> activate_;
     BitmapKind bitmapKind_ = BitmapKind::Recorded;
+    bool colour_ = true;
     // The painter's transform before the page was turned; set while turned.
     std::optional<QTransform> unturned_;
 };
@@ -83,6 +86,8 @@ public:
     int Height() const override { return image_.height(); }
     void SetPixelsPerInch(int dpi) override;
     Canvas &GetCanvas() override;
+    // Whether its canvas draws dots in their inks (see PainterCanvas).
+    void SetColour(bool colour);
     // Paints the image scaled into rect: on a raster as grey ink, so that what
     // lies below shows through its white; on a printer or PDF as a 1-bit image.
     void Paint(QPainter &painter, const QRect &rect) const;

@@ -139,6 +139,7 @@ private:
 struct PdfCanvas::Page {
     QByteArray content;
     bool turned = false; // a turn's state is open on the content
+    bool colour = true;  // false: a black-only printer's sheet
     int face = -1;
     double size = 0;
     double spacing = 0;
@@ -247,11 +248,15 @@ struct PdfCanvas::Page {
         if (image.bits.size() < stride * std::size_t(image.height))
             return;
         content += "q ";
-        if (image.ink != 0) {
-            // A stencil paints in the fill colour: the ink of the dots.
-            Num(double((image.ink >> 16) & 0xFF) / 255);
-            Num(double((image.ink >> 8) & 0xFF) / 255);
-            Num(double(image.ink & 0xFF) / 255);
+        const uint32_t ink = colour ? image.ink : 0;
+        if (ink != 0) {
+            // A stencil paints in the fill colour: the ink of the dots,
+            // multiplied with the inks already on the spot.
+            content += kInkBlend;
+            content += " gs ";
+            Num(double((ink >> 16) & 0xFF) / 255);
+            Num(double((ink >> 8) & 0xFF) / 255);
+            Num(double(ink & 0xFF) / 255);
             content += "rg ";
         }
         UnitSquareOnto(t, target);
@@ -448,6 +453,8 @@ void PdfCanvas::StretchDraw(const QRect &rect, const Bitmap &bitmap)
     bitmap.Replay(sink, rect);
 }
 
+void PdfCanvas::SetColour(bool colour) { page_->colour = colour; }
+
 void PdfCanvas::DrawDots(const QRect &rect, const DotImage &image)
 {
     page_->Dots(PdfTransform{}, rect, image);
@@ -469,7 +476,7 @@ void PdfCanvas::StartContent(const QByteArray &prefix)
     page_->turned = false;
 }
 
-void PdfCanvas::TurnPage(bool landscape, int printableHeight)
+void PdfCanvas::TurnPage(PageTurn turn, QSize printable)
 {
     Page &p = *page_;
     if (p.turned) {
@@ -477,10 +484,12 @@ void PdfCanvas::TurnPage(bool landscape, int printableHeight)
         p.Forget();
         p.turned = false;
     }
-    if (!landscape)
+    if (turn == PageTurn::Upright)
         return;
-    p.content += "q 0 -1 1 0 0 ";
-    p.Num(printableHeight);
+    const TurnMatrix m = MatrixOf(turn, printable);
+    p.content += "q ";
+    for (double v : {m.a, m.b, m.c, m.d, m.e, m.f})
+        p.Num(v);
     p.content += "cm\n";
     p.turned = true;
 }

@@ -39,7 +39,10 @@ public:
     void StretchDraw(const QRect &rect, const Bitmap &bitmap) override;
     void DrawDots(const QRect &rect, const DotImage &image) override;
     std::unique_ptr<Bitmap> CreateBitmap() override;
-    void TurnPage(bool landscape, int printableHeight) override;
+    void TurnPage(PageTurn turn, QSize printable) override;
+
+    // False for a black-only printer: dots of every ink are drawn black.
+    void SetColour(bool colour);
 
     // The content stream of the sheet: prefix, then what was drawn since, in
     // device pixels with y downward (prefix maps them onto the page).

@@ -243,7 +243,9 @@ bool PdfFontSet::Write(PdfDocument &document, int resources)
         AppendNumber(dict, faces_[i].object);
         dict += " 0 R";
     }
-    dict += ">>>>\nendobj\n";
+    // Coloured dots multiply with what lies below them, as inks of a colour
+    // printer do: cyan over yellow gives green, not cyan.
+    dict += ">>/ExtGState<<" + QByteArray(kInkBlend) + "<</BM/Multiply>>>>>>\nendobj\n";
     return document.BeginObject(resources) && document.Write(dict);
 }
 

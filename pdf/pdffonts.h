@@ -19,6 +19,10 @@
 class FontFace;
 class PdfDocument;
 
+// The graphics state, among the page resources the font set writes, that
+// paints coloured dots multiplied with what lies below.
+inline constexpr char kInkBlend[] = "/Ink";
+
 class PdfFontSet {
 public:
     PdfFontSet();

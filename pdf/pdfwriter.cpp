@@ -50,6 +50,7 @@ bool PdfWriter::Begin()
         return false;
     }
     canvas_ = std::make_unique<PdfCanvas>(*document_, dpi_, dpi_);
+    canvas_->SetColour(colour_);
 
     // Device pixels with y downward from the top left of the printable area,
     // as the canvas draws, onto the page's points.
@@ -80,7 +81,7 @@ bool PdfWriter::FinishPage()
 {
     const QSize paper = layout_.Sheet();
     // A turned sheet's state is closed before the page takes its content.
-    canvas_->TurnPage(false, 0);
+    canvas_->TurnPage(PageTurn::Upright, QSize());
     if (document_->AddPage(canvas_->Content(), QRectF(0, 0, paper.width(), paper.height()))) {
         canvas_->StartContent(pageStart_);
         return true;

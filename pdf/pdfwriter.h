@@ -39,6 +39,9 @@ public:
 
     // Title and creator stored in the document; set before Begin().
     void SetTitle(const QString &title);
+    // False for a black-only printer: coloured dots are written black. Set
+    // before Begin().
+    void SetColour(bool colour) { colour_ = colour; }
     void SetCreator(const QString &creator);
 
     // Starts the document and its first page; false (see ErrorString) when the
@@ -70,6 +73,7 @@ private:
     PageLayout layout_;
     QString title_;
     QString creator_;
+    bool colour_ = true;
     std::unique_ptr<PdfDocument> document_;
     std::unique_ptr<PdfCanvas> canvas_;
     QByteArray pageStart_; // maps device pixels onto the page

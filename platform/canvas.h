@@ -71,6 +71,20 @@ struct DotImage {
     }
 };
 
+// How a page lies on its sheet. Landscape: a quarter turn anticlockwise, so
+// the page's lines run up the sheet, the point (x, y) landing at
+// (y, height - x). UpsideDown: a half turn, (x, y) at (width - x,
+// height - y). ReverseLandscape: a quarter turn clockwise, (x, y) at
+// (width - y, x). Width and height are the sheet's printable ones.
+enum class PageTurn : uint8_t { Upright, Landscape, UpsideDown, ReverseLandscape };
+
+// The transform of a turn as the six numbers a b c d e f of x' = a x + c y + e,
+// y' = b x + d y + f.
+struct TurnMatrix {
+    double a, b, c, d, e, f;
+};
+TurnMatrix MatrixOf(PageTurn turn, QSize printable);
+
 class Bitmap;
 class BitmapSink;
 
@@ -107,15 +121,15 @@ public:
     // canvas with StretchDraw.
     virtual std::unique_ptr<Bitmap> CreateBitmap() = 0;
 
-    // Turns what is drawn on the current sheet from now on a quarter turn
-    // anticlockwise, as a laser printer prints a landscape page on upright
-    // paper: the point (x, y) lands at (y, printableHeight - x), so the
-    // page's lines run up the sheet. False turns it back. A new sheet starts
-    // unturned. A canvas that cannot turn (a bitmap's) draws as it is.
-    virtual void TurnPage(bool landscape, int printableHeight)
+    // Turns what is drawn on the current sheet from now on, as a laser
+    // printer prints a landscape or reversed page on upright paper (see
+    // PageTurn); printable is the sheet's printable width and height.
+    // Upright turns it back. A new sheet starts upright. A canvas that cannot
+    // turn (a bitmap's) draws as it is.
+    virtual void TurnPage(PageTurn turn, QSize printable)
     {
-        (void)landscape;
-        (void)printableHeight;
+        (void)turn;
+        (void)printable;
     }
 };
 

@@ -72,6 +72,9 @@ public:
         (void)value;
     }
     virtual bool Printing() const = 0;
+    // Whether the current printer prints in colour. A black-only printer gets
+    // every ink as black; the settings preview shows what it would print.
+    virtual bool PrintsColour() { return true; }
     // The file the last document was written to, for a printer that writes
     // files; empty for one that prints on paper.
     virtual QString LastPdfFile() const { return {}; }

@@ -38,6 +38,7 @@ Loaded Load()
     std::string &e = loaded.error;
     const bool all = Resolve(handle, "cupsAddOption", &f.addOption, &e)
                      && Resolve(handle, "cupsCancelJob2", &f.cancelJob2, &e)
+                     && Resolve(handle, "cupsCheckDestSupported", &f.checkDestSupported, &e)
                      && Resolve(handle, "cupsCopyDestInfo", &f.copyDestInfo, &e)
                      && Resolve(handle, "cupsFindDestDefault", &f.findDestDefault, &e)
                      && Resolve(handle, "cupsFreeDestInfo", &f.freeDestInfo, &e)

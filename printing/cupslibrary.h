@@ -12,6 +12,7 @@
 struct CupsLibrary {
     decltype(&::cupsAddOption) addOption;
     decltype(&::cupsCancelJob2) cancelJob2;
+    decltype(&::cupsCheckDestSupported) checkDestSupported;
     decltype(&::cupsCopyDestInfo) copyDestInfo;
     decltype(&::cupsFindDestDefault) findDestDefault;
     decltype(&::cupsFreeDestInfo) freeDestInfo;

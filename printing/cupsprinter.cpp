@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string_view>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -79,6 +81,54 @@ QString RefusalReason(ipp_status_t status, const QString &serverText, bool queue
     }
 }
 
+// The value of one of a destination's options; null when it has none.
+const char *DestOption(const cups_dest_t &dest, std::string_view name)
+{
+    for (int i = 0; i < dest.num_options; ++i)
+        if (name == dest.options[i].name)
+            return dest.options[i].value;
+    return nullptr;
+}
+
+// Whether a queue says it prints black only: its driver makes it a
+// black-and-white printer and not a colour one. A raw queue has no driver
+// to say so (the server calls it black and white all the same): what it is
+// sent goes to the printer unchanged, colours included.
+bool BlackOnly(const cups_dest_t &dest)
+{
+    const char *model = DestOption(dest, "printer-make-and-model");
+    const char *typeText = DestOption(dest, "printer-type");
+    if (!typeText || (model && std::string_view(model) == "Local Raw Printer"))
+        return false;
+    char *end = nullptr;
+    const unsigned long type = std::strtoul(typeText, &end, 10);
+    if (end == typeText)
+        return false;
+    return (type & CUPS_PRINTER_BW) != 0 && (type & CUPS_PRINTER_COLOR) == 0;
+}
+
+// The job option CUPS names a tray by.
+constexpr char kMediaSource[] = "media-source";
+
+// Whether a job option the print file chose goes with its job. A tray is
+// named only to a queue that has it: a printer without it would take the
+// job from wherever it likes, or refuse it. Copies and sides go to every
+// queue, which handles them itself where the printer cannot.
+bool FileOptionFits(cups_dest_t *dest, const std::string &name, const std::string &value)
+{
+    if (name != kMediaSource)
+        return true;
+    if (!dest)
+        return false;
+    cups_dinfo_t *info = Cups().copyDestInfo(CUPS_HTTP_DEFAULT, dest);
+    if (!info)
+        return false;
+    const bool fits =
+        Cups().checkDestSupported(CUPS_HTTP_DEFAULT, dest, info, name.c_str(), value.c_str()) != 0;
+    Cups().freeDestInfo(info);
+    return fits;
+}
+
 // A CUPS destination looked up afresh; freed with the object.
 class NamedDest {
 public:
@@ -111,6 +161,7 @@ PrinterGeometry QueueGeometry(const QString &name)
     NamedDest dest(name);
     if (!dest.get())
         return geometry;
+    geometry.colour = !BlackOnly(*dest.get());
     cups_dinfo_t *info = Cups().copyDestInfo(CUPS_HTTP_DEFAULT, dest.get());
     if (!info)
         return geometry;
@@ -304,6 +355,7 @@ void CupsPrinter::BeginDoc()
     std::unique_ptr<Job> job = SpoolJob();
     job->device = std::make_unique<PdfWriter>(&job->spoolFile, geometry.dpi, geometry.layout);
     job->device->SetTitle(title_);
+    job->device->SetColour(geometry.colour);
     job->device->SetCreator(u"Velotyp"_s);
     if (!job->device->Begin())
         Fail(u"Tlačový dokument sa nedá začať: %1"_s.arg(job->device->ErrorString()));
@@ -385,9 +437,10 @@ void CupsPrinter::SendJob(Job &job, const QByteArray &format)
                 count = Cups().addOption(dest.get()->options[i].name, dest.get()->options[i].value,
                                          count, &options);
         }
+        for (const auto &[name, value] : job.fileOptions)
+            if (FileOptionFits(dest.get(), name, value))
+                count = Cups().addOption(name.c_str(), value.c_str(), count, &options);
     }
-    for (const auto &[name, value] : job.fileOptions)
-        count = Cups().addOption(name.c_str(), value.c_str(), count, &options);
     for (const auto &[name, value] : job.options)
         count = Cups().addOption(name.c_str(), value.c_str(), count, &options);
     count = Cups().addOption("document-format", format.constData(), count, &options);
@@ -424,6 +477,8 @@ void CupsPrinter::SetJobOption(const std::string &name, const std::string &value
 }
 
 bool CupsPrinter::Printing() const { return job_ != nullptr; }
+
+bool CupsPrinter::PrintsColour() { return Geometry().colour; }
 
 Canvas &CupsPrinter::GetCanvas()
 {

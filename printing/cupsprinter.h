@@ -60,6 +60,10 @@ public:
     // choices made for the printer in its dialog, which take precedence.
     void SetJobOption(const std::string &name, const std::string &value) override;
     bool Printing() const override;
+    // False when the current queue says it prints black only (its driver
+    // makes it a black-and-white printer without colour); a queue that says
+    // nothing (a raw one) keeps the colours.
+    bool PrintsColour() override;
 
     Canvas &GetCanvas() override;
     // Printable height of a sheet in device pixels: the paper's height less the

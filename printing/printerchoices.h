@@ -19,6 +19,8 @@ struct PrinterChoices {
 struct PrinterGeometry {
     int dpi = 600;
     PageLayout layout;
+    // False for a printer that says it prints black only.
+    bool colour = true;
 };
 
 // The layout whose paint rectangle is the printable area: a layout without

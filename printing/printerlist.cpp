@@ -258,6 +258,8 @@ void PrinterList::Abort()
 
 bool PrinterList::Printing() const { return job_ != nullptr; }
 
+bool PrinterList::PrintsColour() { return Current().PrintsColour(); }
+
 Canvas &PrinterList::GetCanvas()
 {
     if (!job_)

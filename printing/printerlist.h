@@ -59,6 +59,8 @@ public:
             job_->SetJobOption(name, value);
     }
     bool Printing() const override;
+    // The current printer's: "PDF" keeps the colours.
+    bool PrintsColour() override;
     QString LastPdfFile() const override { return lastPdfFile_; }
     QString PendingPdfFile() const override { return pdf_.PendingPdfFile(); }
 

@@ -65,6 +65,19 @@ bool ParseNumber(const std::string &text, long long *value)
 
 } // namespace
 
+std::string EscpPinsHow(int pins)
+{
+    return pins > 0 ? "escp" + std::to_string(pins) : std::string();
+}
+
+int PinsOfHow(const std::string &how)
+{
+    for (int pins : {9, 24})
+        if (how == EscpPinsHow(pins))
+            return pins;
+    return 0;
+}
+
 const char *HistoryResultWord(HistoryResult result)
 {
     return kResultWords[static_cast<int>(result)];

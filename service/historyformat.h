@@ -9,7 +9,8 @@
 // REASON, why a file was refused, is written only for a refused file, so a
 // log without refusals reads as it always did. HOW is written only for a file
 // the printer read itself: "raw" for one passed on unchanged, "pdf" for a PDF
-// file (REASON is then empty).
+// file; and for an ESC/P file, drawn for a 9-pin or 24-pin printer, "escp9"
+// or "escp24" (REASON is then empty).
 // A purged claimed file adds a line "ID TIME purged" that marks its record; a
 // job handed to a print server adds "ID TIME job N STATE" each time what the
 // server says of its job N changes.
@@ -29,6 +30,11 @@ enum class HistoryResult : unsigned char {
     Changed,   // it changed after printing and was printed again
     Refused,   // no printout: left where it is, unprinted and unclaimed
 };
+
+// HOW of a job that drew an ESC/P file for pins (9 or 24); empty for 0.
+std::string EscpPinsHow(int pins);
+// The pins HOW names (9 or 24); 0 when it names none.
+int PinsOfHow(const std::string &how);
 
 // The word a result has in the log and on the command line.
 const char *HistoryResultWord(HistoryResult result);
@@ -58,7 +64,7 @@ struct HistoryRecord {
     std::string printer;
     std::string claimedName; // inside the hidden folder; no "/"
     std::string pdfPath;     // the PDF printer's output, else empty
-    std::string how;         // "raw", "pdf", or empty for a drawn job
+    std::string how;         // "raw", "pdf", "escp9", "escp24", or empty for a drawn job
     std::string reason;      // why it was refused, UTF-8; else empty
     bool purged = false;
     int jobId = 0; // the print server's, 0 for none

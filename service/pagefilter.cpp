@@ -30,10 +30,7 @@ public:
             Target().DrawDots(rect, image);
     }
     std::unique_ptr<Bitmap> CreateBitmap() override { return Target().CreateBitmap(); }
-    void TurnPage(bool landscape, int printableHeight) override
-    {
-        Target().TurnPage(landscape, printableHeight);
-    }
+    void TurnPage(PageTurn turn, QSize printable) override { Target().TurnPage(turn, printable); }
 
     bool muted = false;
 

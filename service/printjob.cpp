@@ -246,12 +246,14 @@ bool ChangedSinceOpen(const TxtDoc &doc)
 // asks for a sheet before it draws on it.
 template <class Reader>
 int PrintEscpLines(ServiceHost &host, Printer &printer, TxtDoc &doc,
-                   const QString &pageCaptionFormat, unsigned &pages)
+                   const QString &pageCaptionFormat, unsigned &pages, int &pins)
 {
     pages = 0;
     SheetGuard guard;
     bool runaway = false;
     Reader reader(doc);
+    if constexpr (requires { reader.Pins(); })
+        pins = reader.Pins();
     reader.startSheet = [&] {
         // The reader cannot be stopped from here: the sheet is not started,
         // and the loop ends the job at once.
@@ -342,12 +344,14 @@ int PrintFile(ServiceHost &host, Printer &printer, const std::string &fileName,
 
     int result;
     unsigned pages = 0;
+    int pins = 0;
     try {
-        result = language == PrintLanguage::Escp
-                     ? PrintEscpLines<EscpReader>(host, printer, doc, pageCaptionFormat, pages)
-                 : language == PrintLanguage::Pcl
-                     ? PrintEscpLines<PclReader>(host, printer, doc, pageCaptionFormat, pages)
-                     : PrintLines(host, printer, doc, pageCaptionFormat, pages, &from);
+        result =
+            language == PrintLanguage::Escp
+                ? PrintEscpLines<EscpReader>(host, printer, doc, pageCaptionFormat, pages, pins)
+            : language == PrintLanguage::Pcl
+                ? PrintEscpLines<PclReader>(host, printer, doc, pageCaptionFormat, pages, pins)
+                : PrintLines(host, printer, doc, pageCaptionFormat, pages, &from);
         // A file cut or rewritten under the job would be sent as complete
         // when it is not; it is tried again instead, once it has settled.
         if (result == kPrinted && ChangedSinceOpen(doc))
@@ -361,6 +365,7 @@ int PrintFile(ServiceHost &host, Printer &printer, const std::string &fileName,
                 part->end = doc.readSum.Bytes();
                 part->sum = doc.readSum.Value();
                 part->pages = pages;
+                part->escpPins = pins;
             }
             printer.EndDoc();
         }
@@ -380,6 +385,7 @@ int PrintFile(ServiceHost &host, Printer &printer, const std::string &fileName,
         part->end = doc.readSum.Bytes();
         part->sum = doc.readSum.Value();
         part->pages = pages;
+        part->escpPins = pins;
         part->failure = failure;
     }
     return result;

@@ -24,6 +24,7 @@ struct PrintedPart {
     off_t end = 0;
     QByteArray sum;
     unsigned pages = 0; // sheets the job printed
+    int escpPins = 0;   // an ESC/P file: the pins it was read for (9, 24); else 0
     // Why a job that returned kPrintFailed failed, as the print server or the
     // system put it; empty when nothing more is known.
     QString failure;

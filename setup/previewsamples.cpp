@@ -3,6 +3,8 @@
 #include "engine/printdoc.h"
 #include "settings/settings.h"
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -56,6 +58,39 @@ std::string PreviewSampleLine(const TxtDoc &doc, int style)
 std::string PreviewEscpSampleLine(const TxtDoc &doc, int style)
 {
     return std::string("\x1b@") + kEscpStyle[style] + SampleText(doc, style) + "\r\n";
+}
+
+std::string PreviewEscpColourLine()
+{
+    // 24 columns of eight dots at 60 per inch, 30 columns apart (ESC $ in
+    // 1/60 inch); the last swatch is sent twice, in cyan and in yellow.
+    const std::string swatch = std::string("\x1bK\x18\x00", 4) + std::string(24, '\xff');
+    const auto at = [](char column) { return std::string("\x1b$") + column + '\0'; };
+    return "\x1b@\x1br\x01" + at(0) + swatch + "\x1br\x02" + at(30) + swatch + "\x1br\x04" + at(60)
+           + swatch + "\x1br\x02" + at(90) + swatch + "\x1br\x04" + at(90) + swatch
+           + std::string("\x1br\x00\r\n", 5);
+}
+
+std::string PreviewPclSample(const TxtDoc &doc)
+{
+    // Pitches that choose each style, as the reader maps them; BIG, twice
+    // the height, takes the line above as well. No top margin, so the
+    // sample starts at the top of the preview.
+    static const std::pair<int, const char *> kPitches[] = {
+        {Slot::PICA, "10"},   {Slot::ELITE, "12"}, {Slot::CONDENS, "16.67"},
+        {Slot::NARROW, "20"}, {Slot::BIG, "5"},
+    };
+    std::string sample = "\x1b"
+                         "E\x1b&l0E\x1b&a0R";
+    for (const auto &[style, pitch] : kPitches) {
+        if (style == Slot::BIG)
+            sample += "\n";
+        sample += std::string("\x1b(s0p") + pitch + "H" + SampleText(doc, style) + "\r\n";
+    }
+    // A proportional face, then a rule two inches long below it.
+    sample += std::string("\x1b(s1p12v16602T") + "Arial, 12 [" + kSampleLetters + "]\r\n";
+    sample += "\x1b*c600a4b0P\r\n";
+    return sample;
 }
 
 int SlotOfRow(bool graphic, int row)

@@ -23,6 +23,13 @@ std::string PreviewSampleLine(const TxtDoc &doc, int style);
 // The same sample line as ESC/P: the commands that choose the style, the
 // text, CR LF.
 std::string PreviewEscpSampleLine(const TxtDoc &doc, int style);
+// A line of ESC/P colour swatches: magenta, cyan and yellow ribbon passes,
+// and cyan overprinted with yellow, which a colour printer prints green and
+// a black-only one black.
+std::string PreviewEscpColourLine();
+// The sample as PCL: a line for each style a pitch chooses (PICA, ELITE,
+// CONDENS, NARROW and BIG), a line in a proportional face, and a rule below.
+std::string PreviewPclSample(const TxtDoc &doc);
 
 // The style name of a slot: the key of its font entry, "PICA" ... "BIG".
 std::string StyleName(int slot);

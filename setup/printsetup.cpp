@@ -23,6 +23,7 @@
 #include <QTableWidget>
 
 #include <algorithm>
+#include <exception>
 #include <string>
 
 using namespace Qt::StringLiterals;
@@ -44,7 +45,13 @@ void btnSetupClick(QWidget *owner, SetupHost &host)
         SetupHost &host;
         ~LowerSetupOpen() { host.SetSetupOpen(false); }
     } lowerSetupOpen{host};
-    QPointer<TfrmSetup> dialog = new TfrmSetup(owner);
+    // A printer that cannot be asked is taken to print what it is sent.
+    bool colour = true;
+    try {
+        colour = host.PrintsColour();
+    } catch (const std::exception &) {
+    }
+    QPointer<TfrmSetup> dialog = new TfrmSetup(owner, colour);
     dialog->printerNames = [&host] { return host.PrinterNames(); };
     host.SetSetupOpen(true);
 
@@ -70,9 +77,10 @@ void btnSetupClick(QWidget *owner, SetupHost &host)
     delete dialog; // null when the owner took it along
 }
 
-TfrmSetup::TfrmSetup(QWidget *owner) : QDialog(owner)
+TfrmSetup::TfrmSetup(QWidget *owner, bool colour) : QDialog(owner)
 {
     bitmap_ = std::make_unique<ImageBitmap>(logicalDpiY());
+    bitmap_->SetColour(colour);
     CreateControls();
     LoadControls();
 }

@@ -43,6 +43,9 @@ public:
     virtual void SetSetupOpen(bool open) = 0;
     // The printers a route may name, as the printer list spells them.
     virtual QStringList PrinterNames() { return {}; }
+    // Whether the chosen printer prints in colour: the preview shows its
+    // colours, or black for a black-only printer.
+    virtual bool PrintsColour() { return true; }
 };
 
 // Results the dialog closes with.
@@ -60,8 +63,9 @@ class TfrmSetup : public QDialog {
     Q_OBJECT
 
 public:
-    // Builds the controls and loads them from the settings table.
-    explicit TfrmSetup(QWidget *owner = nullptr);
+    // Builds the controls and loads them from the settings table. colour: the
+    // chosen printer prints colours, which the preview then shows.
+    explicit TfrmSetup(QWidget *owner = nullptr, bool colour = true);
     ~TfrmSetup() override;
 
     QPushButton *btnSave = nullptr;
@@ -122,6 +126,9 @@ public:
     void FillFontGrid();
     void DrawPreview();
     void DrawEscpPreview();
+    void DrawPclPreview();
+    // The image takes its bitmap's size whenever both sides are above 0.
+    void ShowPreview();
     void StoreFontChoice(int slot, const QFont &font);
     // The number in edit: an integer for scale 1, a decimal number (with a
     // comma or a point, in any locale) times scale for scale 10, limited to

@@ -1,11 +1,12 @@
 // The settings dialog's preview: the seven sample lines drawn by the document
-// engine onto the preview image, with the own codes or as ESC/P.
+// engine onto the preview image, with the own codes, as ESC/P or as PCL.
 
 #include "setup/printsetup.h"
 
 #include "codepages/codepage.h"
 #include "engine/printdoc.h"
 #include "engine/readers/escp.h"
+#include "engine/readers/pcl.h"
 #include "paint/paintercanvas.h"
 #include "settings/settings.h"
 #include "setup/previewsamples.h"
@@ -14,6 +15,7 @@
 #include <QPixmap>
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -46,6 +48,10 @@ void TfrmSetup::DrawPreview()
         DrawEscpPreview();
         return;
     }
+    if (Setting(Key::Escp).number == kEscpPcl) {
+        DrawPclPreview();
+        return;
+    }
 
     // The first pass finds the size, the second draws onto the sized bitmap.
     for (int pass = 0; pass < 2; ++pass) {
@@ -63,17 +69,41 @@ void TfrmSetup::DrawPreview()
         doc.NextLine(1);
     }
 
-    // The image takes its bitmap's size whenever both sides are above 0.
-    if (bitmap.Width() > 0 && bitmap.Height() > 0) {
-        imgShow->resize(bitmap.Width(), bitmap.Height());
-        imgShow->setPixmap(QPixmap::fromImage(bitmap.Image()));
+    ShowPreview();
+}
+
+namespace {
+
+// Draws sample through a printer language's reader onto bitmap, in two
+// passes: the first finds the size, the second draws onto the sized bitmap.
+// below: room under the reader's last position, in device pixels.
+template <class Reader>
+void DrawSample(TxtDoc &doc, ImageBitmap &bitmap, const std::string &sample, int below)
+{
+    doc.pageHeight = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) {
+            // Drawn afresh at the size found: inks drawn twice would mix
+            // with themselves.
+            const int width = bitmap.Width();
+            const int height = bitmap.Height();
+            bitmap.SetSize(0, 0);
+            bitmap.SetSize(width, height);
+        }
+        doc.BeginDraw(&bitmap.GetCanvas());
+        Reader reader(doc, sample);
+        while (reader.Next())
+            continue;
+        bitmap.SetSize(std::min(std::max(bitmap.Width(), reader.DrawnRight()), kPreviewMaxWidth),
+                       reader.CurrentY() + below);
     }
 }
+
+} // namespace
 
 void TfrmSetup::DrawEscpPreview()
 {
     TxtDoc &doc = PreviewDoc();
-    ImageBitmap &bitmap = *bitmap_;
     std::string sample;
     for (int j = 0; j < kSlotCount; ++j) {
         sample += PreviewEscpSampleLine(doc, j);
@@ -81,16 +111,22 @@ void TfrmSetup::DrawEscpPreview()
         if (j == Slot::HIGH || j == Slot::BIG)
             sample += "\n";
     }
-    doc.pageHeight = 0;
-    // The first pass finds the size, the second draws onto the sized bitmap.
-    for (int pass = 0; pass < 2; ++pass) {
-        doc.BeginDraw(&bitmap.GetCanvas());
-        EscpReader reader(doc, sample);
-        while (reader.Next())
-            continue;
-        bitmap.SetSize(std::max(bitmap.Width(), reader.DrawnRight()),
-                       reader.CurrentY() + doc.canvas->PixelsPerInch() / 6);
-    }
+    sample += PreviewEscpColourLine();
+    DrawSample<EscpReader>(doc, *bitmap_, sample, doc.canvas->PixelsPerInch() / 6);
+    ShowPreview();
+}
+
+void TfrmSetup::DrawPclPreview()
+{
+    TxtDoc &doc = PreviewDoc();
+    // The reader's position is the next line's base line, below the last.
+    DrawSample<PclReader>(doc, *bitmap_, PreviewPclSample(doc), 0);
+    ShowPreview();
+}
+
+void TfrmSetup::ShowPreview()
+{
+    const ImageBitmap &bitmap = *bitmap_;
     if (bitmap.Width() > 0 && bitmap.Height() > 0) {
         imgShow->resize(bitmap.Width(), bitmap.Height());
         imgShow->setPixmap(QPixmap::fromImage(bitmap.Image()));

@@ -80,15 +80,14 @@ void EscpReader::Fill()
         buffer_.erase(0, pos_);
         pos_ = 0;
     }
+    // Blocks come from the document's read-ahead, which reads the file in
+    // large pieces: a system call per block would cost more than the text.
     const std::size_t n = buffer_.size();
     buffer_.resize(n + kBlockSize);
-    int error = 0;
-    const long got = ReadFileBytes(doc_.fileHandle, buffer_.data() + n, kBlockSize, &error);
+    const long got = doc_.ReadAhead(buffer_.data() + n, kBlockSize);
     if (got <= 0) {
         buffer_.resize(n);
         end_ = true;
-        if (got < 0)
-            doc_.errorCode = error;
         return;
     }
     buffer_.resize(n + std::size_t(got));

@@ -142,6 +142,9 @@ private:
     void Graphics(int mode);
     void NineDotGraphics(int mode);
     void RasterGraphics();
+    // ESC . 2: rows sent one at a time in TIFF mode's binary commands, up to
+    // its EXIT (escptiff.cpp); step or rowStep 0 reads them without drawing.
+    void TiffGraphics(int32_t rowStep, int32_t step);
     // Puts an image of width x height position units at the pen and moves the
     // pen by advance.
     void AddDots(DotImage image, int32_t width, int32_t height, int32_t advance);

@@ -110,17 +110,26 @@ void EscpReader::TextRun(uint8_t first)
     const int32_t cell = Cell();
     if (last.dots || last.cell != cell || last.x + last.width != x_)
         return;
-    const std::size_t end = buffer_.size();
+    // First how far the run goes (up to a control code, a character of the
+    // other table, or the right margin), then its characters in one piece.
+    const std::size_t fits =
+        x_ + cell <= rightMargin_ ? std::size_t((rightMargin_ - x_) / cell) : 0;
+    const std::size_t end = std::min(buffer_.size(), pos_ + fits);
+    const auto *bytes = reinterpret_cast<const uint8_t *>(buffer_.data());
     std::size_t at = pos_;
-    while (at < end && x_ + cell <= rightMargin_) {
-        const auto c = static_cast<uint8_t>(buffer_[at]);
+    while (at < end) {
+        const uint8_t c = bytes[at];
         if (c < 32 || c == 127 || glyphs_[c].supplement != last.style.supplement)
             break;
-        last.text += char(glyphs_[c].byte);
-        x_ += cell;
         ++at;
     }
-    last.width += int32_t(at - pos_) * cell;
+    const std::size_t n = at - pos_;
+    const std::size_t had = last.text.size();
+    last.text.resize(had + n);
+    for (std::size_t i = 0; i < n; ++i)
+        last.text[had + i] = char(glyphs_[bytes[pos_ + i]].byte);
+    x_ += int32_t(n) * cell;
+    last.width += int32_t(n) * cell;
     pos_ = at;
 }
 

@@ -130,4 +130,87 @@ std::size_t UnpackRaster(int compression, NextByte next, uint8_t *out, std::size
     return got;
 }
 
+// ESC . 2 (TIFF mode): binary commands up to <EXIT>. The top three bits of a
+// command byte name it; for XFER, MOVX, MOVY and COLR the next bit says
+// whether the low four bits are the parameter itself or the count (1 or 2)
+// of parameter bytes that follow, low byte first.
+enum class TiffOp {
+    Transfer,  // XFER: value bytes of run-length coded dots follow
+    MoveX,     // MOVX: value (signed) steps of the MOVX unit
+    MoveY,     // MOVY: value units down, and back to the left
+    Colour,    // COLR
+    Clear,     // CLR: the rows kept so far dropped
+    Return,    // CR: back to the left
+    Exit,      // EXIT: back to ESC/P
+    ByteUnits, // MOVXBYTE: MOVX counts 8 dots a step
+    DotUnits,  // MOVXDOT: MOVX counts single dots
+    Unknown,   // ignored
+};
+struct TiffCommand {
+    TiffOp op = TiffOp::Unknown;
+    int32_t value = 0;
+};
+constexpr int kTiffClear = 0xE1;
+constexpr int kTiffReturn = 0xE2;
+constexpr int kTiffExit = 0xE3;
+constexpr int kTiffByteUnits = 0xE4;
+constexpr int kTiffDotUnits = 0xE5;
+
+// Reads one TIFF-mode command with its parameter bytes (not XFER's data);
+// false at the end of the input.
+template <class NextByte>
+bool ReadTiffCommand(NextByte next, TiffCommand *command)
+{
+    const int c = next();
+    if (c < 0)
+        return false;
+    command->value = 0;
+    switch (c) {
+    case kTiffClear:
+        command->op = TiffOp::Clear;
+        return true;
+    case kTiffReturn:
+        command->op = TiffOp::Return;
+        return true;
+    case kTiffExit:
+        command->op = TiffOp::Exit;
+        return true;
+    case kTiffByteUnits:
+        command->op = TiffOp::ByteUnits;
+        return true;
+    case kTiffDotUnits:
+        command->op = TiffOp::DotUnits;
+        return true;
+    default:
+        break;
+    }
+    static constexpr TiffOp kByTopBits[8] = {TiffOp::Unknown, TiffOp::Transfer, TiffOp::MoveX,
+                                             TiffOp::MoveY,   TiffOp::Colour,   TiffOp::Unknown,
+                                             TiffOp::Unknown, TiffOp::Unknown};
+    command->op = kByTopBits[c >> 5];
+    if (command->op == TiffOp::Unknown)
+        return true;
+    const bool signedValue = command->op == TiffOp::MoveX;
+    if ((c & 0x10) == 0) {
+        const int v = c & 0x0F;
+        command->value = signedValue && v >= 8 ? v - 16 : v;
+        return true;
+    }
+    const int count = c & 0x0F;
+    if (count != 1 && count != 2) {
+        // No parameter form the printer knows: the byte alone is dropped.
+        command->op = TiffOp::Unknown;
+        return true;
+    }
+    const int low = next();
+    const int high = count == 2 ? next() : 0;
+    if (low < 0 || high < 0)
+        return false;
+    int32_t v = low + 256 * high;
+    if (signedValue && v >= (count == 2 ? 0x8000 : 0x80))
+        v -= count == 2 ? 0x10000 : 0x100;
+    command->value = v;
+    return true;
+}
+
 } // namespace escp

@@ -128,6 +128,15 @@ std::size_t CommandLength(std::string_view head, std::size_t at, StreamState &st
                 1, [&] { return byte(i++); }, nullptr, size);
             return i - at;
         }
+        if (compression == 2) {
+            // TIFF mode: its commands up to EXIT, each XFER with its data.
+            TiffCommand command;
+            while (ReadTiffCommand([&] { return byte(i++); }, &command)
+                   && command.op != TiffOp::Exit)
+                if (command.op == TiffOp::Transfer)
+                    i += std::size_t(command.value);
+            return i - at;
+        }
         return compression == 0 ? 7 + size : 7;
     }
     case '(': {

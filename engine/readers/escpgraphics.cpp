@@ -271,7 +271,8 @@ void EscpReader::NineDotGraphics(int mode)
 }
 
 // Raster graphics: ESC . c v h m nL nH, then m rows of n dots, each row in
-// whole bytes, plain (c 0) or run-length coded (c 1).
+// whole bytes, plain (c 0) or run-length coded (c 1); or TIFF mode (c 2),
+// whose rows come in binary commands of their own.
 void EscpReader::RasterGraphics()
 {
     int p[6];
@@ -283,8 +284,12 @@ void EscpReader::RasterGraphics()
     const int32_t step = From3600(p[2]);
     const int rows = p[3];
     const int columns = p[4] + 256 * p[5];
-    if (compression > 1)
-        return; // its data follows in commands of its own that are not ESC/P
+    if (compression == 2) {
+        TiffGraphics(rowStep, step);
+        return;
+    }
+    if (compression > 2)
+        return; // no printer defines it: the command alone is skipped
     const std::size_t stride = std::size_t(columns + 7) / 8;
     const std::size_t size = stride * std::size_t(rows);
     DotImage image;

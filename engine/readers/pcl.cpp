@@ -115,6 +115,7 @@ PclReader::PclReader(TxtDoc &doc, std::string_view bytes) : doc_(doc), in_(bytes
 void PclReader::Reset()
 {
     landscape_ = false;
+    turn_ = PageTurn::Upright;
     pageSize_ = 26;
     perforationSkip_ = true;
     wrap_ = false;
@@ -152,7 +153,7 @@ bool PclReader::Next()
         else if (c < 32)
             Control(c);
         else
-            Character(uint8_t(c));
+            TextRun(uint8_t(c));
     }
     return true;
 }
@@ -314,9 +315,12 @@ void PclReader::StartSheetIfNeeded()
             startSheet();
     if (startSheet)
         startSheet();
-    // A landscape page is printed turned on the upright sheet, as a laser
-    // printer does.
-    doc_.canvas->TurnPage(landscape_, doc_.pageHeight);
+    // A landscape or reversed page is printed turned on the upright sheet,
+    // as a laser printer does. Without a known sheet width the page's own
+    // stands for it.
+    const int32_t width =
+        doc_.pageWidth > 0 ? doc_.pageWidth : PxX(landscape_ ? pageLength_ : pageWidth_);
+    doc_.canvas->TurnPage(turn_, QSize(width, doc_.pageHeight));
     sheetStarted_ = true;
     drawnRight_ = 0;
 }

@@ -60,6 +60,9 @@ public:
     bool Next();
 
     int32_t DrawnRight() const { return drawnRight_; }
+    // The cursor's vertical position (a base line) from the top of the
+    // sheet, device pixels.
+    int32_t CurrentY() const { return PxY(y_); }
     // Bytes of the input taken so far.
     std::size_t Taken() const { return in_.Taken(); }
 
@@ -135,6 +138,9 @@ private:
     ActiveFont &Resolve();
     Font DrawnFont();
     void Character(uint8_t c);
+    // Character(first), then the text bytes held after it that join its run
+    // as Character would join them, taken at once.
+    void TextRun(uint8_t first);
     int32_t Advance(uint8_t cp852);
     void Flush();
     void DrawRun(const Run &run);
@@ -161,8 +167,9 @@ private:
     // Page format.
     int pageSize_ = 26; // A4
     bool landscape_ = false;
-    int32_t pageWidth_ = 0;  // logical page
-    int32_t pageLength_ = 0; // logical page
+    PageTurn turn_ = PageTurn::Upright; // how the page lies on the sheet
+    int32_t pageWidth_ = 0;             // logical page
+    int32_t pageLength_ = 0;            // logical page
     int32_t topMargin_ = 0;
     int32_t textLength_ = 0;
     int32_t leftMargin_ = 0;
@@ -198,6 +205,7 @@ private:
     Raster raster_;
 
     bool sheetStarted_ = false;
+    bool sourceChosen_ = false; // the job's paper source was passed on
     int blankSheets_ = 0;
     int32_t drawnRight_ = 0;
 };

@@ -195,6 +195,46 @@ void PclReader::Character(uint8_t c)
     x_ += width;
 }
 
+void PclReader::TextRun(uint8_t first)
+{
+    Character(first);
+    if (run_.text.empty() || run_.x + run_.width != x_ || run_.baseline != y_)
+        return;
+    const ActiveFont &a = Active();
+    const std::string_view held = in_.Held();
+    // The checks Character makes for each byte, with the font and the run
+    // looked up once: anything else (a control code, a character not yet
+    // measured, the right margin, a full run) is left to Character. The run
+    // is written in place, with room made once.
+    const std::size_t had = run_.text.size();
+    if (had >= kMostInRun)
+        return;
+    const std::size_t most = std::min(held.size(), kMostInRun - had);
+    run_.text.resize(had + most);
+    char *out = run_.text.data() + had;
+    std::size_t n = 0;
+    for (; n < most; ++n) {
+        const auto c = static_cast<uint8_t>(held[n]);
+        if (c < 32)
+            break;
+        uint8_t glyph = c;
+        if (c >= 128 && a.upper) {
+            glyph = a.upper[c - 128];
+            if (glyph == 0)
+                break;
+        }
+        const int32_t width = a.cell > 0 ? hmi_ : a.widths[glyph];
+        if (width == 0 || run_.step != (a.cell > 0 ? width : 0)
+            || (x_ + width > rightMargin_ && x_ > leftMargin_))
+            break;
+        out[n] = char(glyph);
+        run_.width += width;
+        x_ += width;
+    }
+    run_.text.resize(had + n);
+    in_.TakeHeld(n);
+}
+
 int32_t PclReader::Advance(uint8_t cp852)
 {
     ActiveFont &a = Active();

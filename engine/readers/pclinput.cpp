@@ -26,15 +26,14 @@ void PclInput::Fill()
         owned_.erase(0, pos_);
         pos_ = 0;
     }
+    // Blocks come from the document's read-ahead, which reads the file in
+    // large pieces: a system call per block would cost more than the text.
     const std::size_t n = owned_.size();
     owned_.resize(n + kBlockSize);
-    int error = 0;
-    const long got = ReadFileBytes(doc_->fileHandle, owned_.data() + n, kBlockSize, &error);
+    const long got = doc_->ReadAhead(owned_.data() + n, kBlockSize);
     if (got <= 0) {
         owned_.resize(n);
         end_ = true;
-        if (got < 0)
-            doc_->errorCode = error;
     } else {
         owned_.resize(n + std::size_t(got));
         doc_->readSum.Add(owned_.data() + n, std::size_t(got));

@@ -38,6 +38,15 @@ public:
     void Skip(std::size_t n);
     // Bytes taken so far.
     std::size_t Taken() const { return taken_; }
+    // The bytes after the next one already held, without reading more: a
+    // run of text is taken from them at once.
+    std::string_view Held() const { return std::string_view(at_ + pos_, held_ - pos_); }
+    // Takes n of the bytes Held() showed.
+    void TakeHeld(std::size_t n)
+    {
+        pos_ += n;
+        taken_ += n;
+    }
 
 private:
     bool Need(std::size_t n);

@@ -15,6 +15,33 @@ constexpr int32_t kHalfInch = kPclInch / 2;
 constexpr int32_t kDefaultVmi = kPclInch / 6;
 constexpr std::size_t kMostPushed = 20;
 constexpr int kMostCopies = 999;
+
+// The paper sources of ESC & l # H as CUPS names trays (media-source): the
+// main tray, manual feed of paper and of envelopes, the lower tray, the
+// large-capacity tray, the envelope feeder, automatic choice, and the
+// multi-purpose tray; null for a number with no meaning.
+const char *PaperSource(int n)
+{
+    switch (n) {
+    case 1:
+        return "main";
+    case 2:
+    case 3:
+        return "manual";
+    case 4:
+        return "bottom";
+    case 5:
+        return "large-capacity";
+    case 6:
+        return "envelope";
+    case 7:
+        return "auto";
+    case 8:
+        return "by-pass-tray";
+    default:
+        return nullptr;
+    }
+}
 constexpr int32_t kFar = int32_t(1) << 30;
 
 // A paper size by its PCL number: the sheet in dots at 300 per inch, and how
@@ -123,7 +150,10 @@ void PclReader::SetOrientation(int orientation)
     Flush();
     EndPage();
     // The reversed orientations print the same page turned half round.
+    static constexpr PageTurn kTurns[] = {PageTurn::Upright, PageTurn::Landscape,
+                                          PageTurn::UpsideDown, PageTurn::ReverseLandscape};
     landscape_ = orientation % 2 == 1;
+    turn_ = kTurns[orientation];
     ResetPage();
 }
 
@@ -225,6 +255,12 @@ void PclReader::PageCommand(const PclCommand &c)
             Flush();
             if (sheetStarted_)
                 FormFeed();
+        } else if (const char *source = PaperSource(c.Int()); source && !sourceChosen_) {
+            // A job takes its paper from one source: the first the file
+            // names, which is the one its first sheet (a letterhead) needs.
+            sourceChosen_ = true;
+            if (jobOption)
+                jobOption("media-source", source);
         }
         break;
     case 'X': // copies
@@ -240,8 +276,7 @@ void PclReader::PageCommand(const PclCommand &c)
         break;
     default:
         // Output bin and media type belong to the printer that takes the
-        // job, not to the page drawn here; paper source names no tray the
-        // queue is known to have.
+        // job, not to the page drawn here.
         break;
     }
 }

@@ -300,6 +300,21 @@ TEST(HistoryResultTextTest, JobOfAPrintServerShowsWhatTheServerSaidLast)
     }
 }
 
+TEST(HistoryResultTextTest, AnEscpFileNamesThePinsItWasReadFor)
+{
+    const std::pair<std::string, QString> cases[] = {
+        {"escp9", u"vytlačený, ESC/P 9 ihiel"_s},
+        {"escp24", u"vytlačený, ESC/P 24 ihiel"_s},
+        {"raw", u"vytlačený"_s},
+        {"", u"vytlačený"_s},
+    };
+    for (const auto &[how, shown] : cases) {
+        HistoryRecord record;
+        record.how = how;
+        EXPECT_EQ(HistoryResultText(record), shown) << how;
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)

@@ -15,6 +15,7 @@
 #include <QRawFont>
 #include <QTemporaryDir>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -456,6 +457,43 @@ TEST(ImageBitmapTest, PreviewImageGrowsAndKeepsItsDrawing)
     preview.SetSize(0, 0);
     canvas.TextOut(0, 0, "x");
     EXPECT_TRUE(preview.Image().isNull());
+}
+
+// The preview shows the inks a colour printer prints, mixed where passes
+// overprint, and black for a black-only printer.
+TEST(ImageBitmapTest, InksMixWhereTheyOverprintOrAreBlackWithoutColour)
+{
+    struct Case {
+        const char *name;
+        bool colour;
+        QRgb cyan, green, yellow;
+    };
+    const Case cases[] = {
+        {"colour printer", true, qRgb(0, 159, 227), qRgb(0, 148, 0), qRgb(255, 237, 0)},
+        {"black-only printer", false, qRgb(0, 0, 0), qRgb(0, 0, 0), qRgb(0, 0, 0)},
+    };
+    for (const Case &c : cases) {
+        ImageBitmap preview(96);
+        preview.SetColour(c.colour);
+        preview.SetSize(100, 20);
+        DotImage dots;
+        dots.width = 8;
+        dots.height = 1;
+        dots.bits = {0xff};
+        dots.ink = 0xFFED00;
+        preview.GetCanvas().DrawDots(QRect(40, 0, 40, 10), dots);
+        dots.ink = 0x009FE3;
+        preview.GetCanvas().DrawDots(QRect(20, 0, 40, 10), dots);
+        const QImage &image = preview.Image();
+        const auto near = [](QRgb a, QRgb b) {
+            return std::abs(qRed(a) - qRed(b)) <= 2 && std::abs(qGreen(a) - qGreen(b)) <= 2
+                   && std::abs(qBlue(a) - qBlue(b)) <= 2;
+        };
+        EXPECT_TRUE(near(image.pixel(30, 5), c.cyan)) << c.name;
+        EXPECT_TRUE(near(image.pixel(50, 5), c.green)) << c.name;
+        EXPECT_TRUE(near(image.pixel(70, 5), c.yellow)) << c.name;
+        EXPECT_TRUE(near(image.pixel(90, 5), qRgb(255, 255, 255))) << c.name;
+    }
 }
 
 // Keeps the 1-bit images a bitmap's replay hands out.

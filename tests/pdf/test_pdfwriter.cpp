@@ -595,6 +595,54 @@ TEST_F(PdfWriterTest, DotsWithAnInkLandInItsColour)
     EXPECT_GT(cyan.blue(), 200);
 }
 
+// Colour passes over one spot mix as inks do, cyan over yellow giving green;
+// a black-only printer's document has every ink black.
+TEST_F(PdfWriterTest, OverprintedInksMixAndABlackOnlyPrinterGetsBlack)
+{
+    if (!Have("pdftoppm"))
+        GTEST_SKIP() << "pdftoppm is not installed";
+    struct Case {
+        const char *name;
+        bool colour;
+        QRgb cyan, green, yellow; // what the lone cyan, the overlap and the lone yellow show
+    };
+    const Case cases[] = {
+        {"colour printer", true, qRgb(0, 159, 227), qRgb(0, 148, 0), qRgb(255, 237, 0)},
+        {"black-only printer", false, qRgb(0, 0, 0), qRgb(0, 0, 0), qRgb(0, 0, 0)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DotImage dots;
+        dots.width = 8;
+        dots.height = 1;
+        dots.bits = {0xff};
+        const QString pdf = Path(QStringLiteral("mix.pdf"));
+        PdfWriter writer(pdf, kDpi);
+        writer.SetColour(c.colour);
+        ASSERT_TRUE(writer.Begin());
+        dots.ink = 0xFFED00; // yellow first, cyan over its left half
+        writer.GetCanvas().DrawDots(QRect(140, 200, 80, 20), dots);
+        dots.ink = 0x009FE3;
+        writer.GetCanvas().DrawDots(QRect(100, 200, 80, 20), dots);
+        ASSERT_TRUE(writer.End());
+        const Output check = RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
+        EXPECT_EQ(check.exitCode, 0) << check.out.constData();
+        RunTool(QStringLiteral("pdftoppm"),
+                {QStringLiteral("-r"), QString::number(kDpi), QStringLiteral("-png"),
+                 QStringLiteral("-singlefile"), pdf, pdf + QStringLiteral("-colour")});
+        const QImage page(pdf + QStringLiteral("-colour.png"));
+        ASSERT_FALSE(page.isNull());
+        const auto near = [](QRgb a, QRgb b) {
+            return std::abs(qRed(a) - qRed(b)) < 24 && std::abs(qGreen(a) - qGreen(b)) < 24
+                   && std::abs(qBlue(a) - qBlue(b)) < 24;
+        };
+        const QRgb shown[] = {page.pixel(120, 210), page.pixel(160, 210), page.pixel(200, 210)};
+        EXPECT_TRUE(near(shown[0], c.cyan)) << std::hex << shown[0];
+        EXPECT_TRUE(near(shown[1], c.green)) << std::hex << shown[1];
+        EXPECT_TRUE(near(shown[2], c.yellow)) << std::hex << shown[2];
+    }
+}
+
 TEST_F(PdfWriterTest, EmptyDocumentIsOneBlankValidPage)
 {
     const QString pdf = Path(QStringLiteral("empty.pdf"));

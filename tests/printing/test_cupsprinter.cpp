@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QPageSize>
 #include <QPrintEngine>
 #include <QPrinter>
@@ -20,6 +21,8 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -422,6 +425,107 @@ TEST_F(CupsPrinterTest, EachPrintersChoicesSurviveARestartAndReachTheJob)
     EXPECT_TRUE(PdfPageSize(pdfOut).startsWith(u"595 x 420"_s))
         << PdfPageSize(pdfOut).toStdString();
     ASSERT_TRUE(TestServer::Admin(u"lpadmin"_s, {u"-x"_s, u"kept"_s}));
+}
+
+// A queue whose driver makes it a black-and-white printer, with the trays
+// "Main", "Lower" and "Manual": the generic PDF driver made monochrome.
+bool AddMonochromeQueue(const QString &name)
+{
+    QFile generic(u"/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd"_s);
+    if (!generic.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray ppd = generic.readAll();
+    ppd.replace("*ColorDevice:\tTrue", "*ColorDevice:\tFalse");
+    ppd.replace("*DefaultColorSpace: CMYK", "*DefaultColorSpace: Gray");
+    ppd += "*OpenUI *InputSlot/Media Source: PickOne\n"
+           "*OrderDependency: 20 AnySetup *InputSlot\n"
+           "*DefaultInputSlot: Main\n"
+           "*InputSlot Main/Main Tray: \"\"\n"
+           "*InputSlot Lower/Lower Tray: \"\"\n"
+           "*InputSlot Manual/Manual Feed: \"\"\n"
+           "*CloseUI: *InputSlot\n";
+    const QString path = TestServer::Folder() + u"/"_s + name + u".ppd"_s;
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(ppd) != ppd.size())
+        return false;
+    out.close();
+    const QString folder = TestServer::Folder() + u"/jobs-"_s + name;
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFileDevice::Permissions(0x7777));
+    return TestServer::Admin(
+        u"lpadmin"_s, {u"-p"_s, name, u"-E"_s, u"-v"_s, u"capture:"_s + folder, u"-P"_s, path});
+}
+
+// Pixels of a captured job's first page, rendered in colour, whose channels
+// differ widely: ink of a colour rather than black or grey.
+int ColouredPixels(const QString &pdf)
+{
+    const QString png = pdf + u"-page"_s;
+    RunProgram(u"pdftoppm"_s, {u"-r"_s, u"20"_s, u"-png"_s, u"-singlefile"_s, pdf, png});
+    const QImage page(png + u".png"_s);
+    int coloured = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QRgb p = page.pixel(x, y);
+            const int high = std::max({qRed(p), qGreen(p), qBlue(p)});
+            const int low = std::min({qRed(p), qGreen(p), qBlue(p)});
+            coloured += high - low > 80;
+        }
+    return coloured;
+}
+
+// A queue that says it prints black only gets coloured dots black, and a tray
+// the print file names only where the queue has it; a raw queue, which says
+// nothing of colour or trays, keeps the colours and gets no tray.
+TEST_F(CupsPrinterTest, AMonochromeQueueGetsBlackAndOnlyATrayItHas)
+{
+    if (!QFileInfo::exists(u"/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd"_s))
+        GTEST_SKIP() << "the generic PDF driver (cups-filters) is missing";
+    ASSERT_TRUE(AddMonochromeQueue(u"mono"_s));
+    ASSERT_TRUE(AddDriverQueue(u"colourful"_s));
+    PrinterList printer;
+    struct Case {
+        QString queue;
+        QString folder;
+        std::string tray;
+        bool colour;
+        QString sent; // the tray as the job carries it; empty: none
+    };
+    const QString server = TestServer::Folder();
+    const Case cases[] = {
+        {u"mono"_s, server + u"/jobs-mono"_s, "bottom", false, u"bottom"_s},
+        {u"mono"_s, server + u"/jobs-mono"_s, "envelope", false, QString()},
+        {u"colourful"_s, server + u"/jobs-colourful"_s, "bottom", true, QString()},
+        {u"capture"_s, TestServer::JobFolder(), "bottom", true, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.queue.toStdString() + " " + c.tray);
+        printer.SetPrinterIndex(IndexOf(printer.Printers(), c.queue));
+        EXPECT_EQ(printer.PrintsColour(), c.colour);
+        printer.SetTitle(u"inks"_s);
+        printer.BeginDoc();
+        printer.SetJobOption("media-source", c.tray);
+        DotImage dots;
+        dots.width = 8;
+        dots.height = 8;
+        dots.bits.assign(8, 0xff);
+        dots.ink = 0x009FE3;
+        printer.GetCanvas().DrawDots(QRect(600, 600, 1200, 1200), dots);
+        printer.EndDoc();
+        const CapturedJob job = WaitForJob(c.folder, printer.LastJobId());
+        ASSERT_TRUE(job.found);
+        EXPECT_EQ(ColouredPixels(job.pdf) > 0, c.colour);
+        // The queue's own default tray may travel as its option; the file's never.
+        const bool named =
+            job.options.contains(u"media-source="_s) || job.options.contains(u"InputSlot=Lower"_s);
+        if (c.sent.isEmpty()) {
+            EXPECT_FALSE(named) << job.options.toStdString();
+        } else {
+            EXPECT_TRUE(job.options.contains(u"media-source="_s + c.sent)
+                        || job.options.contains(u"InputSlot=Lower"_s))
+                << job.options.toStdString();
+        }
+    }
 }
 
 TEST_F(CupsPrinterTest, ChoosingPdfOutputInTheDialogSelectsThePdfPrinter)

@@ -215,6 +215,57 @@ TEST_F(PclPrintTest, ALandscapePageRunsUpTheSheet)
     }
 }
 
+// The reversed orientations: the page turned half round from portrait and
+// from landscape. A rule drawn near the page's top left corner lands near
+// the sheet's bottom right (portrait) or runs down its right edge
+// (landscape).
+TEST_F(PclPrintTest, ReversedPagesLieTurnedHalfRound)
+{
+    struct Case {
+        const char *name;
+        const char *orientation;
+        int ruleDots; // long side of the rule, at 300 dots an inch
+        bool alongTheSheet;
+    };
+    const Case cases[] = {
+        {"reversed portrait", "2", 1500, false},
+        {"reversed landscape", "3", 3000, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(u"TURNED.PRN"_s, QByteArray("\x1b"
+                                              "E\x1b&l")
+                                       + c.orientation + "O" + QByteArray(40, 'W')
+                                       + "\r\n\x1b*p0x200Y\x1b*c" + QByteArray::number(c.ruleDots)
+                                       + "a12b0P\x0c\x1b"
+                                         "E");
+        PrintPdf(u"Escp=2\nStretch=0\n"_s, u"TURNED.PRN"_s, u"turned.pdf"_s);
+        EXPECT_TRUE(PdfText(Path(u"turned.pdf"_s), 1).contains(QString(40, u'W')));
+        const std::optional<Gray> page = Render(Path(u"turned.pdf"_s), kRenderDpi);
+        ASSERT_TRUE(page);
+        int left = page->width, right = -1, top = page->height, bottom = -1;
+        for (int y = 0; y < page->height; ++y)
+            for (int x = 0; x < page->width; ++x)
+                if (page->Dark(x, y)) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        ASSERT_GE(right, 0) << "nothing drawn";
+        const double ruleMm = c.ruleDots * kMmPerInch / 300;
+        if (c.alongTheSheet) {
+            EXPECT_NEAR(Mm(bottom - top), ruleMm, 2.0);
+            EXPECT_LT(Mm(right - left), 40.0);
+        } else {
+            EXPECT_NEAR(Mm(right - left), ruleMm, 2.0);
+            EXPECT_LT(Mm(bottom - top), 40.0);
+            EXPECT_LT(Mm(page->height - bottom), 40.0) << "the page's top lies at the bottom";
+        }
+        EXPECT_LT(Mm(page->width - right), 40.0) << "the page's left lies at the right";
+    }
+}
+
 TEST_F(PclPrintTest, GhostscriptLaserPagesPrintAtTheirScaleWithABarCodeThatScans)
 {
     const QString gs = QStandardPaths::findExecutable(u"gs"_s);

@@ -123,6 +123,23 @@ TEST_F(HistoryTest, HowAFileWentComesBackAndADrawnJobsLineIsAsBefore)
     EXPECT_NE(log.find("\t\traw\n"), std::string::npos);
 }
 
+TEST_F(HistoryTest, TheEscpPinsOfAJobComeBackAndOlderLinesHaveNone)
+{
+    HistoryRecord nine = Record("1-list.prn");
+    nine.how = EscpPinsHow(9);
+    HistoryRecord older = Record("2-list.prn");
+    Append(nine);
+    Append(older);
+    const std::vector<HistoryRecord> read = ReadHistory(hidden_);
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0].how, "escp9");
+    EXPECT_EQ(PinsOfHow(read[0].how), 9);
+    EXPECT_EQ(PinsOfHow(read[1].how), 0);
+    EXPECT_EQ(PinsOfHow("raw"), 0);
+    EXPECT_EQ(EscpPinsHow(24), "escp24");
+    EXPECT_EQ(EscpPinsHow(0), "");
+}
+
 TEST_F(HistoryTest, IdsAreStableAcrossReadsAndDifferBetweenJobs)
 {
     const std::string a = Append(Record("1-list.prn"));

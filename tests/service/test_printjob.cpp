@@ -246,6 +246,36 @@ TEST_F(PrintJobTest, EscpFileKeepsTheChecksumAndItsLanguageForItsTail)
     EXPECT_EQ(cutting.Count("EndDoc"), 0);
 }
 
+// The pins an ESC/P file was read for, which its history record names:
+// decided from the file when the setting leaves it open.
+TEST_F(PrintJobTest, EscpFileTellsThePinsItWasReadFor)
+{
+    struct Case {
+        const char *what;
+        int escp;
+        int pinsSetting;
+        std::string contents;
+        int pins;
+    };
+    const Case cases[] = {
+        {"a 9-pin file, pins decided per file", kEscpAlways, 0, "\x1b@\x1b\x41\x0cline\r\n", 9},
+        {"a 24-pin file, pins decided per file", kEscpAlways, 0, "\x1b@\x1b+\x3cline\r\n", 24},
+        {"pins set to 9 whatever the file uses", kEscpAlways, 9, "\x1b@\x1b+\x3cline\r\n", 9},
+        {"a file in the own codes has none", kEscpNever, 0, "line\n", 0},
+    };
+    for (const Case &c : cases) {
+        Setting(Key::Escp).number = c.escp;
+        Setting(Key::EscpPins).number = c.pinsSetting;
+        const std::string path = dir / "pins.prn";
+        WriteOldFile(path, c.contents);
+        PrintedPart part;
+        part.escpPins = -1;
+        FakePrinter fresh;
+        ASSERT_EQ(PrintFile(host, fresh, path, kFormat, &part), kPrinted) << c.what;
+        EXPECT_EQ(part.escpPins, c.pins) << c.what;
+    }
+}
+
 // What happens to the file while its first line is drawn.
 struct ChangeCase {
     const char *what;

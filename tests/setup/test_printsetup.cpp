@@ -920,8 +920,9 @@ TEST_F(SetupTest, PreviewShowsASampleInTheChosenLanguage)
     EXPECT_EQ(Setting(Key::Escp).number, 1);
     const QImage escp = dialog.PreviewBitmap().Image().copy();
     EXPECT_NE(escp, own);
-    // Seven lines, two of them double height, and a line of room below.
-    EXPECT_EQ(escp.height(), 10 * dialog.logicalDpiY() / 6);
+    // Seven lines, two of them double height, the colour swatches and a line
+    // of room below.
+    EXPECT_EQ(escp.height(), 11 * dialog.logicalDpiY() / 6);
     int black = 0;
     for (int y = 0; y < escp.height(); ++y)
         for (int x = 0; x < escp.width(); ++x)
@@ -944,14 +945,51 @@ TEST_F(SetupTest, PreviewShowsASampleInTheChosenLanguage)
             outside.setPixel(x, y, white.pixel(x, y));
     EXPECT_EQ(outside, white);
 
-    // PCL is the fourth language, Escp=3.
+    // PCL is the fourth language, Escp=3, with a sample of its own.
     ChooseFromList(dialog.cblEscp, 3);
     EXPECT_EQ(dialog.cblEscp->currentText(), u"PCL"_s);
     EXPECT_EQ(Setting(Key::Escp).number, 3);
+    const QImage pcl = dialog.PreviewBitmap().Image().copy();
+    EXPECT_NE(pcl, back);
+    int pclBlack = 0;
+    for (int y = 0; y < pcl.height(); ++y)
+        for (int x = 0; x < pcl.width(); ++x)
+            pclBlack += qGray(pcl.pixel(x, y)) < 128;
+    EXPECT_GT(pclBlack, 1000);
+    // Five styles by pitch, BIG with its line above, the proportional face
+    // and the rule: down to the base line of the ninth line, three quarters
+    // of a line step into it.
+    EXPECT_EQ(pcl.height(), 35 * dialog.logicalDpiY() / 24);
 
     Setting(Key::Escp).number = 7;
     TfrmSetup other;
     EXPECT_EQ(other.cblEscp->currentIndex(), -1);
+}
+
+// The ESC/P sample's colour swatches show what the chosen printer prints:
+// magenta, cyan, yellow, and cyan over yellow as green, or all black.
+TEST_F(SetupTest, PreviewShowsTheColoursTheChosenPrinterPrints)
+{
+    Setting(Key::Stretch).number = 0;
+    Setting(Key::Escp).number = 1;
+    for (const bool colour : {true, false}) {
+        SCOPED_TRACE(colour ? "colour printer" : "black-only printer");
+        TfrmSetup dialog(nullptr, colour);
+        const QImage image = dialog.PreviewBitmap().Image();
+        // The swatches lie below the ninth line step: 0.4 inch wide, half an
+        // inch apart.
+        const int dpi = dialog.logicalDpiY();
+        const int y = 9 * dpi / 6 + 4;
+        const QRgb expected[] = {qRgb(0xE4, 0x00, 0x7C), qRgb(0x00, 0x9F, 0xE3),
+                                 qRgb(0xFF, 0xED, 0x00), qRgb(0, 148, 0)};
+        for (int i = 0; i < 4; ++i) {
+            const QRgb shown = image.pixel(i * dpi / 2 + dpi / 5, y);
+            const QRgb wanted = colour ? expected[i] : qRgb(0, 0, 0);
+            EXPECT_NEAR(qRed(shown), qRed(wanted), 2) << i;
+            EXPECT_NEAR(qGreen(shown), qGreen(wanted), 2) << i;
+            EXPECT_NEAR(qBlue(shown), qBlue(wanted), 2) << i;
+        }
+    }
 }
 
 TEST_F(SetupTest, PreviewFollowsLineWidthAndCondensPitch)

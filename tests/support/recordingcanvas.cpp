@@ -33,7 +33,7 @@ QSize RecordingCanvas::TextExtent(std::string_view cp852)
 void RecordingCanvas::TextOut(int x, int y, std::string_view cp852)
 {
     DrawOp op;
-    op.turned = turned_;
+    op.turn = turn_;
     op.kind = DrawOp::Text;
     op.x = x;
     op.y = y;
@@ -46,7 +46,7 @@ void RecordingCanvas::StretchDraw(const QRect &rect, const Bitmap &bitmap)
 {
     const auto &source = static_cast<const RecordingBitmap &>(bitmap);
     DrawOp op;
-    op.turned = turned_;
+    op.turn = turn_;
     op.kind = DrawOp::Stretch;
     op.rect = rect;
     op.font = font_;
@@ -62,7 +62,7 @@ void RecordingCanvas::StretchDraw(const QRect &rect, const Bitmap &bitmap)
 void RecordingCanvas::DrawDots(const QRect &rect, const DotImage &image)
 {
     DrawOp op;
-    op.turned = turned_;
+    op.turn = turn_;
     op.kind = DrawOp::Dots;
     op.rect = rect;
     op.font = font_;

@@ -13,15 +13,15 @@ struct DrawOp {
     enum Kind { Text, Stretch, Dots } kind = Text;
     int x = 0; // TextOut position
     int y = 0;
-    std::string text;       // TextOut bytes (code page 852)
-    Font font;              // the font in force
-    QRect rect;             // StretchDraw and DrawDots target
-    std::string bitmapText; // StretchDraw: the text drawn on the bitmap
-    Font bitmapFont;        // StretchDraw: the font the bitmap drew with
-    int bitmapDpi = 0;      // StretchDraw: the bitmap canvas's PixelsPerInch
-    QSize bitmapSize;       // StretchDraw: the bitmap's size
-    DotImage dots;          // DrawDots: the image
-    bool turned = false;    // drawn on a sheet turned for a landscape page
+    std::string text;                  // TextOut bytes (code page 852)
+    Font font;                         // the font in force
+    QRect rect;                        // StretchDraw and DrawDots target
+    std::string bitmapText;            // StretchDraw: the text drawn on the bitmap
+    Font bitmapFont;                   // StretchDraw: the font the bitmap drew with
+    int bitmapDpi = 0;                 // StretchDraw: the bitmap canvas's PixelsPerInch
+    QSize bitmapSize;                  // StretchDraw: the bitmap's size
+    DotImage dots;                     // DrawDots: the image
+    PageTurn turn = PageTurn::Upright; // how the sheet it was drawn on was turned
 };
 
 class RecordingCanvas : public Canvas {
@@ -41,7 +41,7 @@ public:
     void StretchDraw(const QRect &rect, const Bitmap &bitmap) override;
     void DrawDots(const QRect &rect, const DotImage &image) override;
     std::unique_ptr<Bitmap> CreateBitmap() override;
-    void TurnPage(bool landscape, int) override { turned_ = landscape; }
+    void TurnPage(PageTurn turn, QSize) override { turn_ = turn; }
 
     const Font &CurrentFont() const { return font_; }
     void SetResolution(int dpiX, int dpiY)
@@ -56,7 +56,7 @@ public:
 private:
     int dpiX_;
     int dpiY_;
-    bool turned_ = false;
+    PageTurn turn_ = PageTurn::Upright;
     Font font_;
 };
 

@@ -512,10 +512,23 @@ const Fixture kGraphics[] = {
     {"ESC . 1: a run across rows",
      "\x1b.\x01\x0a\x0a\x02\x10\x00\xfd\x0f"s,
      {"sheet", "D 0 0 32 4 16x2 0f0f0f0f"}},
-    {"ESC . 2: its data is not ESC/P, the command alone is skipped",
-     "\x1b.\x02\x0a\x0a\x01\x08\x00"
+    {"ESC . 2: TIFF rows one at a time, MOVY between them, EXIT back to text",
+     "\x1b.\x02\x0a\x0a\x01\x00\x00\x22\x00\xf0\x61\x22\xff\xaa\x61\xe3"
      "A"s,
-     {"sheet", "T 0 0 A 12"}},
+     {"sheet", "D 0 0 32 4 16x2 f000aaaa", "T 0 4 A 12"}},
+    {"ESC . 2: MOVX in bytes, then in dots after CR; COLR gives each ink its row",
+     "\x1b.\x02\x0a\x0a\x01\x00\x00\x41\x22\x00\xff\x82\xe2\xe5\x44\x22\x00\xf0\xe3"s,
+     {"sheet", "D 0 0 32 2 16x1 00ff", "D 0 0 32 2 16x1 0f00 ink 009fe3"}},
+    {"ESC . 2: MOVX back to the left by a signed count, XFER of a long count",
+     "\x1b.\x02\x0a\x0a\x01\x00\x00\x41\x4f\x31\x02\x00\x81\xe3"s,
+     {"sheet", "D 0 0 16 2 8x1 81"}},
+    {"ESC . 2: rows sent twice at one spot overprint, CLR drops a row not yet printed",
+     "\x1b.\x02\x0a\x0a\x01\x00\x00\x22\x00\xf0\xe2\x22\x00\x0f\x60\x22\x00\x81"
+     "\xe1\x60\xe3"s,
+     {"sheet", "D 0 0 16 2 8x1 ff"}},
+    {"ESC . 2 at 720 dpi: each dot covers 1/360 inch",
+     "\x1b.\x02\x05\x05\x01\x00\x00\x22\x00\x80\xe3"s,
+     {"sheet", "D 0 0 9 2 9x2 c000c000"}},
     {"ESC . at a density the positions cannot hold skips its data",
      "\x1b.\x00\x07\x0a\x01\x08\x00\xff"
      "A"s,
@@ -805,6 +818,12 @@ TEST(EscpTest, Escp2HeadersRemoteModeAndRasterImages)
     EXPECT_EQ(EscpTextNuls(kEscp2[2].bytes), 0u);
     EXPECT_EQ(EscpTextNuls("\x1b(G\x01\x00\x01\x1bi\x00\x00\x01\x04\x00\x01\x00\x00\x00\x00\x00"s),
               0u);
+    // Nor are TIFF mode's commands and data, up to its EXIT.
+    std::string text;
+    EscpForEachTextByte("\x1b.\x02\x0a\x0a\x01\x00\x00\x22\x00\x00\x31\x02\x00\x00\xe3"
+                        "A\0"s,
+                        [&text](uint8_t c) { text += char(c); });
+    EXPECT_EQ(text, "A\0"s);
 }
 
 // Only text reaches the printout check's judge: not remote-mode parameters,
@@ -984,6 +1003,8 @@ TEST(EscpMalformedTest, HugeGraphicLengthsTakeOnlyWhatIsThere)
         {"ESC . 0, rows cut short", "A\x1b.\x00\x0a\x0a\xff\xff\xff\x80"s, "T 0 0 A 12"},
         {"ESC . 1, a run cut short", "A\x1b.\x01\x0a\x0a\x18\xff\xff\x7f\x01"s, "T 0 0 A 12"},
         {"ESC ( with a huge length", "A\x1b(X\xff\xff\x01"s, "T 0 0 A 12"},
+        {"ESC . 2, an XFER cut short", "A\x1b.\x02\x0a\x0a\x01\x00\x00\x32\xff\xff\x00"s,
+         "T 0 0 A 12"},
     };
     for (const Case &c : cases) {
         EscpDoc d;

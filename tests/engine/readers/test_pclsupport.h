@@ -40,10 +40,13 @@ inline constexpr int kSizes[kSlotCount] = {12, 10, 7, 6, 12, 24, 24};
 // where a sheet starts. The face is named when it is not the styles' own.
 inline std::string DescribeUpright(const DrawOp &op);
 
-// ... with " turned" after what lands on a sheet turned for a landscape page.
+// ... with " turned" after what lands on a sheet turned for a landscape page,
+// " reversed" on one turned half round, " turned reversed" on one turned for a
+// reversed landscape page.
 inline std::string Describe(const DrawOp &op)
 {
-    return DescribeUpright(op) + (op.turned ? " turned" : "");
+    static const char *const kTurns[] = {"", " turned", " reversed", " turned reversed"};
+    return DescribeUpright(op) + kTurns[static_cast<int>(op.turn)];
 }
 
 inline std::string DescribeUpright(const DrawOp &op)
