@@ -96,9 +96,13 @@ public:
     virtual bool CancelJob(int /*jobId*/) { return false; }
     // A mark the server keeps with the next job handed over, so that the job
     // can be found by it when its id never reached the caller (a process
-    // killed while the server took the job). A printer without a server
-    // ignores it.
-    virtual void SetJobMark(const std::string &mark) { (void)mark; }
+    // killed while the server took the job). True when the next job carries
+    // it; a printer without a server ignores it.
+    virtual bool SetJobMark(const std::string &mark)
+    {
+        (void)mark;
+        return false;
+    }
     // The id of the caller's job carrying mark, in any state; 0 when the
     // server has none, -1 when it cannot be asked (or there is no server).
     virtual int FindMarkedJob(const std::string &mark)

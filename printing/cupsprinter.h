@@ -110,7 +110,11 @@ public:
     bool CancelJob(int jobId) override;
     // The mark travels as a job attribute of its own, which the server keeps
     // with the job and passes to nobody who does not ask for it.
-    void SetJobMark(const std::string &mark) override { mark_ = mark; }
+    bool SetJobMark(const std::string &mark) override
+    {
+        mark_ = mark;
+        return true;
+    }
     int FindMarkedJob(const std::string &mark) override;
     static constexpr char kJobMarkAttribute[] = "velotyp-job-mark";
 

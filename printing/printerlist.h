@@ -110,7 +110,11 @@ public:
     }
     bool CancelJob(int jobId) override { return cups_.CancelJob(jobId); }
     // Only CUPS jobs carry marks; "PDF" finds its output by the file's identity.
-    void SetJobMark(const std::string &mark) override { cups_.SetJobMark(mark); }
+    bool SetJobMark(const std::string &mark) override
+    {
+        cups_.SetJobMark(mark);
+        return !IsPdfPrinter();
+    }
     int FindMarkedJob(const std::string &mark) override { return cups_.FindMarkedJob(mark); }
     // The message of the last failure raised, kept for a caller that only
     // learns that the job failed.

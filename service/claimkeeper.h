@@ -43,9 +43,13 @@ public:
     // what the job printed of the file still in the queue). findJob asks the
     // print server for the id of the job carrying a mark (see
     // Printer::FindMarkedJob).
+    // kJobUnknown, with the record kept and *unclaimed naming the file, when
+    // the server cannot be asked: the job may have been taken, so the file
+    // must wait for a later try instead of printing again.
     using FindJob = std::function<int(const std::string &mark)>;
     int FinishOpenJob(const std::string &patternFolder, JobIntent *unclaimed,
                       const FindJob &findJob);
+    static constexpr int kJobUnknown = -1;
     // Runs at each step of a claim after a job; for tests that stop there.
     void SetStepHook(JobStepHook hook) { hook_ = std::move(hook); }
 

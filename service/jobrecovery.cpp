@@ -82,11 +82,14 @@ int ClaimKeeper::FinishOpenJob(const std::string &patternFolder, JobIntent *uncl
         job.accepted = !job.pdfPath.empty();
     }
     // Killed between the print server taking the job and the record getting
-    // its id: the server keeps the job's mark. A server that cannot be asked
-    // leaves the job as not accepted, so its file prints again rather than
-    // not at all.
+    // its id: the server keeps the job's mark.
     if (!job.accepted && job.outputFolder.empty() && !job.mark.empty() && findJob) {
-        if (const int id = findJob(job.mark); id > 0) {
+        const int id = findJob(job.mark);
+        if (id < 0) {
+            *unclaimed = job;
+            return kJobUnknown;
+        }
+        if (id > 0) {
             job.jobId = id;
             job.accepted = true;
         }

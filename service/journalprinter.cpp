@@ -45,7 +45,10 @@ void JournalPrinter::HandOver(const std::function<void()> &handOver)
     intent.pages = part_->pages;
     intent.why = why_;
     intent.printer = NameBytes(printer_.PrinterName());
-    intent.mark = NewJobMark();
+    // Only a job to a print server carries a mark; a record without one is
+    // never looked for on a server.
+    if (const std::string mark = NewJobMark(); printer_.SetJobMark(mark))
+        intent.mark = mark;
     if (const std::string pending = NameBytes(printer_.PendingPdfFile()); !pending.empty()) {
         intent.outputFolder = pending.substr(0, pending.rfind('/') + 1);
         if (!IdentityOf(pending, &intent.output))
@@ -57,7 +60,6 @@ void JournalPrinter::HandOver(const std::function<void()> &handOver)
     if (MakeFolder(folder, 0700) == 0 && WriteJobIntent(folder, intent))
         recordFolder_ = folder;
     Step(JobStep::Intended);
-    printer_.SetJobMark(intent.mark);
     try {
         handOver();
     } catch (...) {

@@ -55,7 +55,7 @@ public:
     QString LastPdfFile() const override { return printer_.LastPdfFile(); }
     QString PendingPdfFile() const override { return printer_.PendingPdfFile(); }
     int LastJobId() const override { return printer_.LastJobId(); }
-    void SetJobMark(const std::string &mark) override { printer_.SetJobMark(mark); }
+    bool SetJobMark(const std::string &mark) override { return printer_.SetJobMark(mark); }
     int FindMarkedJob(const std::string &mark) override { return printer_.FindMarkedJob(mark); }
     Canvas &GetCanvas() override { return printer_.GetCanvas(); }
     int PageHeight() override { return printer_.PageHeight(); }

@@ -12,6 +12,7 @@
 #include "service/serviceboxes.h"
 #include "service/servicehost.h"
 #include "service/statusline.h"
+#include "service/waitreason.h"
 #include "settings/patternguard.h"
 #include "settings/settings.h"
 
@@ -36,7 +37,8 @@ void PollService::ScanPattern(const std::string &pattern, const std::vector<std:
             waitText_ = served_.WhyNot(parts.folder);
         return;
     }
-    FinishOpenJob(parts.folder);
+    if (!FinishOpenJob(parts.folder))
+        return;
     // New files wait in rows, already counted as queued, until the slice
     // ends; they join the grid before the window runs, so nothing it does
     // sees a file queued without its row.
@@ -135,15 +137,24 @@ void PollService::RejectNotPrintout(int row, const QString &why)
     ShowNotAPrintout(host_, name, why);
 }
 
-void PollService::FinishOpenJob(const std::string &folder)
+bool PollService::FinishOpenJob(const std::string &folder)
 {
-    if (!openJobsFinished_.insert(folder).second)
-        return;
-    printedFiles_.Load(folder);
+    if (openJobsFinished_.count(folder) != 0)
+        return true;
     JobIntent unclaimed;
     const auto findJob = [this](const std::string &mark) { return printer_.FindMarkedJob(mark); };
-    if (claims_.FinishOpenJob(folder, &unclaimed, findJob) == 0)
-        return;
+    const int result = claims_.FinishOpenJob(folder, &unclaimed, findJob);
+    if (result == ClaimKeeper::kJobUnknown) {
+        // Asked again at the next tick; printing the file meanwhile could
+        // print it twice.
+        if (waitText_.isEmpty())
+            waitText_ = WaitText(unclaimed.queuedName, WaitReason::JobUnknown);
+        return false;
+    }
+    openJobsFinished_.insert(folder);
+    printedFiles_.Load(folder);
+    if (result == 0)
+        return true;
     // Printed but not claimable: it stays out of the queue while unchanged,
     // as it would have had the run gone on.
     PrintedPart printed;
@@ -154,4 +165,5 @@ void PollService::FinishOpenJob(const std::string &folder)
     if (IdentityOf(unclaimed.queuedName, &now) && now.size == unclaimed.end)
         printed.opened = now;
     printedFiles_.Remember(unclaimed.queuedName, printed);
+    return true;
 }

@@ -149,8 +149,9 @@ private:
     void LookAfterClaims(bool everything);
     // Finishes, once per folder, the job an earlier run left in flight there,
     // and takes in the printed files it could not claim, before the folder is
-    // scanned.
-    void FinishOpenJob(const std::string &folder);
+    // scanned. False while that job cannot be finished yet (the print server
+    // cannot say whether it took it): the folder waits.
+    bool FinishOpenJob(const std::string &folder);
     // Asks the print server how the jobs it accepted ended: a failed one is
     // reported and its kept printout queued again, once.
     void FollowJobs();

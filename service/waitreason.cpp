@@ -46,6 +46,8 @@ QString WaitText(const std::string &path, WaitReason reason)
         return u"Čaká: "_s + name + u" – tlač zlyhala, skúsim ju znova neskôr"_s;
     case WaitReason::Unclaimable:
         return u"Čaká: "_s + name + u" – z jeho priečinka sa vytlačený súbor nedá odložiť"_s;
+    case WaitReason::JobUnknown:
+        return u"Čaká: "_s + name + u" – tlačový server zatiaľ nepovedal, či prijal jeho úlohu"_s;
     case WaitReason::None:
         break;
     }

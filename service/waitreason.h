@@ -14,6 +14,8 @@ enum class WaitReason {
     Refused,     // the program may not read it
     Failed,      // its last job failed; it is tried again after a pause
     Unclaimable, // its folder cannot take it out of the queue once printed
+    JobUnknown,  // a run killed while handing its job over left it, and the
+                 // print server cannot be asked yet whether it took the job
 };
 
 // Looks at the file without keeping it open. Anything else that goes wrong is

@@ -75,11 +75,14 @@ protected:
     }
 
     // Starts again, in a child process too, and runs a few ticks as the next
-    // run would; true when it ended normally.
-    static bool Restart()
+    // run would; true when it ended normally. With server, the run asks that
+    // server instead.
+    static bool Restart(const char *server = nullptr)
     {
         const pid_t child = fork();
         if (child == 0) {
+            if (server)
+                qputenv("CUPS_SERVER", server);
             Instance run;
             for (int tick = 0; tick < 3; ++tick)
                 run.service.ScanAndPrint();
@@ -136,6 +139,25 @@ INSTANTIATE_TEST_SUITE_P(
                       KillCase{"JustAfterTheServerTookTheJob", JobStep::HandedOver},
                       KillCase{"AfterTheRecordGotTheJobId", JobStep::Accepted}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(JobMarkTest, FileWaitsWhileTheServerCannotSayWhetherItTookTheJob)
+{
+    WriteOldFile(dir / "list.prn", "one line\n");
+    ASSERT_TRUE(KilledAt(JobStep::HandedOver));
+    // A start while the server cannot be reached, as at boot before it runs.
+    ASSERT_TRUE(Restart("/nonexistent/cups.sock"));
+    EXPECT_TRUE(Exists(dir / "list.prn"));
+    EXPECT_TRUE(Exists(JobJournalPath(dir / ".velotyp")));
+    EXPECT_TRUE(ReadHistory(dir / ".velotyp").empty());
+
+    ASSERT_TRUE(Restart());
+    const std::vector<int> jobs = QueuedJobs();
+    ASSERT_EQ(jobs.size(), 1u);
+    const std::vector<HistoryRecord> records = ReadHistory(dir / ".velotyp");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].jobId, jobs[0]);
+    EXPECT_FALSE(Exists(dir / "list.prn"));
+}
 
 } // namespace
 
