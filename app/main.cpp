@@ -4,6 +4,7 @@
 #include "app/application.h"
 #include "app/commandline.h"
 #include "app/formstyle.h"
+#include "app/printersheet.h"
 #include "app/rootnotice.h"
 #include "app/singleinstance.h"
 #include "app/slovaktexts.h"
@@ -94,16 +95,19 @@ int main(int argc, char *argv[])
     try {
         PrinterList printer(PdfFolder);
         QString choicesFile;
-        TfrmMain frmMain(printer, [&printer, &choicesFile](QWidget *parent) {
-            if (!RunPrinterSetupDialog(printer, parent))
-                return false;
-            // Kept for the next start, each printer's under its name.
-            QString error;
-            if (!WritePrinterChoices(choicesFile, printer.AllChoices(), &error))
-                ReportError(
-                    u"Nastavenia tlačiarne sa nedajú uložiť do %1: %2"_s.arg(choicesFile, error));
-            return true;
-        });
+        TfrmMain frmMain(
+            printer,
+            [&printer, &choicesFile](QWidget *parent) {
+                if (!RunPrinterSetupDialog(printer, parent))
+                    return false;
+                // Kept for the next start, each printer's under its name.
+                QString error;
+                if (!WritePrinterChoices(choicesFile, printer.AllChoices(), &error))
+                    ReportError(u"Nastavenia tlačiarne sa nedajú uložiť do %1: %2"_s.arg(
+                        choicesFile, error));
+                return true;
+            },
+            [&printer](const QString &name) { return PrinterSheetOf(printer, name); });
         // Beside the INI file, which the window's construction has found.
         choicesFile =
             PrinterChoicesPath(QFile::decodeName(QByteArray::fromStdString(Settings().iniPath)));

@@ -6,8 +6,10 @@
 #include "app/historywindow.h"
 #include "app/previewwindow.h"
 #include "platform/messages.h"
+#include "platform/platformerror.h"
 #include "platform/printer.h"
 #include "service/pagerange.h"
+#include "service/routing.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -30,12 +32,37 @@ bool TfrmMain::tblFilesKeyDown(int key, Qt::KeyboardModifiers modifiers)
 
 void TfrmMain::pmniDeleteClick() { service_.DeleteSelected(); }
 
+void TfrmMain::pmniPrintHeldClick()
+{
+    const int row = queue_.SelectedRow();
+    if (row < 1 || row >= queue_.RowCount())
+        return;
+    const QString refusal = service_.PrintNow(queue_.Name(row), PageRange());
+    if (!refusal.isEmpty())
+        Messages().Show(u"Súbor sa nevytlačil: %1."_s.arg(refusal), u"Velotyp"_s, MsgButtons::Ok,
+                        MsgIcon::Error);
+}
+
 bool TfrmMain::ShowPreview()
 {
     return OpenQueuedPreview(
         this, queue_, [this] { pmniDeleteClick(); },
         [this](const std::string &name, const PageRange &pages) {
             return service_.PrintNow(name, pages);
+        },
+        [this](const std::string &name) {
+            // As the file's job lays it out: its route's settings, its
+            // printer's sheet.
+            PageSetup setup;
+            setup.route = RouteOf(RouteNumberOf(name));
+            if (sheetOf_) {
+                try {
+                    setup.sheet = sheetOf_(PrinterOfFile(name, printer_.PrinterName()));
+                } catch (const PlatformError &) {
+                    // No printer at all: the sheet of the built-in printer.
+                }
+            }
+            return setup;
         });
 }
 
@@ -80,8 +107,10 @@ void TfrmMain::tblFilesContextPopup(const QPoint &pos)
     const int row = queue_.RowAt(pos.y());
     const int column = tblFiles->columnAt(pos.x());
     const int gridRow = column >= 0 ? row : -1;
-    if (service_.ContextPopupAt(gridRow))
-        pmnuFile->popup(tblFiles->viewport()->mapToGlobal(pos));
+    if (!service_.ContextPopupAt(gridRow))
+        return;
+    pmniPrintHeld->setVisible(service_.Held(queue_.Name(gridRow)));
+    pmnuFile->popup(tblFiles->viewport()->mapToGlobal(pos));
 }
 
 void TfrmMain::ShowHistory()

@@ -5,6 +5,7 @@
 
 #include "app/watchedfolders.h"
 #include "platform/messages.h"
+#include "service/routing.h"
 
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -50,6 +51,15 @@ void TfrmMain::SetWaitHint(const QString &hint)
     ShowProblems();
 }
 
+void TfrmMain::SetHeldFiles(int files)
+{
+    heldFiles_ = files;
+    // A running job's frames are left alone; its end shows the state.
+    if (trayIconIndex_ < TrayImageId::FirstJobFrame || trayIconIndex_ == TrayImageId::Held)
+        ShowTrayState();
+    ShowProblems();
+}
+
 void TfrmMain::FilePrinted(const QString &name)
 {
     lastPrinted_ = name + u" o "_s + QTime::currentTime().toString(u"H:mm"_s);
@@ -88,6 +98,11 @@ void TfrmMain::ShowProblems()
         tip << u"Sleduje: "_s + folder;
     if (!lastPrinted_.isEmpty())
         tip << u"Naposledy: "_s + lastPrinted_;
+    if (heldFiles_ > 0) {
+        QString held = HeldText(heldFiles_);
+        held[0] = held[0].toUpper();
+        tip << held;
+    }
     if (!waitHint_.isEmpty())
         tip << waitHint_;
     tip << problems;

@@ -86,7 +86,11 @@ void TfrmMain::SetTrayImage(TrayImageId image)
 
 void TfrmMain::ShowTrayState()
 {
-    SetTrayImage(IsPaused() == PauseState::Paused ? TrayImageId::Paused : TrayImageId::Running);
+    // A pause holds every file; files waiting for a decision are the next
+    // thing the user has to act on.
+    SetTrayImage(IsPaused() == PauseState::Paused ? TrayImageId::Paused
+                 : heldFiles_ > 0                 ? TrayImageId::Held
+                                                  : TrayImageId::Running);
 }
 
 void TfrmMain::changeEvent(QEvent *event)

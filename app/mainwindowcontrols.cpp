@@ -158,6 +158,11 @@ QTableView &TfrmMain::CreateControls()
     pmniDeleteAll = pmnuFile->addAction(u"Zmazať všetky súbory"_s);
     auto *pmniPreview = new QAction(u"Náhľad… (Enter)"_s, pmnuFile);
     pmnuFile->insertAction(pmniDelete, pmniPreview);
+    // Shown only for a file that waits for the user's decision.
+    pmniPrintHeld = new QAction(u"Vytlačiť"_s, pmnuFile);
+    pmniPrintHeld->setObjectName(u"pmniPrintHeld"_s);
+    pmniPrintHeld->setVisible(false);
+    pmnuFile->insertAction(pmniDelete, pmniPrintHeld);
     connect(pmniPreview, &QAction::triggered, this, [this] { ShowPreview(); });
     connect(tblFiles, &QAbstractItemView::doubleClicked, this, [this] { ShowPreview(); });
     pmnuFile->addSeparator();
@@ -204,6 +209,8 @@ QTableView &TfrmMain::CreateControls()
 
     connect(pmniDelete, &QAction::triggered, this,
             [this] { Guarded([this] { pmniDeleteClick(); }); });
+    connect(pmniPrintHeld, &QAction::triggered, this,
+            [this] { Guarded([this] { pmniPrintHeldClick(); }); });
     connect(pmniDeleteAll, &QAction::triggered, this,
             [this] { Guarded([this] { pmniDeleteAllClick(); }); });
     connect(tblFiles, &QWidget::customContextMenuRequested, this,

@@ -42,13 +42,14 @@ private:
 
 // Runs the job up to page last (0: to the end); the job's result, with a stop
 // after the last page counted as printed.
-int RunJob(PageImagePrinter &printer, const std::string &fileName, unsigned last,
-           const std::atomic<bool> &stop, SheetResume *resume)
+int RunJob(PageImagePrinter &printer, const std::string &fileName, const PageSetup &setup,
+           unsigned last, const std::atomic<bool> &stop, SheetResume *resume)
 {
     RenderHost host(printer, last, stop);
     int result;
     try {
-        result = PrintFile(host, printer, fileName, QStringLiteral("strana %i"), nullptr, resume);
+        result = PrintFile(host, printer, fileName, QStringLiteral("strana %i"), nullptr, resume,
+                           setup.route ? setup.route->entries : nullptr);
     } catch (const std::exception &) {
         return kPrintFailed;
     }
@@ -59,7 +60,7 @@ int RunJob(PageImagePrinter &printer, const std::string &fileName, unsigned last
 
 } // namespace
 
-QImage RenderPage(const std::string &fileName, int dpi, unsigned page,
+QImage RenderPage(const std::string &fileName, int dpi, const PageSetup &setup, unsigned page,
                   const std::atomic<bool> &stop, unsigned *sheets, int *result,
                   std::vector<SheetStart> *starts)
 {
@@ -76,13 +77,13 @@ QImage RenderPage(const std::string &fileName, int dpi, unsigned page,
 
     QImage image;
     PageImagePrinter printer(
-        dpi, PageLayout{}, [&](unsigned, const QImage &done) { image = done; },
+        dpi, setup.sheet, [&](unsigned, const QImage &done) { image = done; },
         [page, before](unsigned sheet) { return sheet + before == page; });
-    const int r = RunJob(printer, fileName, page - before, stop, &resume);
+    const int r = RunJob(printer, fileName, setup, page - before, stop, &resume);
     if (from && !resume.resumed) {
         // The file changed since its sheets were noted: from its beginning.
         starts->clear();
-        return RenderPage(fileName, dpi, page, stop, sheets, result, starts);
+        return RenderPage(fileName, dpi, setup, page, stop, sheets, result, starts);
     }
     if (starts && found.size() > starts->size())
         *starts = std::move(found);
@@ -93,13 +94,13 @@ QImage RenderPage(const std::string &fileName, int dpi, unsigned page,
     return r == kPrinted ? image : QImage();
 }
 
-unsigned CountPages(const std::string &fileName, int dpi, const std::atomic<bool> &stop,
-                    int *result, std::vector<SheetStart> *starts)
+unsigned CountPages(const std::string &fileName, int dpi, const PageSetup &setup,
+                    const std::atomic<bool> &stop, int *result, std::vector<SheetStart> *starts)
 {
-    PageImagePrinter printer(dpi, PageLayout{}, {});
+    PageImagePrinter printer(dpi, setup.sheet, {});
     std::vector<SheetStart> found;
     SheetResume resume{&found, nullptr};
-    const int r = RunJob(printer, fileName, 0, stop, &resume);
+    const int r = RunJob(printer, fileName, setup, 0, stop, &resume);
     if (starts && r == kPrinted)
         *starts = std::move(found);
     if (result)
@@ -107,9 +108,11 @@ unsigned CountPages(const std::string &fileName, int dpi, const std::atomic<bool
     return r == kPrinted ? printer.Sheets() : 0;
 }
 
-PageRender::PageRender(std::string fileName, int dpi, PageDone pageDone, Counted counted)
-    : fileName_(std::move(fileName)), dpi_(dpi), pageDone_(std::move(pageDone)),
-      counted_(std::move(counted)), wanted_(1), thread_([this] { Run(); })
+PageRender::PageRender(std::string fileName, int dpi, PageSetup setup, PageDone pageDone,
+                       Counted counted)
+    : fileName_(std::move(fileName)), dpi_(dpi), setup_(std::move(setup)),
+      pageDone_(std::move(pageDone)), counted_(std::move(counted)), wanted_(1),
+      thread_([this] { Run(); })
 {
 }
 
@@ -149,12 +152,12 @@ void PageRender::Run()
         }
         int result = kPrinted;
         if (count) {
-            const unsigned pages = CountPages(fileName_, dpi_, stop_, &result, &starts_);
+            const unsigned pages = CountPages(fileName_, dpi_, setup_, stop_, &result, &starts_);
             if (!stop_)
                 counted_(pages, result);
         } else {
             const QImage image =
-                RenderPage(fileName_, dpi_, page, stop_, nullptr, &result, &starts_);
+                RenderPage(fileName_, dpi_, setup_, page, stop_, nullptr, &result, &starts_);
             if (!stop_)
                 pageDone_(page, image, result);
         }

@@ -5,7 +5,9 @@
 // by running the print job on a PageImagePrinter up to that page; the pages
 // before it go onto single pixels, so only the page asked for takes memory.
 
+#include "platform/pagelayout.h"
 #include "service/printjob.h"
+#include "settings/route.h"
 
 #include <QImage>
 
@@ -13,25 +15,34 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-// Draws page (from 1) of fileName at dpi; a null image when the file has no
+// What a file's job would lay it out with: its printer's sheet, and its
+// route's settings (the settings table when there is none).
+struct PageSetup {
+    PageLayout sheet;
+    std::optional<Route> route;
+};
+
+// Draws page (from 1) of fileName at dpi as setup lays it out; a null image when the file has no
 // such page or cannot be read (result then says why, as a print result code).
 // stop, when raised, ends the drawing early. sheets receives the pages the
 // job went through.
 // starts, when given, holds where the file's sheets begin as a job found
 // them: the page is drawn from the nearest one before it rather than from the
 // file's beginning, and they are noted there when none are yet.
-QImage RenderPage(const std::string &fileName, int dpi, unsigned page,
+QImage RenderPage(const std::string &fileName, int dpi, const PageSetup &setup, unsigned page,
                   const std::atomic<bool> &stop, unsigned *sheets = nullptr, int *result = nullptr,
                   std::vector<SheetStart> *starts = nullptr);
 
 // The number of pages of fileName; 0 with result set when it cannot be read.
 // starts, when given, receives where its sheets begin.
-unsigned CountPages(const std::string &fileName, int dpi, const std::atomic<bool> &stop,
-                    int *result = nullptr, std::vector<SheetStart> *starts = nullptr);
+unsigned CountPages(const std::string &fileName, int dpi, const PageSetup &setup,
+                    const std::atomic<bool> &stop, int *result = nullptr,
+                    std::vector<SheetStart> *starts = nullptr);
 
 class PageRender {
 public:
@@ -39,7 +50,7 @@ public:
     using PageDone = std::function<void(unsigned page, const QImage &image, int result)>;
     using Counted = std::function<void(unsigned pages, int result)>;
 
-    PageRender(std::string fileName, int dpi, PageDone pageDone, Counted counted);
+    PageRender(std::string fileName, int dpi, PageSetup setup, PageDone pageDone, Counted counted);
     ~PageRender();
     PageRender(const PageRender &) = delete;
     PageRender &operator=(const PageRender &) = delete;
@@ -53,6 +64,7 @@ private:
 
     const std::string fileName_;
     const int dpi_;
+    const PageSetup setup_;
     PageDone pageDone_;
     Counted counted_;
     std::mutex mutex_;

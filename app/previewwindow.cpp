@@ -1,6 +1,5 @@
 #include "app/previewwindow.h"
 
-#include "app/pagerender.h"
 #include "app/queuetable.h"
 #include "platform/messages.h"
 #include "platform/names.h"
@@ -37,7 +36,7 @@ constexpr double kMaxScale = 8.0;
 } // namespace
 
 TfrmPreview::TfrmPreview(const std::string &fileName, const QString &shownName, int dpi,
-                         QWidget *parent, PrintAction print, DeleteAction remove)
+                         QWidget *parent, PrintAction print, DeleteAction remove, PageSetup setup)
     : QDialog(parent), print_(std::move(print)), remove_(std::move(remove))
 {
     setWindowTitle(u"Náhľad – %1"_s.arg(shownName));
@@ -90,7 +89,7 @@ TfrmPreview::TfrmPreview(const std::string &fileName, const QString &shownName, 
 
     // The drawing thread hands its results over to this window's thread.
     render_ = std::make_unique<PageRender>(
-        fileName, dpi,
+        fileName, dpi, std::move(setup),
         [this](unsigned page, const QImage &image, int result) {
             QMetaObject::invokeMethod(
                 this, [this, page, image, result] { PageDrawn(page, image, result); },
@@ -267,7 +266,8 @@ void TfrmPreview::resizeEvent(QResizeEvent *event)
 }
 
 bool OpenQueuedPreview(QWidget *parent, QueueTable &queue, std::function<void()> deleteSelected,
-                       PrintNowAction printNow)
+                       PrintNowAction printNow,
+                       const std::function<PageSetup(const std::string &name)> &setupOf)
 {
     const int row = queue.SelectedRow();
     if (row < 1 || row >= queue.RowCount())
@@ -293,7 +293,7 @@ bool OpenQueuedPreview(QWidget *parent, QueueTable &queue, std::function<void()>
     };
     auto *preview =
         new TfrmPreview(name, QFileInfo(ShownName(name)).fileName(), parent->logicalDpiY(), parent,
-                        std::move(print), std::move(remove));
+                        std::move(print), std::move(remove), setupOf ? setupOf(name) : PageSetup());
     preview->setAttribute(Qt::WA_DeleteOnClose);
     preview->show();
     return true;

@@ -5,6 +5,8 @@
 // print (all pages or some), to delete, or to close. The window itself
 // changes nothing: printing and deleting are the opener's, handed in.
 
+#include "app/pagerender.h"
+
 #include <QDialog>
 #include <QImage>
 
@@ -13,7 +15,6 @@
 #include <string>
 
 class PageRange;
-class PageRender;
 class QueueTable;
 struct HistoryRecord;
 class QComboBox;
@@ -33,9 +34,11 @@ public:
     // Claims and deletes the file as the queue grid does.
     using DeleteAction = std::function<void()>;
 
-    // dpi: the resolution of the pages at 100 %.
+    // dpi: the resolution of the pages at 100 %; setup: the sheet and the
+    // settings the file's job would print with.
     TfrmPreview(const std::string &fileName, const QString &shownName, int dpi,
-                QWidget *parent = nullptr, PrintAction print = {}, DeleteAction remove = {});
+                QWidget *parent = nullptr, PrintAction print = {}, DeleteAction remove = {},
+                PageSetup setup = {});
     ~TfrmPreview() override;
 
     void ShowPage(unsigned page);
@@ -87,14 +90,16 @@ private:
     std::unique_ptr<PageRender> render_;
 };
 
-// Opens "Náhľad" on the queue's selected file, at the screen's resolution;
+// Opens "Náhľad" on the queue's selected file, at the screen's resolution,
+// laid out as setupOf says its job would lay it out;
 // its "Zmazať" selects that file's row again, wherever it is by then, and
 // calls deleteSelected, as Ctrl+Del does; its "Tlačiť" calls printNow with
 // the file's name and the pages chosen. False, and nothing opens, without a
 // selected file.
 using PrintNowAction = std::function<QString(const std::string &name, const PageRange &pages)>;
 bool OpenQueuedPreview(QWidget *parent, QueueTable &queue, std::function<void()> deleteSelected,
-                       PrintNowAction printNow);
+                       PrintNowAction printNow,
+                       const std::function<PageSetup(const std::string &name)> &setupOf = {});
 
 // Opens "Náhľad" on the kept file of a history record; its "Tlačiť" calls
 // reprint. False when the record keeps no file any more.

@@ -1,6 +1,7 @@
 #include "app/trayimages.h"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
 
 namespace {
@@ -11,6 +12,7 @@ const QColor kBodyDark(128, 128, 128);
 const QColor kSheet(255, 255, 255);
 const QColor kTick(0, 160, 0);
 const QColor kStop(200, 0, 0);
+const QColor kIris(0, 90, 200);
 
 // Drawn on a 16-unit grid; the painter's scale makes larger sizes.
 void DrawPrinter(QPainter &p)
@@ -53,6 +55,23 @@ void DrawStop(QPainter &p)
     p.drawRect(QRectF(8.6, 10.7, 5.8, 1.7));
 }
 
+// An eye: the files wait to be looked at before they print.
+void DrawEye(QPainter &p)
+{
+    QPainterPath lid;
+    lid.moveTo(6.2, 11.6);
+    lid.quadTo(11, 6.4, 15.8, 11.6);
+    lid.quadTo(11, 16.8, 6.2, 11.6);
+    p.setPen(QPen(kOutline, 0.8));
+    p.setBrush(kSheet);
+    p.drawPath(lid);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kIris);
+    p.drawEllipse(QPointF(11, 11.6), 2.3, 2.3);
+    p.setBrush(kOutline);
+    p.drawEllipse(QPointF(11, 11.6), 1.0, 1.0);
+}
+
 // stage 1..4: how far the sheet has come out of the slot.
 void DrawSheetOut(QPainter &p, int stage)
 {
@@ -79,6 +98,8 @@ QImage Draw(int index, int size)
         DrawTick(p);
     else if (index == 1)
         DrawStop(p);
+    else if (index == int(TrayImageId::Held))
+        DrawEye(p);
     else
         DrawSheetOut(p, index - 1);
     p.end();

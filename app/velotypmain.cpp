@@ -22,9 +22,9 @@
 
 using namespace Qt::StringLiterals;
 
-TfrmMain::TfrmMain(class Printer &printer, PrinterSetupDialog setupDialog)
-    : printer_(printer), setupDialog_(std::move(setupDialog)), queue_(CreateControls()),
-      service_(*this, queue_, *this, printer)
+TfrmMain::TfrmMain(class Printer &printer, PrinterSetupDialog setupDialog, PrinterSheet sheetOf)
+    : printer_(printer), setupDialog_(std::move(setupDialog)), sheetOf_(std::move(sheetOf)),
+      queue_(CreateControls()), service_(*this, queue_, *this, printer)
 {
     ChooseIniPath(
         IniPathFor(QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString()));

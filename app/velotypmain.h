@@ -7,6 +7,7 @@
 #include "app/abouttext.h"
 #include "app/problemboard.h"
 #include "app/queuetable.h"
+#include "platform/pagelayout.h"
 #include "platform/timer.h"
 #include "service/pollservice.h"
 #include "service/servicehost.h"
@@ -47,13 +48,17 @@ Q_SIGNALS:
 // printer setup dialog for the current printer. Returns whether the user
 // confirmed it; the confirmed choices then apply to the following jobs.
 using PrinterSetupDialog = std::function<bool(QWidget *parent)>;
+// The sheet a job on the printer called name is drawn on, as that job lays
+// it out, for the preview.
+using PrinterSheet = std::function<PageLayout(const QString &name)>;
 
 class TfrmMain : public QWidget, public ServiceHost, public TickTimer, public SetupHost {
     Q_OBJECT
 public:
     // Builds the controls and computes the INI path; FormCreate does the rest.
     // "class": the settings table names an entry Printer too.
-    explicit TfrmMain(class Printer &printer, PrinterSetupDialog setupDialog = {});
+    explicit TfrmMain(class Printer &printer, PrinterSetupDialog setupDialog = {},
+                      PrinterSheet sheetOf = {});
     ~TfrmMain() override;
 
     // The start-up steps: printer list, queue header, settings, stored printer,
@@ -83,6 +88,7 @@ public:
     void ShowTrayState() override;
     void SetStatusCaption(const QString &caption) override;
     void SetWaitHint(const QString &hint) override;
+    void SetHeldFiles(int files) override;
     void FilePrinted(const QString &name) override;
     void ReportProblem(const QString &key, const QString &text, const QString &boxCaption) override;
     void ClearProblem(const QString &key) override;
@@ -118,6 +124,9 @@ public:
     void TimerSysTrayTimer();
     bool tblFilesKeyDown(int key, Qt::KeyboardModifiers modifiers);
     void pmniDeleteClick();
+    // "Vytlačiť" for a file its route holds: prints it at once, as the
+    // preview's "Tlačiť" does.
+    void pmniPrintHeldClick();
     // "Náhľad" of the selected file (Enter, double click, context menu);
     // false when no file is selected.
     bool ShowPreview();
@@ -151,6 +160,7 @@ public:
     QMenu *pmnuFile = nullptr;
     QAction *pmniDelete = nullptr;
     QAction *pmniDeleteAll = nullptr;
+    QAction *pmniPrintHeld = nullptr;
     QAction *pmniHistory = nullptr;
     QToolButton *btnHistory = nullptr;
     QTimer *TimerSysTray = nullptr;
@@ -176,6 +186,7 @@ private:
 
     class Printer &printer_;
     PrinterSetupDialog setupDialog_;
+    PrinterSheet sheetOf_;
     PauseState pauseState_ = PauseState::Running;
     int closing_ = 0;
     TrayImageId trayIconIndex_ = TrayImageId::Paused;
@@ -183,6 +194,8 @@ private:
     bool tickErrorShown_ = false;
     QString statusCaption_;
     QString waitHint_;
+    // Queued files that wait for the user's decision.
+    int heldFiles_ = 0;
     QString lastPrinted_;
     // The next row "Zmazať všetky súbory" deletes; 0 when it is not running.
     int deleteAllRow_ = 0;

@@ -3,6 +3,7 @@
 // printouts into PDF files in scripts.
 
 #include "consolehost.h"
+#include "decide.h"
 #include "history.h"
 #include "options.h"
 
@@ -298,6 +299,11 @@ int main(int argc, char **argv)
 
     if (options.history)
         return ListHistory();
+    if (!options.release.empty() || !options.discard.empty()) {
+        const int status = DecideHeldFile(options);
+        EndNow(status);
+        return status;
+    }
     if (!options.reprint.empty()) {
         const std::string source = ReprintSource(options.reprint);
         if (source.empty())

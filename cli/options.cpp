@@ -43,6 +43,7 @@ const char kUsage[] =
     "         velotyp-print --history [--ini SÚBOR]\n"
     "         velotyp-print --reprint ID [--ini SÚBOR] [--printer NÁZOV | --pdf VÝSTUP.pdf]\n"
     "         velotyp-print --png PRIEČINOK [--pages ROZSAH] [--dpi N] [--ini SÚBOR] SÚBOR\n"
+    "         velotyp-print --release SÚBOR | --discard SÚBOR [--ini SÚBOR]\n"
     "\n"
     "Vytlačí tlačové súbory tak ako Velotyp a žiadny z nich nevymaže.\n"
     "\n"
@@ -67,13 +68,19 @@ const char kUsage[] =
     "  --png PRIEČINOK    vykreslí strany súboru do súborov PNG page-0001.png… v priečinku\n"
     "  --pages ROZSAH     len tieto strany, napríklad 1-3,7 (pri --png)\n"
     "  --dpi N            rozlíšenie obrázkov, predvolené 96 (pri --png)\n"
+    "  --release SÚBOR    vytlačí súbor, ktorý jeho cesta zadržala (Hold=1), kým sa\n"
+    "                     rozhodnete; SÚBOR je meno v sledovanom priečinku alebo cesta\n"
+    "                     k nemu. Beží Velotyp, ktorý priečinok obsluhuje, urobí to on.\n"
+    "  --discard SÚBOR    zmaže taký súbor bez tlače; ako pri mazaní vo fronte ostane\n"
+    "                     jeho kópia v histórii\n"
     "  --force            vytlačí aj súbor, ktorý nevyzerá ako tlačový výstup (program,\n"
     "                     archív, komprimované alebo binárne údaje); inak ho odmietne\n"
     "  --help             zobrazí tento text\n"
     "\n"
     "Návratový kód: 0, keď sa vytlačili všetky súbory, inak podľa prvého nevytlačeného:\n"
     "1 tlač zlyhala, 2 súbor neexistuje, 5 súbor sa používa alebo je prístup odmietnutý,\n"
-    "3 iná chyba.\n";
+    "3 iná chyba. Pri --release a --discard: 0 hotovo, 1 tlač zlyhala, 2 súbor\n"
+    "neexistuje, 3 nič sa nezmenilo (súbor nečaká na rozhodnutie, priečinok sa nesleduje...).\n";
 
 bool ParseArguments(int argc, char **argv, Options *options, QString *error)
 {
@@ -123,6 +130,10 @@ bool ParseArguments(int argc, char **argv, Options *options, QString *error)
             value = &options->pdf;
         else if (name == "--reprint")
             value = &options->reprint;
+        else if (name == "--release")
+            value = &options->release;
+        else if (name == "--discard")
+            value = &options->discard;
         if (!value) {
             *error = u"neznáma voľba %1"_s.arg(ShownName(arg));
             return false;
@@ -163,6 +174,21 @@ bool ParseArguments(int argc, char **argv, Options *options, QString *error)
     if (options->raw && !options->pdf.empty()) {
         *error = u"--raw a --pdf sa nedajú použiť spolu: tlačiareň PDF netlačí súbory bez úprav"_s;
         return false;
+    }
+    // Deciding a held file is all such a run does, with the settings of --ini.
+    if (!options->release.empty() || !options->discard.empty()) {
+        if (!options->release.empty() && !options->discard.empty()) {
+            *error = u"--release a --discard sa nedajú použiť spolu"_s;
+            return false;
+        }
+        if (options->history || !options->files.empty() || !options->reprint.empty()
+            || !options->printer.empty() || !options->pdf.empty() || options->route != 0
+            || options->raw || options->force || !options->settings.empty()) {
+            *error = u"%1 sa dá použiť len s voľbou --ini"_s.arg(
+                options->release.empty() ? u"--discard"_s : u"--release"_s);
+            return false;
+        }
+        return true;
     }
     if (options->history) {
         if (!options->files.empty() || !options->reprint.empty() || !options->printer.empty()

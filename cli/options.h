@@ -30,6 +30,9 @@ struct Options {
     // them; they take the place of the route's.
     std::map<SettingId, std::string> settings;
     std::string reprint;
+    // A file its route holds, to print (release) or to delete unprinted.
+    std::string release;
+    std::string discard;
     std::vector<std::string> files;
 };
 

@@ -24,6 +24,13 @@ enum class JobProgress {
     Lost,      // the server does not know it (any more)
 };
 
+// A job a print server accepted, as whoever follows it knows it: its id, and
+// the mark it was sent with (empty when not known).
+struct SentJob {
+    int id = 0;
+    std::string mark;
+};
+
 class Printer {
 public:
     virtual ~Printer() = default;
@@ -77,13 +84,28 @@ public:
     // The print server's id of the job the last EndDoc handed over; 0 for a
     // printer without a server.
     virtual int LastJobId() const { return 0; }
-    // What the server says of each of the jobs it accepted, in order.
-    virtual std::vector<JobProgress> ProgressOf(const std::vector<int> &jobIds)
+    // What the server says of each of the jobs it accepted, in order. A job
+    // under the id that carries another mark is not the one sent, and that
+    // one is lost: a server that lost its jobs in a crash gives their ids to
+    // new jobs.
+    virtual std::vector<JobProgress> ProgressOf(const std::vector<SentJob> &jobs)
     {
-        return std::vector<JobProgress>(jobIds.size(), JobProgress::Unknown);
+        return std::vector<JobProgress>(jobs.size(), JobProgress::Unknown);
     }
     // Cancels a job the server holds; false when it could not.
     virtual bool CancelJob(int /*jobId*/) { return false; }
+    // A mark the server keeps with the next job handed over, so that the job
+    // can be found by it when its id never reached the caller (a process
+    // killed while the server took the job). A printer without a server
+    // ignores it.
+    virtual void SetJobMark(const std::string &mark) { (void)mark; }
+    // The id of the caller's job carrying mark, in any state; 0 when the
+    // server has none, -1 when it cannot be asked (or there is no server).
+    virtual int FindMarkedJob(const std::string &mark)
+    {
+        (void)mark;
+        return -1;
+    }
 
     // The sheet's canvas; valid between BeginDoc and EndDoc/Abort. Its
     // PixelsPerInch() is the printer's vertical resolution.

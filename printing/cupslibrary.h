@@ -13,8 +13,6 @@ struct CupsLibrary {
     decltype(&::cupsAddOption) addOption;
     decltype(&::cupsCancelJob2) cancelJob2;
     decltype(&::cupsCheckDestSupported) checkDestSupported;
-    decltype(&::cupsFreeJobs) freeJobs;
-    decltype(&::cupsGetJobs2) getJobs2;
     decltype(&::cupsCopyDestInfo) copyDestInfo;
     decltype(&::cupsFindDestDefault) findDestDefault;
     decltype(&::cupsFreeDestInfo) freeDestInfo;
@@ -28,6 +26,21 @@ struct CupsLibrary {
     decltype(&::cupsPrintFile2) printFile2;
     decltype(&::cupsServer) server;
     decltype(&::ippGetResolution) ippGetResolution;
+    // A request of its own, for what the calls above do not ask.
+    decltype(&::cupsDoRequest) doRequest;
+    decltype(&::cupsUser) user;
+    decltype(&::ippNewRequest) ippNewRequest;
+    decltype(&::ippAddString) ippAddString;
+    decltype(&::ippAddStrings) ippAddStrings;
+    decltype(&::ippAddBoolean) ippAddBoolean;
+    decltype(&::ippDelete) ippDelete;
+    decltype(&::ippGetStatusCode) ippGetStatusCode;
+    decltype(&::ippFirstAttribute) ippFirstAttribute;
+    decltype(&::ippNextAttribute) ippNextAttribute;
+    decltype(&::ippGetName) ippGetName;
+    decltype(&::ippGetGroupTag) ippGetGroupTag;
+    decltype(&::ippGetInteger) ippGetInteger;
+    decltype(&::ippGetString) ippGetString;
 };
 
 // The library's functions, loaded on the first call and kept for the life of

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -443,6 +444,8 @@ void CupsPrinter::SendJob(Job &job, const QByteArray &format)
     for (const auto &[name, value] : job.options)
         count = Cups().addOption(name.c_str(), value.c_str(), count, &options);
     count = Cups().addOption("document-format", format.constData(), count, &options);
+    if (const std::string mark = std::exchange(mark_, {}); !mark.empty())
+        count = Cups().addOption(kJobMarkAttribute, mark.c_str(), count, &options);
 
     const QByteArray path = QFile::encodeName(spool.fileName());
     const int jobId = Cups().printFile2(CUPS_HTTP_DEFAULT, queue.constData(), path.constData(),

@@ -20,6 +20,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 class CupsPrinter : public Printer {
@@ -105,8 +106,13 @@ public:
     int LastJobId() const override { return lastJobId_; }
     // Asks the server for its active jobs, and for the others only when one
     // asked about is not among them.
-    std::vector<JobProgress> ProgressOf(const std::vector<int> &jobIds) override;
+    std::vector<JobProgress> ProgressOf(const std::vector<SentJob> &jobs) override;
     bool CancelJob(int jobId) override;
+    // The mark travels as a job attribute of its own, which the server keeps
+    // with the job and passes to nobody who does not ask for it.
+    void SetJobMark(const std::string &mark) override { mark_ = mark; }
+    int FindMarkedJob(const std::string &mark) override;
+    static constexpr char kJobMarkAttribute[] = "velotyp-job-mark";
 
 private:
     struct Queue {
@@ -125,6 +131,10 @@ private:
     std::unique_ptr<PrinterGeometry> geometry_;
     std::unique_ptr<Job> job_;
     int lastJobId_ = 0;
+    std::string mark_; // for the next job only
+    // The server was seen to keep the mark of a job: one without it is not
+    // the job sent.
+    bool marksKept_ = false;
 
     [[noreturn]] static void Fail(const QString &message);
     void ReadList();

@@ -104,11 +104,14 @@ public:
     // What the last EndDoc produced: the CUPS job id (0 for "PDF").
     int LastJobId() const override { return lastJobId_; }
     // Jobs are followed on the print server whichever printer is current.
-    std::vector<JobProgress> ProgressOf(const std::vector<int> &jobIds) override
+    std::vector<JobProgress> ProgressOf(const std::vector<SentJob> &jobs) override
     {
-        return cups_.ProgressOf(jobIds);
+        return cups_.ProgressOf(jobs);
     }
     bool CancelJob(int jobId) override { return cups_.CancelJob(jobId); }
+    // Only CUPS jobs carry marks; "PDF" finds its output by the file's identity.
+    void SetJobMark(const std::string &mark) override { cups_.SetJobMark(mark); }
+    int FindMarkedJob(const std::string &mark) override { return cups_.FindMarkedJob(mark); }
     // The message of the last failure raised, kept for a caller that only
     // learns that the job failed.
     QString LastError() const { return lastError_; }

@@ -40,8 +40,12 @@ public:
     // file claimed and its history record written, as if the run had gone on;
     // one it never accepted is forgotten, and its file prints as any other.
     // Returns 0, or the code the claim failed with (*unclaimed then says
-    // what the job printed of the file still in the queue).
-    int FinishOpenJob(const std::string &patternFolder, JobIntent *unclaimed);
+    // what the job printed of the file still in the queue). findJob asks the
+    // print server for the id of the job carrying a mark (see
+    // Printer::FindMarkedJob).
+    using FindJob = std::function<int(const std::string &mark)>;
+    int FinishOpenJob(const std::string &patternFolder, JobIntent *unclaimed,
+                      const FindJob &findJob);
     // Runs at each step of a claim after a job; for tests that stop there.
     void SetStepHook(JobStepHook hook) { hook_ = std::move(hook); }
 

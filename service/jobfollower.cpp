@@ -10,10 +10,10 @@ JobFollower::JobFollower(Printer &printer, const Clock &clock)
 {
 }
 
-void JobFollower::Sent(const HistoryRecord &record)
+void JobFollower::Sent(const HistoryRecord &record, const std::string &mark)
 {
     if (record.jobId > 0 && record.jobState == JobState::Sent)
-        open_.push_back(record);
+        open_.push_back({record, mark});
 }
 
 std::vector<JobFollower::Ended> JobFollower::Follow()
@@ -23,27 +23,27 @@ std::vector<JobFollower::Ended> JobFollower::Follow()
         for (const HistoryRecord &r : ReadAllHistory())
             if (r.jobState == JobState::Sent
                 && std::none_of(open_.begin(), open_.end(),
-                                [&](const HistoryRecord &o) { return o.id == r.id; }))
-                open_.push_back(r);
+                                [&](const Open &o) { return o.record.id == r.id; }))
+                open_.push_back({r, std::string()});
     }
     const double now = clock_();
     if (open_.empty() || now < next_)
         return {};
     next_ = now + kFollowSeconds;
 
-    std::vector<int> ids;
-    for (const HistoryRecord &r : open_)
-        ids.push_back(r.jobId);
-    const std::vector<JobProgress> progress = printer_.ProgressOf(ids);
+    std::vector<SentJob> jobs;
+    for (const Open &o : open_)
+        jobs.push_back({o.record.jobId, o.mark});
+    const std::vector<JobProgress> progress = printer_.ProgressOf(jobs);
     std::vector<Ended> ended;
-    std::vector<HistoryRecord> stillOpen;
+    std::vector<Open> stillOpen;
     for (std::size_t i = 0; i < open_.size(); ++i) {
-        HistoryRecord r = open_[i];
+        HistoryRecord r = open_[i].record;
         bool requeue = false;
         switch (i < progress.size() ? progress[i] : JobProgress::Unknown) {
         case JobProgress::Unknown:
         case JobProgress::Pending:
-            stillOpen.push_back(std::move(r));
+            stillOpen.push_back(open_[i]);
             continue;
         case JobProgress::Completed:
             r.jobState = JobState::Completed;
@@ -55,7 +55,7 @@ std::vector<JobFollower::Ended> JobFollower::Follow()
             // Printed again only once the stopped job is gone, or both could
             // print once the printer goes on.
             if (!printer_.CancelJob(r.jobId)) {
-                stillOpen.push_back(std::move(r));
+                stillOpen.push_back(open_[i]);
                 continue;
             }
             r.jobState = JobState::Failed;

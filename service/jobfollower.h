@@ -19,8 +19,9 @@ class JobFollower {
 public:
     JobFollower(Printer &printer, const Clock &clock);
 
-    // A record just written whose job the server has yet to print.
-    void Sent(const HistoryRecord &record);
+    // A record just written whose job the server has yet to print; mark is
+    // the one the job was sent with, empty when not known.
+    void Sent(const HistoryRecord &record, const std::string &mark = {});
 
     struct Ended {
         HistoryRecord record; // with its job state as now marked
@@ -38,9 +39,13 @@ public:
     static constexpr std::time_t kLostJobSeconds = 24 * 3600;
 
 private:
+    struct Open {
+        HistoryRecord record;
+        std::string mark;
+    };
     Printer &printer_;
     Clock clock_;
-    std::vector<HistoryRecord> open_;
+    std::vector<Open> open_;
     bool loaded_ = false;
     double next_ = 0;
 };

@@ -3,6 +3,8 @@
 #include "platform/durablefiles.h"
 #include "platform/files.h"
 
+#include <QRandomGenerator>
+
 #include <cstdlib>
 #include <vector>
 
@@ -43,6 +45,21 @@ std::string JobJournalPath(const std::string &hiddenFolder)
     return hiddenFolder + "/" + kJournalName;
 }
 
+std::string NewJobMark()
+{
+    // 128 random bits, no two jobs of any run or machine alike. Written in
+    // the letters a to p: a print server takes a value of digits alone for a
+    // number, and would no longer hand it back as the text it was.
+    std::string mark;
+    QRandomGenerator &random = *QRandomGenerator::system();
+    for (int half = 0; half < 2; ++half) {
+        quint64 bits = random.generate64();
+        for (int i = 0; i < 16; ++i, bits >>= 4)
+            mark += char('a' + (bits & 0xf));
+    }
+    return mark;
+}
+
 std::string JobIntentText(const JobIntent &j)
 {
     const auto field = [](const char *key, const std::string &value) {
@@ -57,6 +74,7 @@ std::string JobIntentText(const JobIntent &j)
     text += field("pages", std::to_string(j.pages));
     text += field("result", HistoryResultWord(j.why));
     text += field("printer", j.printer);
+    text += field("mark", j.mark);
     text += field("accepted", j.accepted ? "1" : "0");
     text += field("job", std::to_string(j.jobId));
     text += field("pdf", j.pdfPath);
@@ -98,7 +116,11 @@ bool ParseJobIntent(const std::string &text, JobIntent *intent)
                                                                        : HistoryResult::Printed;
         else if (key == "printer")
             j.printer = value;
-        else if (key == "accepted")
+        else if (key == "mark") {
+            // Not counted: a record of an older run has none.
+            j.mark = value;
+            continue;
+        } else if (key == "accepted")
             j.accepted = value == "1";
         else if (key == "job" && number)
             j.jobId = int(n);

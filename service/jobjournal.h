@@ -18,9 +18,10 @@
 
 // The steps of a job the record follows; a test may stop the process at each.
 enum class JobStep {
-    Intended, // the record is on disk, the job not yet handed over
-    Accepted, // the printer accepted the job, the file is not yet claimed
-    Claimed,  // the file is claimed, its history record not yet written
+    Intended,   // the record is on disk, the job not yet handed over
+    HandedOver, // the printer took the job, the record does not say so yet
+    Accepted,   // the printer accepted the job, the file is not yet claimed
+    Claimed,    // the file is claimed, its history record not yet written
 };
 using JobStepHook = std::function<void(JobStep)>;
 
@@ -32,6 +33,9 @@ struct JobIntent {
     unsigned pages = 0;
     HistoryResult why = HistoryResult::Printed;
     std::string printer; // where the job goes
+    // Sent with the job to a print server, which keeps it: a job accepted
+    // just before a kill, whose id the record never got, is found by it.
+    std::string mark;
     bool accepted = false;
     int jobId = 0;       // the print server's job id, once accepted
     std::string pdfPath; // the PDF printer's output, once accepted
@@ -44,6 +48,9 @@ struct JobIntent {
 // The record's file inside a hidden folder. A dot name: the claim and the
 // purge never take it for a claimed file.
 std::string JobJournalPath(const std::string &hiddenFolder);
+
+// A new mark for a job, unlike any other job's.
+std::string NewJobMark();
 
 // The record as text, and back; false for text that is no whole record.
 std::string JobIntentText(const JobIntent &intent);

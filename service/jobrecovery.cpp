@@ -64,7 +64,8 @@ bool HasRecord(const std::string &hidden, const std::string &claimedPath)
 
 } // namespace
 
-int ClaimKeeper::FinishOpenJob(const std::string &patternFolder, JobIntent *unclaimed)
+int ClaimKeeper::FinishOpenJob(const std::string &patternFolder, JobIntent *unclaimed,
+                               const FindJob &findJob)
 {
     const std::string hidden = patternFolder + kClaimFolder;
     JobIntent job;
@@ -79,6 +80,16 @@ int ClaimKeeper::FinishOpenJob(const std::string &patternFolder, JobIntent *uncl
     if (!job.accepted) {
         job.pdfPath = PublishedPdf(job);
         job.accepted = !job.pdfPath.empty();
+    }
+    // Killed between the print server taking the job and the record getting
+    // its id: the server keeps the job's mark. A server that cannot be asked
+    // leaves the job as not accepted, so its file prints again rather than
+    // not at all.
+    if (!job.accepted && job.outputFolder.empty() && !job.mark.empty() && findJob) {
+        if (const int id = findJob(job.mark); id > 0) {
+            job.jobId = id;
+            job.accepted = true;
+        }
     }
     // A job the printer never accepted printed nothing: its file is still
     // queued by name and prints as any other.

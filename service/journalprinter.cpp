@@ -45,6 +45,7 @@ void JournalPrinter::HandOver(const std::function<void()> &handOver)
     intent.pages = part_->pages;
     intent.why = why_;
     intent.printer = NameBytes(printer_.PrinterName());
+    intent.mark = NewJobMark();
     if (const std::string pending = NameBytes(printer_.PendingPdfFile()); !pending.empty()) {
         intent.outputFolder = pending.substr(0, pending.rfind('/') + 1);
         if (!IdentityOf(pending, &intent.output))
@@ -56,12 +57,18 @@ void JournalPrinter::HandOver(const std::function<void()> &handOver)
     if (MakeFolder(folder, 0700) == 0 && WriteJobIntent(folder, intent))
         recordFolder_ = folder;
     Step(JobStep::Intended);
+    printer_.SetJobMark(intent.mark);
     try {
         handOver();
     } catch (...) {
+        printer_.SetJobMark({});
         Finish();
         throw;
     }
+    printer_.SetJobMark({});
+    markedJob_ = printer_.LastJobId();
+    mark_ = intent.mark;
+    Step(JobStep::HandedOver);
     if (!recordFolder_.empty()) {
         intent.accepted = true;
         intent.jobId = printer_.LastJobId();

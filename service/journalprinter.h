@@ -24,6 +24,9 @@ public:
     // record goes.
     void Finish();
     void SetStepHook(JobStepHook hook) { hook_ = std::move(hook); }
+    // The mark the job of jobId was sent with, when it was the last one this
+    // printer handed over; else empty.
+    std::string MarkOf(int jobId) const { return jobId == markedJob_ ? mark_ : std::string(); }
 
     QStringList Printers() override { return printer_.Printers(); }
     int PrinterIndex() override { return printer_.PrinterIndex(); }
@@ -52,6 +55,8 @@ public:
     QString LastPdfFile() const override { return printer_.LastPdfFile(); }
     QString PendingPdfFile() const override { return printer_.PendingPdfFile(); }
     int LastJobId() const override { return printer_.LastJobId(); }
+    void SetJobMark(const std::string &mark) override { printer_.SetJobMark(mark); }
+    int FindMarkedJob(const std::string &mark) override { return printer_.FindMarkedJob(mark); }
     Canvas &GetCanvas() override { return printer_.GetCanvas(); }
     int PageHeight() override { return printer_.PageHeight(); }
     int PageWidth() override { return printer_.PageWidth(); }
@@ -73,4 +78,6 @@ private:
     // The hidden folder holding the record written for the job; empty while
     // none is.
     std::string recordFolder_;
+    int markedJob_ = 0;
+    std::string mark_;
 };

@@ -113,8 +113,10 @@ void PollService::PrintFirstReady()
         // A route that holds its files lets them print only once the user
         // decided so.
         if (route.hold && released_.count(name) == 0) {
-            if (waitText_.isEmpty())
+            if (waitText_.isEmpty()) {
                 waitText_ = HoldText(name);
+                waitIsHold_ = true;
+            }
             continue;
         }
         // Files the printer reads itself are no text to judge.
@@ -150,7 +152,7 @@ bool PollService::MayClaimFrom(const std::string &name)
     return true;
 }
 
-QString PollService::PrintNow(const std::string &name, const PageRange &pages)
+QString PollService::PrintNow(const std::string &name, const PageRange &pages, bool *failed)
 {
     if (busy_ || setupOpen_)
         return u"práve sa tlačí alebo menia nastavenia, skúste to o chvíľu znova"_s;
@@ -174,15 +176,24 @@ QString PollService::PrintNow(const std::string &name, const PageRange &pages)
         refusal = u"z jeho priečinka sa vytlačený súbor nedá odložiť"_s;
     } else {
         bool nothingChosen = false;
-        PrintHead(row, &pages, &nothingChosen);
+        int result = kPrinted;
+        PrintHead(row, &pages, &nothingChosen, &result);
         refusal = nothingChosen ? u"v zvolenom rozsahu nie je žiadna strana"_s : waitText_;
+        // A failed job keeps its file queued, unless the user put it aside:
+        // that is no printout to report as done.
+        if (refusal.isEmpty() && result == kPrintFailed && RowOf(name) > 0) {
+            refusal = u"tlač zlyhala"_s;
+            if (failed)
+                *failed = true;
+        }
     }
     host_.SetStatusCaption(
         TickCaption(grid_.RowCount() - 1, grid_.RowCount() - rowsBefore, outputText_, waitText_));
+    host_.SetWaitHint(waitText_);
     return refusal;
 }
 
-void PollService::PrintHead(int row, const PageRange *pages, bool *nothingChosen)
+void PollService::PrintHead(int row, const PageRange *pages, bool *nothingChosen, int *jobResult)
 {
     const std::string name = grid_.Name(row);
     printing_ = name;
@@ -234,6 +245,9 @@ void PollService::PrintHead(int row, const PageRange *pages, bool *nothingChosen
             printed.pages = chosen->SheetsSent();
         }
     }
+
+    if (jobResult)
+        *jobResult = result;
 
     if (result == kTooManySheets) {
         // Noise that passed the printout check: refused like any file that is
@@ -346,18 +360,4 @@ void PollService::LeaveQueue(const std::string &name, const PrintedPart &printed
         RemoveRow(row);
         grid_.SetSelectedRow(grid_.RowCount() > 1 ? 1 : -1);
     }
-}
-
-bool PollService::ReleaseHeld(const std::string &name)
-{
-    if (RowOf(name) <= 0)
-        return false;
-    released_.insert(name);
-    timer_.Soon(0);
-    return true;
-}
-
-bool PollService::Held(const std::string &name)
-{
-    return released_.count(name) == 0 && RouteOf(RouteNumberOf(name)).hold;
 }

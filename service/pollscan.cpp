@@ -139,8 +139,10 @@ void PollService::FinishOpenJob(const std::string &folder)
 {
     if (!openJobsFinished_.insert(folder).second)
         return;
+    printedFiles_.Load(folder);
     JobIntent unclaimed;
-    if (claims_.FinishOpenJob(folder, &unclaimed) == 0)
+    const auto findJob = [this](const std::string &mark) { return printer_.FindMarkedJob(mark); };
+    if (claims_.FinishOpenJob(folder, &unclaimed, findJob) == 0)
         return;
     // Printed but not claimable: it stays out of the queue while unchanged,
     // as it would have had the run gone on.

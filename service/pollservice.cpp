@@ -47,7 +47,9 @@ PollService::PollService(ServiceHost &host, QueueGrid &grid, TickTimer &timer, P
       claims_(history_, clock, [this](const std::string &folder) { return watch_.Sees(folder); }),
       follower_(printer, clock), backoff_(clock)
 {
-    history_.onSent = [this](const HistoryRecord &record) { follower_.Sent(record); };
+    history_.onSent = [this](const HistoryRecord &record) {
+        follower_.Sent(record, journal_.MarkOf(record.jobId));
+    };
 }
 
 void PollService::StartPollTimer(int seconds)
@@ -79,6 +81,7 @@ void PollService::ScanAndPrint()
     const bool rebuilt = SyncIndex();
     FindOwnFiles();
     waitText_.clear();
+    waitIsHold_ = false;
     routeGate_.Clear();
     const int rowsBefore = grid_.RowCount();
     watch_.SetFolders(WatchedFolders());
@@ -90,11 +93,14 @@ void PollService::ScanAndPrint()
         nextRescan_ = now + kRescanSeconds;
     }
     std::vector<std::string> arrivals;
+    std::vector<std::string> requests;
     for (std::string &path : watch_.TakeTouched()) {
-        if (InClaimFolder(path))
-            claims_.Touched(path);
-        else
+        if (!InClaimFolder(path))
             arrivals.push_back(std::move(path));
+        else if (IsDecisionRequest(path))
+            requests.push_back(std::move(path));
+        else
+            claims_.Touched(path);
     }
     LookAfterClaims(rescan);
     FollowJobs();
@@ -105,12 +111,17 @@ void PollService::ScanAndPrint()
             ScanPattern(pattern, arrivals);
     }
 
+    // After the scan, so that a file written just before its request is
+    // found; before printing, so that a file let go prints at once.
+    TakeDecisions(std::move(requests), rescan);
+
     if (host_.IsPaused() == PauseState::Running && grid_.RowCount() > 1)
         PrintFirstReady();
+    CountHeld();
 
     const int files = grid_.RowCount() - 1;
     const int change = grid_.RowCount() - rowsBefore;
-    const QString caption = TickCaption(files, change, outputText_, waitText_);
+    const QString caption = TickCaption(files, change, outputText_, WaitWithHeld());
     // Which INI file is in use is said once, with the first tick.
     host_.SetStatusCaption(std::exchange(iniNoteDue_, false) ? WithIniNote(caption) : caption);
     host_.SetWaitHint(waitText_);

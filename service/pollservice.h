@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/folderwatch.h"
 #include "service/claimkeeper.h"
+#include "service/decisionrequest.h"
 #include "service/history.h"
 #include "service/historyrecorder.h"
 #include "service/jobfollower.h"
@@ -73,7 +74,10 @@ public:
 
     // Queue editing.
     void DeleteSelected(); // pmniDeleteClick, Ctrl+Del
-    void DeleteAll();      // pmniDeleteAllClick
+    // Claims the queued file name as the grid's delete does, with its history
+    // record; 0, or the error code (kLocked while its job prints it).
+    int DeleteQueued(const std::string &name);
+    void DeleteAll(); // pmniDeleteAllClick
     // The context menu at a grid row (-1: outside every cell). Returns whether
     // the menu opens; a data row is selected first.
     bool ContextPopupAt(int row);
@@ -82,6 +86,8 @@ public:
     bool ReleaseHeld(const std::string &name);
     // Whether the file waits for the user's decision.
     bool Held(const std::string &name);
+    // How many queued files wait for the user's decision, as last counted.
+    int HeldCount() const { return int(heldFiles_.size()); }
 
     // The file that will be queued as name prints on printer, not the current
     // one: a printout of the history printed again. A printer no longer
@@ -90,8 +96,9 @@ public:
 
     // Prints the queued file name at once, ahead of the queue, only the
     // pages chosen; afterwards it leaves the queue (or stays) as the head of
-    // the queue does after its job. Empty when the job ran, else why not.
-    QString PrintNow(const std::string &name, const PageRange &pages);
+    // the queue does after its job. Empty when the job ran, else why not;
+    // *failed is raised when the printer did not take the job.
+    QString PrintNow(const std::string &name, const PageRange &pages, bool *failed = nullptr);
 
     // Runs at each step of a job between its hand-over and its history
     // record; for tests that stop the process there.
@@ -117,8 +124,10 @@ private:
     void AppendRows(const std::vector<NewRow> &rows);
     void RemoveRow(int row);
     // pages, when given, chooses the sheets sent; nothingChosen is raised
-    // when none of the file's pages was among them (nothing printed).
-    void PrintHead(int row, const PageRange *pages = nullptr, bool *nothingChosen = nullptr);
+    // when none of the file's pages was among them (nothing printed). The
+    // job's print result goes to *result when given.
+    void PrintHead(int row, const PageRange *pages = nullptr, bool *nothingChosen = nullptr,
+                   int *result = nullptr);
     void PrintFirstReady();
     void FindOwnFiles();
     // Never a printout, whatever it holds: one of the program's own files, or a
@@ -139,7 +148,8 @@ private:
     // everything: every claimed file under watch is looked at.
     void LookAfterClaims(bool everything);
     // Finishes, once per folder, the job an earlier run left in flight there,
-    // before the folder is scanned.
+    // and takes in the printed files it could not claim, before the folder is
+    // scanned.
     void FinishOpenJob(const std::string &folder);
     // Asks the print server how the jobs it accepted ended: a failed one is
     // reported and its kept printout queued again, once.
@@ -153,6 +163,20 @@ private:
     // service's back; returns whether it did.
     bool SyncIndex();
     int RowOf(const std::string &name) const;
+    // DeleteQueued of a row.
+    int ClaimQueued(int row);
+    // Acts on the decisions velotyp-print left for held files (requests: the
+    // ones the folder watch saw; with everything, every one waiting in the
+    // folders this instance serves).
+    void TakeDecisions(std::vector<std::string> requests, bool everything);
+    DecisionAnswer Decide(const DecisionRequest &request);
+    // Counts the queued files their routes hold, and tells the host when the
+    // number changed.
+    void CountHeld();
+    // A file that no longer waits for the user's decision.
+    void ForgetHeld(const std::string &name);
+    // The status line's reason to wait, with how many files are held.
+    QString WaitWithHeld() const;
 
     ServiceHost &host_;
     QueueGrid &grid_;
@@ -208,4 +232,12 @@ private:
     RouteGate routeGate_{printer_};
     // Held files the user let print.
     std::unordered_set<std::string> released_;
+    // Queued files held for the user's decision and not released, as the
+    // last tick found them.
+    std::unordered_set<std::string> heldFiles_;
+    // Whether waitText_ is the first held file's.
+    bool waitIsHold_ = false;
+    // Claim folders listed for requests since the watch saw them: the watch
+    // reports every new request there.
+    std::unordered_set<std::string> requestsListed_;
 };

@@ -4,6 +4,7 @@
 #include "service/pollservice.h"
 
 #include "platform/messages.h"
+#include "platform/printresult.h"
 #include "service/queuegrid.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -34,6 +35,7 @@ void PollService::RemoveRow(int row)
     queued_.Erase(grid_.Name(row));
     recorded_.Forget(grid_.Name(row));
     released_.erase(grid_.Name(row));
+    ForgetHeld(grid_.Name(row));
     grid_.DeleteRow(row);
     if (rows - 1 <= 1)
         grid_.SetFixedRows(0);
@@ -45,16 +47,30 @@ void PollService::DeleteSelected()
     const int row = grid_.SelectedRow();
     if (row < 1 || row >= grid_.RowCount())
         return;
+    if (ClaimQueued(row) != 0)
+        Messages().Beep();
+}
+
+int PollService::DeleteQueued(const std::string &name)
+{
+    SyncIndex();
+    const int row = RowOf(name);
+    return row > 0 ? ClaimQueued(row) : kMissing;
+}
+
+int PollService::ClaimQueued(int row)
+{
     const std::string name = grid_.Name(row);
     // The file being printed is held by the job; removing it now would let the
     // tick act on the wrong row when the job returns.
-    if (name == printing_ || claims_.ClaimDeleted(name) != 0) {
-        Messages().Beep();
-        return;
-    }
+    if (name == printing_)
+        return kLocked;
+    if (const int error = claims_.ClaimDeleted(name); error != 0)
+        return error;
     backoff_.Forget(name);
     printedFiles_.Forget(name);
     RemoveRow(row);
+    return 0;
 }
 
 void PollService::DeleteAll()

@@ -88,9 +88,25 @@ QString RouteCaption(const std::string &name, const QString &current)
     return u"Tlačiareň: "_s + printer + (route.raw ? u", bez úprav"_s : QString());
 }
 
+QString PrinterOfFile(const std::string &name, const QString &current)
+{
+    const QString own = RoutePrinter(RouteOf(RouteNumberOf(name)));
+    return own.isEmpty() ? current : own;
+}
+
 QString HoldText(const std::string &name)
 {
     return u"Čaká: "_s + FileNameOnly(name) + u" – čaká na vaše rozhodnutie (Náhľad, Tlačiť)"_s;
+}
+
+QString HeldText(int files)
+{
+    // Slovak counts one, two to four, and five or more apart.
+    if (files == 1)
+        return u"na vaše rozhodnutie čaká 1 súbor"_s;
+    if (files >= 2 && files <= 4)
+        return u"na vaše rozhodnutie čakajú %1 súbory"_s.arg(files);
+    return u"na vaše rozhodnutie čaká %1 súborov"_s.arg(files);
 }
 
 QString RawToPdfPrinterText()
@@ -100,7 +116,11 @@ QString RawToPdfPrinterText()
 
 const Route &RouteGate::RouteFor(const std::string &name)
 {
-    const int number = RouteNumberOf(name);
+    return RouteNumbered(RouteNumberOf(name));
+}
+
+const Route &RouteGate::RouteNumbered(int number)
+{
     auto known = routes_.find(number);
     if (known == routes_.end())
         known = routes_.emplace(number, RouteOf(number)).first;

@@ -34,6 +34,8 @@ public:
     }
     // The route of a queued file, read once per tick.
     const Route &RouteFor(const std::string &name);
+    // The route of pattern number (0: the global settings alone), likewise.
+    const Route &RouteNumbered(int number);
     // "Čaká: NAME – ..." for the file of the route, or empty.
     QString WhyWaiting(const Route &route, const std::string &name);
 
@@ -46,9 +48,14 @@ private:
 // "Tlačiareň: NAME" for a queued file, with ", bez úprav" for a raw route;
 // current names the printer of files whose route has none of its own.
 QString RouteCaption(const std::string &name, const QString &current);
+// The printer a queued file prints on: its route's own, else current.
+QString PrinterOfFile(const std::string &name, const QString &current);
 
 // "Čaká: NAME – ..." for a file its route holds until the user decides.
 QString HoldText(const std::string &name);
+// "na vaše rozhodnutie čaká 1 súbor", "… čakajú 2 súbory": how many files
+// their routes hold, for the status line and the tray icon's hint.
+QString HeldText(int files);
 
 // The reason the built-in printer refuses a raw route, in one sentence.
 QString RawToPdfPrinterText();

@@ -19,6 +19,8 @@ public:
     // when nobody holds it. A folder whose lock cannot be made at all is
     // polled: nothing can be claimed there, by anyone.
     bool MayPoll(const std::string &folder);
+    // Whether this instance holds the lock of folder (ending in '/').
+    bool Serves(const std::string &folder) const { return held_.count(folder) != 0; }
     // Why folder is not polled, for the status line; empty when it is.
     QString WhyNot(const std::string &folder) const;
 

@@ -19,9 +19,16 @@ enum class RetryAnswer {
 // Whether printing runs or the user has paused it.
 enum class PauseState : int { Running = 0, Paused = 1 };
 
-// The images the tray icon shows: printing runs, printing paused, and the
-// four frames of a running job, each sheet showing the next.
-enum class TrayImageId : int { Running = 0, Paused = 1, FirstJobFrame = 2, LastJobFrame = 5 };
+// The images the tray icon shows: printing runs, printing paused, the four
+// frames of a running job (each sheet shows the next), and files waiting for
+// the user's decision before they print.
+enum class TrayImageId : int {
+    Running = 0,
+    Paused = 1,
+    FirstJobFrame = 2,
+    LastJobFrame = 5,
+    Held = 6,
+};
 
 class ServiceHost {
 public:
@@ -40,6 +47,9 @@ public:
     virtual void SetStatusCaption(const QString &caption) = 0;
     // Why the queue waits, for the tray icon's hint; empty when it does not.
     virtual void SetWaitHint(const QString & /*hint*/) {}
+    // How many queued files wait for the user to print or delete them (their
+    // route holds them); the tray icon and its hint say so.
+    virtual void SetHeldFiles(int /*files*/) {}
     // Something that holds up printing: a printer or server that fails jobs,
     // a file refused or left behind. key names the cause; a cause is reported
     // once while it lasts, until ClearProblem with its key, or with the part

@@ -311,6 +311,92 @@ INSTANTIATE_TEST_SUITE_P(Refusals, QueuePreviewRefusal,
 
 TEST_F(QueuePreviewTest, EnterOnAnEmptySelectionOpensNothing) { EXPECT_EQ(PreviewRow(0), nullptr); }
 
+// The pages are drawn on the sheet the file's job would print on: the paper
+// of its route's printer, else of the current one.
+TEST_F(PreviewTest, ThePageIsThePaperOfTheFilesPrinter)
+{
+    FakePrinter printer;
+    printer.names = {u"a4"_s, u"letter"_s};
+    FakeMessages messages;
+    dir_.File("a.prn", kFourSheets);
+    dir_.File("b.lp2", kFourSheets);
+    const std::string ini =
+        dir_.File("velotyp.ini", "[Path]\nPath1=" + dir_ / "*.prn" + "\nPath2=" + dir_ / "*.lp2"
+                                     + "\n[System]\nTimer=0\nPrinter=a4\n"
+                                       "[Path2]\nPrinter=letter\n");
+    std::vector<QString> asked;
+    TfrmMain window(printer, {}, [&asked](const QString &name) {
+        asked.push_back(name);
+        PageLayout sheet;
+        if (name == u"letter"_s)
+            sheet.paper = {612, 792};
+        return sheet;
+    });
+    Settings().iniPath = ini;
+    window.FormCreate();
+    window.SetPaused(PauseState::Paused);
+    window.ScanAndPrint();
+    ASSERT_EQ(window.Queue().RowCount(), 3);
+
+    const auto pixels = [&window](int points) { return (points * window.logicalDpiY() + 36) / 72; };
+    struct Case {
+        const char *name;
+        std::string file;
+        QString printer;
+        QSize page;
+    } cases[] = {
+        {"the current printer's A4", dir_ / "a.prn", u"a4"_s, {pixels(595), pixels(842)}},
+        {"the route's Letter printer", dir_ / "b.lp2", u"letter"_s, {pixels(612), pixels(792)}},
+    };
+    for (const Case &c : cases) {
+        int row = 1;
+        while (row < window.Queue().RowCount() && window.Queue().Name(row) != c.file)
+            ++row;
+        window.Queue().SetSelectedRow(row);
+        QTest::keyClick(window.tblFiles, Qt::Key_Return);
+        TfrmPreview *preview = window.findChild<TfrmPreview *>();
+        ASSERT_NE(preview, nullptr) << c.name;
+        QTRY_VERIFY_WITH_TIMEOUT(Ready(*preview), 10000);
+        EXPECT_EQ(asked.back(), c.printer) << c.name;
+        EXPECT_EQ(preview->PageImage().size(), c.page) << c.name;
+        EXPECT_EQ(preview->PageCount(), 4u) << c.name;
+        delete preview;
+    }
+    ResetSettings();
+}
+
+// A route's settings are the preview's too: the same bytes in another code
+// page are other letters.
+TEST_F(PreviewTest, ARoutesSettingsDrawItsFiles)
+{
+    FakePrinter printer;
+    FakeMessages messages;
+    dir_.File("common.prn", "\x87\x87\x87\x87\r\n");
+    dir_.File("route.cp", "\x87\x87\x87\x87\r\n");
+    const std::string ini =
+        dir_.File("velotyp.ini", "[Path]\nPath1=" + dir_ / "*.prn" + "\nPath2=" + dir_ / "*.cp"
+                                     + "\n[System]\nTimer=0\nCodepage=895\n"
+                                       "[Path2]\nCodepage=852\n");
+    TfrmMain window(printer);
+    Settings().iniPath = ini;
+    window.FormCreate();
+    window.SetPaused(PauseState::Paused);
+    window.ScanAndPrint();
+    ASSERT_EQ(window.Queue().RowCount(), 3);
+    std::vector<QImage> pages;
+    for (int row = 1; row < window.Queue().RowCount(); ++row) {
+        window.Queue().SetSelectedRow(row);
+        QTest::keyClick(window.tblFiles, Qt::Key_Return);
+        TfrmPreview *preview = window.findChild<TfrmPreview *>();
+        ASSERT_NE(preview, nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(Ready(*preview), 10000);
+        pages.push_back(preview->PageImage());
+        delete preview;
+    }
+    EXPECT_NE(pages[0], pages[1]);
+    ResetSettings();
+}
+
 } // namespace
 
 int main(int argc, char **argv)

@@ -480,6 +480,60 @@ TEST_F(MainWindowTest, ContextMenuOpensOnDataRowsOnly)
     EXPECT_EQ(grid->horizontalHeader()->contextMenuPolicy(), Qt::PreventContextMenu);
 }
 
+// A file its route holds: the icon shows an image of its own and its hint how
+// many wait; the grid's menu offers "Vytlačiť" for it, which prints it at once.
+TEST_F(MainWindowTest, AHeldFileShowsInTheTrayAndPrintsFromTheGridsMenu)
+{
+    WriteOldFile(Path("held.prn"), "held\n");
+    WriteOldFile(Path("plain.txt"), "plain\n");
+    TfrmMain &w = Create("[Path]\nPath1=" + Path("*.prn") + "\nPath2=" + Path("*.txt")
+                         + "\n[System]\nTimer=0\n[Path1]\nHold=1\n");
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.SetPaused(PauseState::Paused);
+    w.ScanAndPrint();
+    ASSERT_EQ(w.Queue().RowCount(), 3);
+    // A pause holds everything: its image stays.
+    EXPECT_EQ(w.TrayImage(), TrayImageId::Paused);
+    w.SetPaused(PauseState::Running);
+    w.ScanAndPrint();
+    ASSERT_EQ(w.Queue().RowCount(), 2);
+    EXPECT_EQ(w.Queue().Name(1), Path("held.prn"));
+    EXPECT_EQ(w.TrayImage(), TrayImageId::Held);
+    EXPECT_EQ(w.icoTray->icon().pixmap(16).toImage().convertToFormat(QImage::Format_ARGB32),
+              TrayImage(int(TrayImageId::Held)).convertToFormat(QImage::Format_ARGB32));
+    EXPECT_NE(TrayImage(int(TrayImageId::Held)), TrayImage(int(TrayImageId::Running)));
+    EXPECT_TRUE(w.icoTray->toolTip().contains(u"Na vaše rozhodnutie čaká 1 súbor"_s))
+        << w.icoTray->toolTip().toStdString();
+    EXPECT_TRUE(w.grpFiles->title().contains(u"held.prn – čaká na vaše rozhodnutie"_s))
+        << w.grpFiles->title().toStdString();
+
+    QTableView *grid = w.tblFiles;
+    Q_EMIT grid->customContextMenuRequested(grid->visualRect(grid->model()->index(0, 0)).center());
+    ASSERT_TRUE(w.pmnuFile->isVisible());
+    EXPECT_TRUE(w.pmniPrintHeld->isVisible());
+    const QList<QAction *> items = w.pmnuFile->actions();
+    EXPECT_EQ(items.indexOf(w.pmniPrintHeld) + 1, items.indexOf(w.pmniDelete))
+        << "Vytlačiť stands beside Zmazať";
+    w.pmnuFile->hide();
+    w.pmniPrintHeld->trigger();
+    EXPECT_EQ(printer.Count("EndDoc"), 2);
+    EXPECT_EQ(w.Queue().RowCount(), 1);
+    EXPECT_FALSE(Exists(Path("held.prn")));
+    EXPECT_EQ(w.TrayImage(), TrayImageId::Running);
+    EXPECT_FALSE(w.icoTray->toolTip().contains(u"rozhodnutie"_s));
+    EXPECT_TRUE(messages.shown.empty());
+
+    // A file that is not held offers no "Vytlačiť": it prints by itself.
+    WriteOldFile(Path("later.txt"), "later\n");
+    w.SetPaused(PauseState::Paused);
+    w.ScanAndPrint();
+    ASSERT_EQ(w.Queue().RowCount(), 2);
+    Q_EMIT grid->customContextMenuRequested(grid->visualRect(grid->model()->index(0, 0)).center());
+    EXPECT_FALSE(w.pmniPrintHeld->isVisible());
+    w.pmnuFile->hide();
+}
+
 // Trays that speak over the session bus send only a single activation, so a
 // click restores as well as a double click; the right button is the menu's.
 TEST_F(MainWindowTest, AClickOrADoubleClickOnTheIconRestores)

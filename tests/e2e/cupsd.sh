@@ -9,6 +9,10 @@
 #                        running in DIR by an earlier run is stopped first.
 #   cupsd.sh stop DIR    stops the server of DIR (doing nothing when none runs)
 #                        and leaves DIR and the captured jobs in place.
+#   cupsd.sh crash DIR   kills the server of DIR with SIGKILL, as a crash or a
+#                        power cut would end it, and starts it again on what
+#                        it left on disk: a job it had not yet written out is
+#                        gone, as are queues not yet saved.
 #
 # The queue "capture" accepts any document unfiltered and stores each job in
 # DIR/jobs as job-ID.pdf, with job-ID.title (the job's title) and job-ID.options
@@ -31,7 +35,7 @@ set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
 usage() {
-    echo "usage: $0 start DIR | stop DIR" >&2
+    echo "usage: $0 start DIR | stop DIR | crash DIR" >&2
     exit 2
 }
 [ $# -eq 2 ] || usage
@@ -81,6 +85,47 @@ fail() {
     [ -f "$dir/log/error_log" ] && tail -n 20 "$dir/log/error_log" >&2
     stop_server
     exit 1
+}
+
+# Starts cupsd on the configuration in $dir and waits until it answers.
+launch_server() {
+    # Its own session, and no inherited descriptors: a test runner waits for
+    # every holder of its output pipes before it carries on.
+    setsid cupsd -f -c "$dir/cupsd.conf" -s "$dir/cups-files.conf" \
+        </dev/null >>"$dir/log/cupsd.out" 2>&1 &
+    echo $! >"$pidfile"
+
+    unset PRINTER LPDEST
+    CUPS_SERVER=$socket
+    export CUPS_SERVER
+    i=0
+    # lpstat itself waits a second for a socket that is not there yet.
+    until [ -S "$socket" ] && lpstat -r 2>/dev/null | grep -q "is running"; do
+        i=$((i + 1))
+        [ $i -le 200 ] || fail "the server did not start within 10 s"
+        running "$(cat "$pidfile")" || fail "the server ended at start"
+        sleep 0.05
+    done
+}
+
+crash_server() {
+    [ -f "$pidfile" ] || { echo "cupsd.sh: no server runs in $dir" >&2; exit 1; }
+    pid=$(cat "$pidfile")
+    tr "\0" " " 2>/dev/null <"/proc/$pid/cmdline" | grep -q -- "-c $(real_dir)/cupsd.conf" ||
+        { echo "cupsd.sh: process $pid is not the server of $dir" >&2; exit 1; }
+    kill -9 "$pid"
+    i=0
+    while running "$pid"; do
+        i=$((i + 1))
+        [ $i -le 200 ] || { echo "cupsd.sh: process $pid outlived SIGKILL" >&2; exit 1; }
+        sleep 0.05
+    done
+    rm -f "$socket" "$pidfile"
+    dir=$(real_dir)
+    socket=$dir/cups.sock
+    pidfile=$dir/cupsd.pid
+    launch_server
+    echo "$socket"
 }
 
 start_server() {
@@ -173,23 +218,7 @@ JobRetryLimit 0
 </Policy>
 CONF
 
-    # Its own session, and no inherited descriptors: a test runner waits for
-    # every holder of its output pipes before it carries on.
-    setsid cupsd -f -c "$dir/cupsd.conf" -s "$dir/cups-files.conf" \
-        </dev/null >"$dir/log/cupsd.out" 2>&1 &
-    echo $! >"$pidfile"
-
-    unset PRINTER LPDEST
-    CUPS_SERVER=$socket
-    export CUPS_SERVER
-    i=0
-    # lpstat itself waits a second for a socket that is not there yet.
-    until [ -S "$socket" ] && lpstat -r 2>/dev/null | grep -q "is running"; do
-        i=$((i + 1))
-        [ $i -le 200 ] || fail "the server did not start within 10 s"
-        running "$(cat "$pidfile")" || fail "the server ended at start"
-        sleep 0.05
-    done
+    launch_server
     lpadmin -p capture -E -v "capture:$dir/jobs" -m raw >/dev/null 2>"$dir/log/lpadmin.err" ||
         fail "lpadmin could not add the queue: $(cat "$dir/log/lpadmin.err")"
     lpadmin -d capture >/dev/null 2>>"$dir/log/lpadmin.err" ||
@@ -200,5 +229,6 @@ CONF
 case $action in
     start) start_server ;;
     stop) stop_server ;;
+    crash) crash_server ;;
     *) usage ;;
 esac

@@ -11,7 +11,9 @@ in three runs, one per code page of the print files:
     slowly is printed only once it is closed, and once; pausing with a click
     holds the queue and resuming prints it; a file held open at the head of
     the queue lets the file behind it print while the status line and the
-    tray's hint say why it waits; a job the print server refuses asks again
+    tray's hint say why it waits; a file its route holds waits, with the
+    status line, the tray's hint and its icon saying so, until "Vytlačiť" in
+    the grid's menu prints it; a job the print server refuses asks again
     with the server's reason in the box; the history window (Ctrl+H) prints a
     printed file again; screenshots of the three windows are saved; Qt's Slovak
     texts are loaded under an English locale; Tab leaves the queue grid for
@@ -41,7 +43,7 @@ import sys
 import tempfile
 import time
 
-TOOLS = ["Xvfb", "icewm", "xdotool", "xwininfo", "import", "pdfinfo", "pdftotext", "cupsd", "lpstat",
+TOOLS = ["Xvfb", "icewm", "xdotool", "xwininfo", "import", "convert", "pdfinfo", "pdftotext", "cupsd", "lpstat",
          "cupsreject", "cupsaccept", "dbus-daemon", "gdbus"]
 # Starts the accessibility bus through which the test reads the program's texts.
 AT_SPI_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
@@ -61,6 +63,8 @@ SETUP_BUTTON = (168 + 44, 200 + 12)
 HIDE_BUTTON = (360 + 44, 200 + 12)
 PRINTER_SETUP_BUTTON = (8 + 344 + 44, 0 + 16 + 11)
 ABOUT_LABEL = (40, 218)
+# The first file's row in the queue grid, below the grid's header.
+FIRST_ROW = (8 + 8 + 60, 48 + 16 + 28)
 
 
 class Failure(Exception):
@@ -437,6 +441,8 @@ def run_latin2(d):
     log("Latin 2 file printed and deleted")
 
     waiting_file_lets_the_next_print(d, window)
+    # Before any notification balloon, which keeps the tray's hint away.
+    held_file_waits_for_a_decision(d, window)
     refused_job_names_its_cause(d)
     history_prints_again(d, window, path)
 
@@ -591,6 +597,60 @@ def refused_job_names_its_cause(d):
     if d.jobs_titled(path):
         raise Failure("a job the server refused reached it after all")
     log("the refused job's box named the cause; Odložiť do histórie gave the file up")
+
+
+def icon_shows_an_eye(d):
+    """Whether the tray icon shows the held files' image: the eye's blue iris,
+    a colour no other image of the icon has."""
+    picture = os.path.join(d.root, "icon.png")
+    d.x("import", "-window", d.tray_icon(), picture)
+    pixels = d.x("convert", picture, "-depth", "8", "txt:-")
+    for r, g, b in re.findall(r"\((\d+),(\d+),(\d+)", pixels):
+        if int(r) <= 20 and abs(int(g) - 90) <= 25 and abs(int(b) - 200) <= 25:
+            return True
+    return False
+
+
+def held_file_waits_for_a_decision(d, window):
+    """A route that holds its files (Hold=1): the file waits while the status
+    line, the tray's hint and its icon say so; "Vytlačiť" in the grid's menu
+    prints it."""
+    with open(d.ini, encoding="utf-8") as ini:
+        plain = ini.read()
+    with open(d.ini, "a", encoding="utf-8") as ini:
+        ini.write("[Path1]\nHold=1\n")
+    try:
+        path = d.drop("zadrzany.prn", two_page_file("zadržaný"), 852)
+        why = "zadrzany.prn – čaká na vaše rozhodnutie"
+        status = d.text_containing(why, 10, f"the status line to say {why!r}")
+        log(f"status line: {status!r}")
+        time.sleep(1.5)
+        if d.jobs_titled(path):
+            raise Failure("a file its route holds was printed")
+        wait_until(lambda: icon_shows_an_eye(d), 5, "the tray icon to show that a file waits")
+        icon = d.tray_icon()
+        d.x("xdotool", "mousemove", "--window", icon, "8", "8")
+        hint = d.text_containing("Na vaše rozhodnutie čaká 1 súbor", 10,
+                                 "the tray's hint to count the held file", depth=1)
+        log(f"tray hint: {hint!r}")
+        d.x("xdotool", "mousemove", "--window", window, str(ABOUT_LABEL[0]), str(ABOUT_LABEL[1]))
+        # The grid's menu: Náhľad…, Vytlačiť, Zmazať súbor…
+        for attempt in range(3):
+            d.click(window, FIRST_ROW, button=3)
+            try:
+                wait_until(d.popup_shown, 3, "the queue grid's menu")
+                break
+            except Failure:
+                if attempt == 2:
+                    raise
+        d.x("xdotool", "key", "--delay", "100", "Down", "Down", "Return")
+        job = d.wait_for_job(path, 10)
+        d.check_printed(path, job, 2, {1: ["Velotyp zadržaný"], 2: ["Strana dva zadržaný"]})
+        wait_until(lambda: not icon_shows_an_eye(d), 5, "the tray icon to show that nothing waits")
+    finally:
+        with open(d.ini, "w", encoding="utf-8") as ini:
+            ini.write(plain)
+    log("a held file waited, the tray and the status line said so, Vytlačiť printed it")
 
 
 def history_prints_again(d, window, printed):

@@ -97,6 +97,14 @@ bool TestServer::Start()
     return started.exitCode == 0;
 }
 
+bool TestServer::Crash()
+{
+    const CommandResult restarted = RunProgram(Script(), {u"crash"_s, g_folder});
+    if (restarted.exitCode != 0)
+        qWarning("cupsd.sh crash failed: %s", qPrintable(restarted.err));
+    return restarted.exitCode == 0;
+}
+
 bool TestServer::Admin(const QString &program, const QStringList &arguments)
 {
     const CommandResult result = RunProgram(program, arguments);

@@ -29,6 +29,9 @@ public:
     static QString JobFolder() { return Folder() + QStringLiteral("/jobs"); }
     static bool Stop();
     static bool Start();
+    // Kills the server with SIGKILL and starts it again on what it left on
+    // disk (cupsd.sh crash).
+    static bool Crash();
     // lpadmin, cupsreject ... against the server; true on exit status 0.
     static bool Admin(const QString &program, const QStringList &arguments);
     // Adds a raw queue whose jobs the capture backend stores in folder.

@@ -1,7 +1,7 @@
 // Jobs a private CUPS server accepted, followed by the poll service until they
-// end: a completed job's record says so, a job the queue's backend aborts is
-// reported and its kept printout printed again once, and a job a user cancels
-// is left canceled.
+// end: a completed job's record says so, a job the queue's backend aborts or
+// the server loses in a crash is reported and its kept printout printed again
+// once, and a job a user cancels is left canceled.
 
 #include "plainsettings.h"
 #include "printingsupport.h"
@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <chrono>
@@ -151,6 +152,97 @@ TEST_F(JobFollowTest, JobCanceledByAUserIsMarkedAndNotPrintedAgain)
     EXPECT_EQ(grid.RowCount(), 1);
     EXPECT_FALSE(Exists(dir / "list.prn"));
     TestServer::Admin(u"lpadmin"_s, {u"-x"_s, u"held"_s});
+}
+
+TEST_F(JobFollowTest, JobTheServerLostInACrashIsReportedAndPrintedAgainOnce)
+{
+    // A disabled queue keeps the job waiting on the server, which has not
+    // written it to disk yet when it is killed; it starts again without it.
+    const QString jobs = TestServer::Folder() + u"/jobs-lost"_s;
+    ASSERT_TRUE(TestServer::AddCaptureQueue(u"lost"_s, jobs));
+    ASSERT_TRUE(TestServer::Admin(u"cupsdisable"_s, {u"lost"_s}));
+    ASSERT_NO_FATAL_FAILURE(UseQueue(u"lost"_s));
+    WriteOldFile(dir / "list.prn", "one line\n");
+    service.ScanAndPrint();
+    ASSERT_EQ(Records().size(), 1u);
+    const int lost = Records()[0].jobId;
+    ASSERT_GT(lost, 0);
+
+    ASSERT_TRUE(TestServer::Crash());
+    const CommandResult known = RunProgram(u"lpstat"_s, {u"-W"_s, u"all"_s, u"-o"_s});
+    ASSERT_FALSE(QRegularExpression(u"^lost-%1\\s"_s.arg(lost), QRegularExpression::MultilineOption)
+                     .match(known.out)
+                     .hasMatch())
+        << "the server kept the job:\n"
+        << known.out.toStdString();
+    // The queue may be among what the server had not saved either; it comes
+    // back enabled.
+    ASSERT_TRUE(TestServer::AddCaptureQueue(u"lost"_s, jobs));
+
+    ASSERT_TRUE(TickUntil([&] { return Records().size() == 2 && AllEnded(); }));
+    for (int tick = 0; tick < 5; ++tick) {
+        now += 60;
+        service.ScanAndPrint();
+    }
+    const std::vector<HistoryRecord> records = Records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].jobState, JobState::Failed);
+    EXPECT_EQ(records[1].jobState, JobState::Completed);
+    // Printed once, by the copy.
+    const QList<int> printed = JobIds(jobs);
+    ASSERT_EQ(printed.size(), 1);
+    EXPECT_EQ(printed[0], records[1].jobId);
+    EXPECT_TRUE(PdfText(WaitForJob(jobs, printed[0]).pdf, 1).contains(u"one line"_s));
+    ASSERT_EQ(host.problems.size(), 1u);
+    EXPECT_TRUE(host.problems[0].contains(u"nevytlačila"_s)) << host.problems[0].toStdString();
+    EXPECT_TRUE(host.problems[0].contains(u"Vytlačím ho znova"_s));
+    EXPECT_EQ(grid.RowCount(), 1) << "nothing waits in the queue";
+    TestServer::Admin(u"lpadmin"_s, {u"-x"_s, u"lost"_s});
+}
+
+TEST_F(JobFollowTest, JobThatGotTheIdOfALostJobIsNotTakenForIt)
+{
+    const QString jobs = TestServer::Folder() + u"/jobs-taken"_s;
+    ASSERT_TRUE(TestServer::AddCaptureQueue(u"taken"_s, jobs));
+    ASSERT_TRUE(TestServer::Admin(u"cupsdisable"_s, {u"taken"_s}));
+    ASSERT_NO_FATAL_FAILURE(UseQueue(u"taken"_s));
+    WriteOldFile(dir / "list.prn", "one line\n");
+    service.ScanAndPrint();
+    ASSERT_EQ(Records().size(), 1u);
+    const int lost = Records()[0].jobId;
+    // The job is seen waiting on the server, with its mark.
+    now += JobFollower::kFollowSeconds;
+    service.ScanAndPrint();
+    ASSERT_EQ(Records()[0].jobState, JobState::Sent);
+
+    ASSERT_TRUE(TestServer::Crash());
+    ASSERT_TRUE(TestServer::AddCaptureQueue(u"taken"_s, jobs));
+    // Another program's jobs take the ids the server gives out again after
+    // the crash, the lost job's among them.
+    WriteOldFile(dir / "other.txt", "another program\n");
+    const QRegularExpression requestId(u"taken-(\\d+)"_s);
+    int last = 0;
+    while (last < lost) {
+        const CommandResult sent =
+            RunProgram(u"lp"_s, {u"-d"_s, u"taken"_s, u"-t"_s, u"another program"_s,
+                                 QString::fromStdString(dir / "other.txt")});
+        const auto match = requestId.match(sent.out);
+        ASSERT_TRUE(match.hasMatch()) << sent.out.toStdString() << sent.err.toStdString();
+        last = match.captured(1).toInt();
+    }
+    ASSERT_EQ(last, lost) << "the server gave out new ids only";
+
+    ASSERT_TRUE(TickUntil([&] { return Records().size() == 2 && AllEnded(); }));
+    const std::vector<HistoryRecord> records = Records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].jobState, JobState::Failed);
+    EXPECT_EQ(records[1].jobState, JobState::Completed);
+    ASSERT_TRUE(WaitForJob(jobs, records[1].jobId).found);
+    int ours = 0;
+    for (int id : JobIds(jobs))
+        ours += WaitForJob(jobs, id).title != u"another program"_s;
+    EXPECT_EQ(ours, 1);
+    TestServer::Admin(u"lpadmin"_s, {u"-x"_s, u"taken"_s});
 }
 
 } // namespace

@@ -29,6 +29,7 @@ public:
     void ShowTrayState() override;
     void SetStatusCaption(const QString &caption) override { captions.push_back(caption); }
     void SetWaitHint(const QString &text) override { hint = text; }
+    void SetHeldFiles(int files) override { held = files; }
     void ClearProblem(const QString &key) override { cleared.push_back(key); }
     void ProcessMessages() override;
     void Sleep(int ms) override { sleeps.push_back(ms); }
@@ -41,6 +42,7 @@ public:
     std::vector<int> trayImages; // every image set, in order
     std::vector<QString> captions;
     QString hint;
+    int held = 0;                 // files waiting for the user's decision, as last told
     std::vector<QString> cleared; // every ClearProblem key, in order
     std::vector<int> sleeps;
     int processed = 0;

@@ -18,10 +18,13 @@ namespace {
 // when cancelable.
 class ServerPrinter : public FakePrinter {
 public:
-    std::vector<JobProgress> ProgressOf(const std::vector<int> &ids) override
+    std::vector<JobProgress> ProgressOf(const std::vector<SentJob> &jobs) override
     {
+        std::vector<int> ids;
+        for (const SentJob &job : jobs)
+            ids.push_back(job.id);
         asked.push_back(ids);
-        return std::vector<JobProgress>(ids.size(), progress);
+        return std::vector<JobProgress>(jobs.size(), progress);
     }
     bool CancelJob(int id) override
     {

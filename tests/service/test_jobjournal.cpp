@@ -123,6 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
     Steps, JobJournalKilled,
     ::testing::Values(KillCase{"BeforeTheJobIsHandedOver", JobStep::Intended},
                       KillCase{"JustAfterThePdfGotItsName", JobStep::Intended, true},
+                      KillCase{"AfterThePrinterTookTheJobBeforeTheRecordSaysSo",
+                               JobStep::HandedOver},
                       KillCase{"AfterThePdfIsCompleteBeforeTheClaim", JobStep::Accepted},
                       KillCase{"JustAfterTheClaimBeforeTheRecord", JobStep::Claimed}),
     [](const auto &info) { return std::string(info.param.name); });
@@ -159,7 +161,8 @@ TEST_F(JobJournalTest, RecordIsWrittenBeforeTheHandOverAndGoesWithTheRecord)
     });
     run.service.ScanAndPrint();
 
-    EXPECT_EQ(seen, (std::vector<std::string>{"intended", "accepted " + pdfFolder + "/list.pdf",
+    EXPECT_EQ(seen, (std::vector<std::string>{"intended", "intended",
+                                              "accepted " + pdfFolder + "/list.pdf",
                                               "accepted " + pdfFolder + "/list.pdf"}));
     EXPECT_FALSE(Exists(JobJournalPath(dir / ".velotyp")));
     EXPECT_EQ(Records().size(), 1u);
@@ -201,6 +204,7 @@ TEST(JobIntentTextTest, RecordReadsBackWholeAndATornOneIsRefused)
     job.pages = 3;
     job.why = HistoryResult::Changed;
     job.printer = "Office";
+    job.mark = NewJobMark();
     job.accepted = true;
     job.jobId = 17;
     job.pdfPath = "";
@@ -219,6 +223,10 @@ TEST(JobIntentTextTest, RecordReadsBackWholeAndATornOneIsRefused)
     EXPECT_EQ(back.pages, job.pages);
     EXPECT_EQ(back.why, job.why);
     EXPECT_EQ(back.printer, job.printer);
+    EXPECT_EQ(back.mark, job.mark);
+    EXPECT_EQ(job.mark.find_first_not_of("abcdefghijklmnop"), std::string::npos);
+    EXPECT_EQ(job.mark.size(), 32u);
+    EXPECT_NE(NewJobMark(), job.mark);
     EXPECT_TRUE(back.accepted);
     EXPECT_EQ(back.jobId, 17);
     EXPECT_EQ(back.outputFolder, job.outputFolder);
@@ -238,6 +246,13 @@ TEST(JobIntentTextTest, RecordReadsBackWholeAndATornOneIsRefused)
     };
     for (const Torn &t : torn)
         EXPECT_FALSE(ParseJobIntent(t.text, &back)) << t.why;
+
+    // A run from before marks wrote none; its record still reads.
+    const std::size_t mark = text.find("mark\t");
+    const std::string unmarked = text.substr(0, mark) + text.substr(text.find('\n', mark) + 1);
+    ASSERT_TRUE(ParseJobIntent(unmarked, &back));
+    EXPECT_TRUE(back.mark.empty());
+    EXPECT_EQ(back.jobId, 17);
 }
 
 } // namespace
