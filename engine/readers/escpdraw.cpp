@@ -15,13 +15,14 @@ using namespace escp;
 
 namespace {
 
+// Truncated toward zero, as the integer division does.
 int32_t Scaled(int32_t units, int32_t dpi)
 {
-    return ClampToPixels(static_cast<long double>(units) * dpi / kInch);
+    return ClampWholePixels(int64_t(units) * dpi / kInch);
 }
 
 // A sum of pixel positions, clamped to the 32-bit range.
-int32_t Pixels(int64_t v) { return ClampToPixels(static_cast<long double>(v)); }
+int32_t Pixels(int64_t v) { return ClampWholePixels(v); }
 
 } // namespace
 

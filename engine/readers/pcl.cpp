@@ -327,21 +327,19 @@ void PclReader::StartSheetIfNeeded()
 
 namespace {
 
-int32_t Scaled(int32_t units, int dpi)
-{
-    return ClampToPixels(static_cast<long double>(units) * dpi / kPclInch);
-}
+// Truncated toward zero, as the integer division does.
+int32_t Scaled(int64_t units, int dpi) { return ClampWholePixels(units * dpi / kPclInch); }
 
 } // namespace
 
 int32_t PclReader::PxX(int32_t units) const
 {
     const int dpi = doc_.slots[0].metrics.tmDigitizedAspectX;
-    return Scaled(units + registrationX_, dpi > 0 ? dpi : doc_.canvas->PixelsPerInch());
+    return Scaled(int64_t(units) + registrationX_, dpi > 0 ? dpi : doc_.canvas->PixelsPerInch());
 }
 
 int32_t PclReader::PxY(int32_t units) const
 {
     const int dpi = doc_.slots[0].metrics.tmDigitizedAspectY;
-    return Scaled(units + registrationY_, dpi > 0 ? dpi : doc_.canvas->PixelsPerInch());
+    return Scaled(int64_t(units) + registrationY_, dpi > 0 ? dpi : doc_.canvas->PixelsPerInch());
 }

@@ -277,12 +277,10 @@ void PclReader::DrawRun(const Run &run)
     canvas.SetFont(font);
     if (a.ascent < 0)
         a.ascent = canvas.GetTextMetrics().tmAscent;
-    const int32_t top =
-        ClampToPixels(static_cast<long double>(doc_.topPx) + PxY(run.baseline) - a.ascent);
+    const int32_t top = ClampWholePixels(int64_t(doc_.topPx) + PxY(run.baseline) - a.ascent);
     drawnRight_ = std::max(drawnRight_, PxX(run.x + run.width));
     if (a.cell == 0) {
-        canvas.TextOut(ClampToPixels(static_cast<long double>(doc_.leftPx) + PxX(run.x)), top,
-                       run.text);
+        canvas.TextOut(ClampWholePixels(int64_t(doc_.leftPx) + PxX(run.x)), top, run.text);
         return;
     }
     if (run.step == a.cell) {
@@ -300,8 +298,8 @@ void PclReader::DrawFixed(const Font &font, int32_t x, int32_t top, std::string_
                           int32_t width)
 {
     Canvas &canvas = *doc_.canvas;
-    const int32_t left = ClampToPixels(static_cast<long double>(doc_.leftPx) + PxX(x));
-    const int32_t right = ClampToPixels(static_cast<long double>(doc_.leftPx) + PxX(x + width));
+    const int32_t left = ClampWholePixels(int64_t(doc_.leftPx) + PxX(x));
+    const int32_t right = ClampWholePixels(int64_t(doc_.leftPx) + PxX(x + width));
     const int32_t cells = right - left;
     // A face that fills the pitch within 5% is drawn as it is; any other is
     // stretched to the pitch, as the ESC/P reader does.

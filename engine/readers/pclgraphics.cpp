@@ -153,10 +153,10 @@ void PclReader::DrawImage(int32_t x, int32_t y, int32_t width, int32_t height,
 {
     StartSheetIfNeeded();
     const auto across = [this](int32_t units) {
-        return ClampToPixels(static_cast<long double>(doc_.leftPx) + PxX(units));
+        return ClampWholePixels(int64_t(doc_.leftPx) + PxX(units));
     };
     const auto down = [this](int32_t units) {
-        return ClampToPixels(static_cast<long double>(doc_.topPx) + PxY(units));
+        return ClampWholePixels(int64_t(doc_.topPx) + PxY(units));
     };
     const int32_t left = across(x);
     const int32_t top = down(y);
